@@ -1,0 +1,34 @@
+#ifndef TOLVEX_DRIVER_CLOCK_H_
+#define TOLVEX_DRIVER_CLOCK_H_
+
+#include <cstdint>
+
+namespace tolvex {
+
+/// A local calendar date; dayOfWeek counts from 0 = Sunday.
+struct CalendarDate {
+  std::int32_t year = 0;
+  std::int32_t month = 0;
+  std::int32_t day = 0;
+  std::int32_t dayOfWeek = 0;
+};
+
+/// A local wall-clock time to the second.
+struct ClockTime {
+  std::int32_t hour = 0;
+  std::int32_t min = 0;
+  std::int32_t sec = 0;
+};
+
+/// The local clock. The program reads it only through this interface, at the
+/// moments it needs the time, so that a whole run can be driven on a fixed date.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual CalendarDate CurrentDate() = 0;
+  virtual ClockTime CurrentTime() = 0;
+};
+
+}  // namespace tolvex
+
+#endif  // TOLVEX_DRIVER_CLOCK_H_

@@ -1,0 +1,36 @@
+#ifndef TOLVEX_DRIVER_COMMAND_LINE_H_
+#define TOLVEX_DRIVER_COMMAND_LINE_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/clock.h"
+#include "driver/console.h"
+#include "driver/settings.h"
+
+namespace tolvex {
+
+/// The parameters of a run from the program's arguments as the shell split
+/// them: double quotes are dropped, an argument left empty makes no
+/// parameter, and each is cut to 255 characters.
+std::vector<std::string> SplitParameters(const std::vector<std::string>& args);
+
+enum class KeysOutcome {
+  kRun,         // Every key was taken: go on with the run.
+  kHelpShown,   // The help text was written: the run ends.
+  kUnknownKey,  // An unrecognised key was reported: the run ends.
+};
+
+/// Acts on each parameter in turn: keys fill `settings` (the period bounds
+/// through `clock`); help and an unknown key write their text and stop.
+KeysOutcome ReadKeys(const std::vector<std::string>& parameters, Settings& settings, Clock& clock,
+                     const ConsoleOut& out);
+
+/// The configuration file: `configFile` itself when it holds a "/", else in
+/// the directory of the program's own file. Cut to 255 characters.
+std::string ConfigPath(std::string_view config_file, std::string_view program_path);
+
+}  // namespace tolvex
+
+#endif  // TOLVEX_DRIVER_COMMAND_LINE_H_

@@ -1,0 +1,11 @@
+#include "driver/console.h"
+
+#include "text/text.h"
+
+namespace tolvex {
+
+void ConsoleOut::operator()(std::string_view text) const {
+  if (!quiet_) console_.Write(CutText(text));
+}
+
+}  // namespace tolvex

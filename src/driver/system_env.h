@@ -1,0 +1,30 @@
+#ifndef TOLVEX_DRIVER_SYSTEM_ENV_H_
+#define TOLVEX_DRIVER_SYSTEM_ENV_H_
+
+#include <string>
+
+#include "driver/clock.h"
+#include "driver/console.h"
+
+namespace tolvex {
+
+/// The local clock of the machine.
+class SystemClock : public Clock {
+ public:
+  CalendarDate CurrentDate() override;
+  ClockTime CurrentTime() override;
+};
+
+/// Standard output, unbuffered: every message reaches the terminal in order.
+class StdoutConsole : public Console {
+ public:
+  bool Write(std::string_view bytes) override;
+};
+
+/// The full path of the running program from /proc/self/exe, or `argv0` when
+/// the system does not tell.
+std::string OwnProgramPath(const char* argv0);
+
+}  // namespace tolvex
+
+#endif  // TOLVEX_DRIVER_SYSTEM_ENV_H_

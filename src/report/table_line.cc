@@ -1,0 +1,28 @@
+#include "report/table_line.h"
+
+#include "text/text.h"
+
+namespace tolvex {
+
+std::string TableLine(std::string_view label, char fill,
+                      std::initializer_list<std::string_view> cells, std::string_view unit) {
+  std::string line = " ";
+  line += PadRight(label, fill, kLabelWidth);
+  for (std::string_view cell : cells) line += PadLeft(cell, fill, kCellWidth);
+  line += unit;
+  return line;
+}
+
+std::string InnerCount(std::int32_t value) { return " " + IntToGroupedText(value) + " "; }
+
+std::string LastCount(std::int32_t value) { return " " + IntToGroupedText(value); }
+
+std::string SizeText(std::int32_t value, bool last_column) {
+  constexpr std::size_t kWidest = 7;
+  std::string t = IntToGroupedText(value);
+  if (t.size() > kWidest) t = IntToGroupedText(value / 1024) + "k";
+  if (t.size() > kWidest) t = IntToGroupedText(value / 1024 / 1024) + "m";
+  return PadLeft(" " + t + (last_column ? "" : " "), '.', kCellWidth);
+}
+
+}  // namespace tolvex

@@ -1,0 +1,218 @@
+// Scan: one pass over the tosser log, adding up the statistics lines of the
+// period into the engine's totals, links and areas.
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "scan/stamp.h"
+#include "stats/stat_engine.h"
+#include "text/text.h"
+
+namespace tolvex {
+namespace {
+
+constexpr CharSet kBlank(" ");
+constexpr CharSet kBlankComma(" ,");
+constexpr CharSet kBlankCommaSlash(" ,/");
+constexpr CharSet kAddressDelims("./:");
+constexpr CharSet kBlankPoint(" .");
+constexpr CharSet kBlankPointS(" .s");
+constexpr CharSet kBlankK(" K");
+constexpr CharSet kBlankM(" M");
+
+constexpr std::string_view kAreaHead = "E-STAT: ";
+constexpr std::string_view kLinkHead = "L-STAT: ";
+constexpr std::string_view kSummaryHead = "M-STAT: ";
+constexpr std::string_view kExportHead = "Vostak: Exporting ";
+
+// Export lines repeat the same few areas; their verdicts are remembered, up
+// to a bound so that a log of endless distinct names cannot grow memory.
+constexpr std::size_t kExportCacheLimit = 4096;
+
+// Counters wrap around in two's complement.
+inline void AddTo(std::int32_t& total, std::int32_t value) {
+  total = static_cast<std::int32_t>(static_cast<std::uint32_t>(total) +
+                                    static_cast<std::uint32_t>(value));
+}
+
+inline bool StartsWith(std::string_view line, std::string_view head) {
+  return line.size() >= head.size() && std::memcmp(line.data(), head.data(), head.size()) == 0;
+}
+
+inline bool IsContinuation(std::string_view line) { return !line.empty() && line[0] == ' '; }
+
+// Word n (from 1) of `words` as a number; a missing word gives 0.
+inline std::int32_t WordValue(const std::string_view* words, int found, int n) {
+  return n <= found ? TextToInt(words[n - 1]) : 0;
+}
+
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// The scan of one log, with the lines it reads and counts.
+class Scanner {
+ public:
+  Scanner(StatEngine& engine, LineReader& reader) : engine_(engine), reader_(reader) {}
+
+  std::uint32_t Run();
+
+ private:
+  // The next line, counted and cut by the year of the line that began the
+  // block; at the end of the log the empty line.
+  std::string_view Further() {
+    ++count_;
+    return CutPrefix(reader_.ReadLine(), year_);
+  }
+
+  std::string_view AreaBlock();
+  std::string_view LinkBlock();
+  std::string_view Summary(std::string_view head);
+  void ExportLine(std::string_view line);
+
+  void AreaLine(std::string_view line);
+  void LinkLine(std::string_view line);
+
+  StatEngine& engine_;
+  LineReader& reader_;
+  std::uint32_t count_ = 0;
+  std::int32_t year_ = 0;
+  std::unordered_map<std::string, bool, NameHash, std::equal_to<>> export_verdicts_;
+};
+
+std::uint32_t Scanner::Run() {
+  const Settings& settings = engine_.settings;
+  StampCache stamps;
+  while (!reader_.AtEnd()) {
+    std::string_view line = reader_.ReadLine();
+    if (line.empty()) continue;
+    const LineStamp stamp = stamps.Of(line);
+    engine_.lineStamp = stamp.stamp;
+    if (stamp.stamp <= settings.periodStart) continue;
+    if (stamp.stamp > settings.periodEnd) break;
+    ++count_;
+    if (engine_.firstStamp == 0) engine_.firstStamp = stamp.stamp;
+    year_ = stamp.year;
+    line = CutPrefix(line, year_);
+
+    // Each test sees the line that the tests before it left in hand.
+    if (StartsWith(line, kAreaHead)) line = AreaBlock();
+    if (StartsWith(line, kLinkHead)) line = LinkBlock();
+    if (StartsWith(line, kSummaryHead)) line = Summary(line);
+    if (StartsWith(line, kExportHead)) ExportLine(line);
+    engine_.lastStamp = engine_.lineStamp;
+  }
+  return count_;
+}
+
+std::string_view Scanner::AreaBlock() {
+  std::string_view line = Further();
+  while (IsContinuation(line)) {
+    AreaLine(line);
+    line = Further();
+  }
+  return line;
+}
+
+void Scanner::AreaLine(std::string_view line) {
+  // The tag runs from the second character to before the first comma.
+  const std::size_t comma = line.find(',');
+  const std::string_view name =
+      (comma == std::string_view::npos || comma <= 1) ? std::string_view() : line.substr(1, comma - 1);
+  AreaStat& area = engine_.FindOrAddArea(name);
+  std::string_view words[6];
+  const int found = FirstWords(line, kBlankCommaSlash, words, 6);
+  AddTo(area.msgsIn, WordValue(words, found, 2));
+  AddTo(area.msgsOut, WordValue(words, found, 3));
+  AddTo(area.dupes, WordValue(words, found, 4));
+  AddTo(area.bad, WordValue(words, found, 5));
+  AddTo(area.bytesIn, WordValue(words, found, 6));
+}
+
+std::string_view Scanner::LinkBlock() {
+  std::string_view line = Further();
+  while (IsContinuation(line)) {
+    LinkLine(line);
+    line = Further();
+  }
+  return line;
+}
+
+void Scanner::LinkLine(std::string_view line) {
+  const std::string_view address_text = NthWord(1, line, kBlankComma);
+  std::string_view parts[4];
+  const int part_count = FirstWords(address_text, kAddressDelims, parts, 4);
+  const LinkAddress address{WordValue(parts, part_count, 1), WordValue(parts, part_count, 2),
+                            WordValue(parts, part_count, 3), WordValue(parts, part_count, 4)};
+  std::string_view words[8];
+  const int found = FirstWords(line, kBlankCommaSlash, words, 8);
+  LinkStat& link = engine_.FindOrAddLink(address);
+  AddTo(link.bytesIn, WordValue(words, found, 7));
+  AddTo(link.bytesOut, WordValue(words, found, 8));
+}
+
+std::string_view Scanner::Summary(std::string_view head) {
+  AddTo(engine_.tossed, TextToInt(NthWord(5, head, kBlank)));
+
+  const std::string_view second = Further();
+  std::string_view words[11];
+  const int found = FirstWords(second, kBlank, words, 11);
+  AddTo(engine_.personal, WordValue(words, found, 1));
+  AddTo(engine_.dupes, WordValue(words, found, 3));
+  AddTo(engine_.bad, WordValue(words, found, 5));
+  AddTo(engine_.sent, WordValue(words, found, 7));
+  AddTo(engine_.netmail, WordValue(words, found, 9));
+  AddTo(engine_.areafix, WordValue(words, found, 11));
+
+  const std::string_view third = Further();
+  const std::int32_t seconds = TextToInt(NthWord(3, third, kBlankPoint));
+  const std::int32_t hundredths = TextToInt(NthWord(4, third, kBlankPointS).substr(0, 2));
+  AddTo(engine_.tossTime,
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(seconds) * 100u +
+                                  static_cast<std::uint32_t>(hundredths)));
+  AddTo(engine_.tossedKb, TextToInt(NthWord(5, third, kBlankK)));
+  const std::int32_t kb_per_sec = TextToInt(NthWord(7, third, kBlankK));
+  if (kb_per_sec > engine_.maxKbPerSec) {
+    engine_.maxKbPerSec = kb_per_sec;
+    // The message speed counts only from the summary with the top Kb speed.
+    const std::int32_t msgs_per_sec = TextToInt(NthWord(7, third, kBlankM));
+    if (msgs_per_sec > engine_.maxMsgsPerSec) engine_.maxMsgsPerSec = msgs_per_sec;
+  }
+  return third;
+}
+
+void Scanner::ExportLine(std::string_view line) {
+  const std::string_view rest = line.substr(kExportHead.size());
+  const std::size_t point = rest.rfind('.');
+  const std::string_view name = point == std::string_view::npos ? std::string_view() : rest.substr(0, point);
+  bool passes;
+  if (engine_.excludeAreas.empty()) {
+    passes = true;
+  } else if (auto it = export_verdicts_.find(name); it != export_verdicts_.end()) {
+    passes = it->second;
+  } else {
+    passes = engine_.AreaPasses(name);
+    if (export_verdicts_.size() >= kExportCacheLimit) export_verdicts_.clear();
+    export_verdicts_.emplace(std::string(name), passes);
+  }
+  if (passes) AddTo(engine_.exported, 1);
+}
+
+}  // namespace
+
+void StatEngine::Scan() {
+  out("scanning `" + settings.source + "'...\r\n");
+  maxMsgsPerSec = 0;
+  maxKbPerSec = 0;
+  std::uint32_t count = 0;
+  if (log_) {
+    Scanner scanner(*this, *log_);
+    count = scanner.Run();
+  }
+  out(" " + IntToGroupedText(static_cast<std::int32_t>(count)) + " line(s) found.\r\n\r\n");
+}
+
+}  // namespace tolvex

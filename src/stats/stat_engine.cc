@@ -1,0 +1,62 @@
+#include "stats/stat_engine.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tolvex {
+
+std::size_t StatEngine::AddressHash::operator()(const LinkAddress& a) const {
+  const auto u = [](std::int32_t v) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)); };
+  const std::uint64_t h1 = (u(a.zone) << 32) | u(a.net);
+  const std::uint64_t h2 = (u(a.node) << 32) | u(a.point);
+  return std::hash<std::uint64_t>{}(h1 * 0x9E3779B97F4A7C15ull ^ h2);
+}
+
+StatEngine::StatEngine(Settings& run_settings, const ConsoleOut& console_out, Clock& run_clock)
+    : settings(run_settings),
+      out(console_out),
+      clock(run_clock),
+      areas(run_settings.areasSort, /*owns_records=*/true) {}
+
+StatEngine::~StatEngine() {
+  log_.reset();
+  if (log_fd_ >= 0) ::close(log_fd_);
+}
+
+bool StatEngine::OpenLog(const std::string& path) {
+  // A name holding a NUL byte names no file.
+  if (path.empty() || path.find('\0') != std::string::npos) return false;
+  // Non-blocking open, so that a FIFO without a writer is read as empty
+  // instead of hanging the run; reads then block as usual.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  log_fd_ = fd;
+  log_dev_ = st.st_dev;
+  log_ino_ = st.st_ino;
+  log_ = std::make_unique<LineReader>(fd);
+  return true;
+}
+
+LinkStat& StatEngine::FindOrAddLink(const LinkAddress& address) {
+  if (auto it = link_index_.find(address); it != link_index_.end()) return *it->second;
+  LinkStat* record = links.Adopt(std::make_unique<LinkStat>(address));
+  link_index_.emplace(address, record);
+  return *record;
+}
+
+AreaStat& StatEngine::FindOrAddArea(std::string_view name) {
+  if (auto it = area_index_.find(name); it != area_index_.end()) return *it->second;
+  AreaStat* record = areas.Adopt(std::make_unique<AreaStat>(name));
+  area_index_.emplace(std::string(name), record);
+  return *record;
+}
+
+}  // namespace tolvex

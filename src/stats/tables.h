@@ -1,0 +1,162 @@
+#ifndef TOLVEX_STATS_TABLES_H_
+#define TOLVEX_STATS_TABLES_H_
+
+// The link and area records and their sorted tables.
+//
+// A table keeps references to its records in the order its Compare gave at
+// the moment each record was inserted; it never re-sorts itself. Records are
+// inserted while their counters are still 0 and only counted up afterwards,
+// so in the counter sort modes a table is not simply sorted by its final
+// counters: the report builds a second table for that.
+//
+// An owning table (links, areas) owns its records; a referring table
+// (sortedAreas) holds references to records another table owns.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/settings.h"
+
+namespace tolvex {
+
+struct LinkAddress {
+  std::int32_t zone = 0;
+  std::int32_t net = 0;
+  std::int32_t node = 0;
+  std::int32_t point = 0;
+
+  friend bool operator==(const LinkAddress&, const LinkAddress&) = default;
+};
+
+struct LinkStat {
+  explicit LinkStat(const LinkAddress& address)
+      : zone(address.zone), net(address.net), node(address.node), point(address.point) {}
+  LinkAddress address() const { return {zone, net, node, point}; }
+
+  std::int32_t zone;
+  std::int32_t net;
+  std::int32_t node;
+  std::int32_t point;  // 0 stands for the node itself.
+  std::int32_t bytesIn = 0;
+  std::int32_t bytesOut = 0;
+};
+
+struct AreaStat {
+  explicit AreaStat(std::string_view area_name) : name(area_name) {}
+
+  std::string name;  // The area tag exactly as the log writes it; may be empty.
+  std::int32_t bytesIn = 0;
+  std::int32_t msgsIn = 0;
+  std::int32_t msgsOut = 0;
+  std::int32_t dupes = 0;
+  std::int32_t bad = 0;
+};
+
+/// The sequence of record references shared by both kinds of table; Derived
+/// supplies Compare(a, b), giving -1, 0 or +1.
+template <typename Record, typename Derived>
+class SortedTable {
+ public:
+  struct SearchResult {
+    bool found = false;
+    int index = 0;
+  };
+
+  explicit SortedTable(bool owns_records) : owns_records_(owns_records) {}
+  SortedTable(const SortedTable&) = delete;
+  SortedTable& operator=(const SortedTable&) = delete;
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  Record& At(int index) const { return *items_[static_cast<std::size_t>(index)]; }
+
+  /// Search by halving. The index is where `key` belongs; when an equal
+  /// record exists, `found` is set and the index is that of the leftmost
+  /// record the halving met.
+  SearchResult Search(const Record& key) const {
+    SearchResult result;
+    int low = 0;
+    int high = Count() - 1;
+    while (low <= high) {
+      const int mid = low + (high - low) / 2;
+      const int c = derived().Compare(At(mid), key);
+      if (c < 0) {
+        low = mid + 1;
+      } else {
+        high = mid - 1;
+        if (c == 0) {
+          result.found = true;
+          low = mid;
+        }
+      }
+    }
+    result.index = low;
+    return result;
+  }
+
+  /// Places a reference at the index Search gives. A record equal to one
+  /// already present is refused (false) and stays with the caller.
+  bool Insert(Record& record) {
+    const SearchResult at = Search(record);
+    if (at.found) return false;
+    items_.insert(items_.begin() + at.index, &record);
+    return true;
+  }
+
+  /// Inserts a record that an owning table then owns. Gives the record, or
+  /// nullptr (and disposes of it) when an equal record was present.
+  Record* Adopt(std::unique_ptr<Record> record) {
+    if (!Insert(*record)) return nullptr;
+    owned_.push_back(std::move(record));
+    return owned_.back().get();
+  }
+
+  template <typename Action>
+  void ForEach(Action&& action) const {
+    for (Record* record : items_) action(*record);
+  }
+
+  /// The first record in index order for which `test` holds, or nullptr.
+  template <typename Test>
+  Record* FirstMatch(Test&& test) const {
+    for (Record* record : items_) {
+      if (test(*record)) return record;
+    }
+    return nullptr;
+  }
+
+  bool owns_records() const { return owns_records_; }
+
+ private:
+  const Derived& derived() const { return static_cast<const Derived&>(*this); }
+
+  bool owns_records_;
+  std::vector<Record*> items_;                  // In table order.
+  std::vector<std::unique_ptr<Record>> owned_;  // Owning tables only.
+};
+
+/// Links in ascending address order: zone, net, node, point.
+class LinkTable : public SortedTable<LinkStat, LinkTable> {
+ public:
+  LinkTable() : SortedTable(/*owns_records=*/true) {}
+  int Compare(const LinkStat& a, const LinkStat& b) const;
+};
+
+/// Areas ordered by the sort mode, read at every comparison. In the counter
+/// modes Compare never gives 0: larger values first, values of 0 last, and a
+/// record that is not larger goes behind.
+class AreaTable : public SortedTable<AreaStat, AreaTable> {
+ public:
+  AreaTable(const AreasSortMode& sort_mode, bool owns_records)
+      : SortedTable(owns_records), sort_mode_(sort_mode) {}
+  int Compare(const AreaStat& a, const AreaStat& b) const;
+
+ private:
+  const AreasSortMode& sort_mode_;
+};
+
+}  // namespace tolvex
+
+#endif  // TOLVEX_STATS_TABLES_H_
