@@ -147,11 +147,14 @@ std::int32_t TextToInt(std::string_view text) {
       value = (value << 4) | digit;
     }
   } else {
+    // The magnitude is checked before each step can leave 32 bits, so that a
+    // long number is refused rather than read modulo 2^32.
     for (; i < size; ++i) {
       const char c = text[i];
       if (c < '0' || c > '9') return 0;
-      value = value * 10 + static_cast<std::uint32_t>(c - '0');
-      if (value > 2147483647u) return 0;
+      const auto digit = static_cast<std::uint32_t>(c - '0');
+      if (value > (2147483647u - digit) / 10) return 0;
+      value = value * 10 + digit;
     }
   }
   // Two's complement on unsigned values: "$80000000" is the lowest number.

@@ -1,0 +1,204 @@
+#include "driver/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "driver/calendar.h"
+#include "driver/settings.h"
+#include "testing/fakes.h"
+
+namespace tolvex {
+namespace {
+
+using testing::FixedClock;
+using testing::StringConsole;
+
+PackedDateTime Pack(std::int32_t year, std::int32_t month, std::int32_t day,
+                    std::int32_t hour = 0) {
+  return PackDateTime({year, month, day, hour, 0, 0});
+}
+
+// The keys of `args` read into fresh settings on Tuesday, 7 March 2000.
+struct KeysResult {
+  KeysOutcome outcome;
+  Settings settings;
+  std::string console;
+};
+
+KeysResult ReadArgs(const std::vector<std::string>& args) {
+  FixedClock clock;
+  StringConsole console;
+  KeysResult result;
+  const ConsoleOut out(console, result.settings.quiet);
+  result.outcome = ReadKeys(SplitParameters(args), result.settings, clock, out);
+  result.console = console.text;
+  return result;
+}
+
+TEST(SplitParameters, DropsQuotesAndEmptyParameters) {
+  using Params = std::vector<std::string>;
+  EXPECT_EQ(SplitParameters({}), Params{});
+  EXPECT_EQ(SplitParameters({"-quiet", "-h"}), (Params{"-quiet", "-h"}));
+  EXPECT_EQ(SplitParameters({"-src:\"/My Logs/quelta.log\""}), Params{"-src:/My Logs/quelta.log"});
+  EXPECT_EQ(SplitParameters({"\"-cfg:a\"b\"\""}), Params{"-cfg:ab"});
+  EXPECT_EQ(SplitParameters({"\"\"", "", "x", "\""}), Params{"x"});
+  // Blanks inside one argument stay: the shell has already split.
+  EXPECT_EQ(SplitParameters({" -h "}), Params{" -h "});
+}
+
+TEST(SplitParameters, CutsAt255Characters) {
+  const std::string long_key = "-cfg:" + std::string(300, 'x');
+  const std::vector<std::string> parameters = SplitParameters({long_key, "\"" + long_key + "\""});
+  ASSERT_EQ(parameters.size(), 2u);
+  EXPECT_EQ(parameters[0], long_key.substr(0, 255));
+  EXPECT_EQ(parameters[1], long_key.substr(0, 255));
+}
+
+TEST(ReadKeys, FileKeysKeepTheCaseOfTheirValues) {
+  const KeysResult r = ReadArgs({"-CFG:/Stat/My.Cfg", "/Out:Report.TXT", "SRC:Quelta.Log"});
+  EXPECT_EQ(r.outcome, KeysOutcome::kRun);
+  EXPECT_EQ(r.settings.configFile, "/Stat/My.Cfg");
+  EXPECT_EQ(r.settings.destination, "Report.TXT");
+  EXPECT_EQ(r.settings.source, "Quelta.Log");
+  EXPECT_FALSE(r.settings.quiet);
+  EXPECT_EQ(r.settings.periodStart, 0);
+  EXPECT_EQ(r.settings.periodEnd, 0);
+  EXPECT_EQ(r.console, "");
+}
+
+TEST(ReadKeys, EmptyValuesAndValuesThatLookLikeKeys) {
+  const KeysResult r = ReadArgs({"-cfg:", "-out:", "-src:-quiet"});
+  EXPECT_EQ(r.outcome, KeysOutcome::kRun);
+  EXPECT_EQ(r.settings.configFile, "");
+  EXPECT_EQ(r.settings.destination, "");
+  EXPECT_EQ(r.settings.source, "-quiet");
+  EXPECT_FALSE(r.settings.quiet);
+}
+
+TEST(ReadKeys, TheLastOfTwoKeysWins) {
+  const KeysResult r = ReadArgs({"-cfg:a.cfg", "-cfg:b.cfg", "-out:r1", "-out:", "-src:l1",
+                                 "-src:l2", "-ps:1", "-ps:2", "-pe:5", "-pe:0"});
+  EXPECT_EQ(r.outcome, KeysOutcome::kRun);
+  EXPECT_EQ(r.settings.configFile, "b.cfg");
+  EXPECT_EQ(r.settings.destination, "");
+  EXPECT_EQ(r.settings.source, "l2");
+  EXPECT_EQ(r.settings.periodStart, Pack(2000, 3, 5));
+  EXPECT_EQ(r.settings.periodEnd, Pack(2000, 3, 7));
+}
+
+TEST(ReadKeys, QuietInAnyCaseAndWithAnyPrefix) {
+  for (const char* key : {"-quiet", "/QUIET", "-Quiet", "quiet", "\"-quiet\""}) {
+    const KeysResult r = ReadArgs({key});
+    EXPECT_EQ(r.outcome, KeysOutcome::kRun) << key;
+    EXPECT_TRUE(r.settings.quiet) << key;
+  }
+}
+
+TEST(ReadKeys, PeriodKeys) {
+  // Today is Tuesday, 7 March 2000; word 2 is the days back, word 3 the hour.
+  struct {
+    const char* key;
+    PackedDateTime expected;
+  } const cases[] = {
+      {"ps:7", Pack(2000, 2, 29)},
+      {"pe:1.23", Pack(2000, 3, 6, 23)},
+      {"pe:1:23", Pack(2000, 3, 6, 23)},
+      {"ps:0.8", Pack(2000, 3, 7, 8)},
+      {"ps:", Pack(2000, 3, 7)},
+      {"ps:x", Pack(2000, 3, 7)},
+      {"ps:a.b", Pack(2000, 3, 7)},
+      {"ps:.12", Pack(2000, 2, 24)},
+      {"ps:1.36", Pack(2000, 3, 7, 12)},
+      {"ps:1..5", Pack(2000, 3, 6, 5)},
+      {"ps:7.12.30", Pack(2000, 2, 29, 12)},
+      {"ps:-1", Pack(2000, 3, 8)},
+      {"ps:$A", Pack(2000, 2, 26)},
+      {"ps:7x", Pack(2000, 3, 7)},
+      {"pe:0", Pack(2000, 3, 7)},
+      {"PS:2", Pack(2000, 3, 5)},
+      {"Pe:2", Pack(2000, 3, 5)},
+      {"ps:20000", std::numeric_limits<PackedDateTime>::min()},
+  };
+  for (const auto& c : cases) {
+    for (const char* prefix : {"-", "/", ""}) {
+      const std::string key = prefix + std::string(c.key);
+      const KeysResult r = ReadArgs({key});
+      EXPECT_EQ(r.outcome, KeysOutcome::kRun) << key;
+      const bool start = c.key[1] == 's' || c.key[1] == 'S';
+      EXPECT_EQ(start ? r.settings.periodStart : r.settings.periodEnd, c.expected) << key;
+      EXPECT_EQ(start ? r.settings.periodEnd : r.settings.periodStart, 0) << key;
+    }
+  }
+}
+
+TEST(ReadKeys, KeysThatNoRowMatches) {
+  for (const char* key : {"-x", "--quiet", "-quiet2", "-", "/", "-cfg", "-cf:x", "-cfgx", "-ps",
+                          "-psx", "-pe.1", "--cfg:a", "-hh", "-helpme", "-?x", " -h"}) {
+    const KeysResult r = ReadArgs({key});
+    EXPECT_EQ(r.outcome, KeysOutcome::kUnknownKey) << key;
+  }
+}
+
+TEST(ReadKeys, HelpKeys) {
+  for (const char* key :
+       {"-h", "-H", "/h", "h", "-?", "/?", "?", "-help", "-HELP", "/Help", "help"}) {
+    const KeysResult r = ReadArgs({key});
+    EXPECT_EQ(r.outcome, KeysOutcome::kHelpShown) << key;
+  }
+}
+
+TEST(ReadKeys, StopsAtTheFirstKeyThatEndsTheRun) {
+  KeysResult r = ReadArgs({"-cfg:a", "-x", "-cfg:b", "-quiet", "-h"});
+  EXPECT_EQ(r.outcome, KeysOutcome::kUnknownKey);
+  EXPECT_EQ(r.settings.configFile, "a");
+  EXPECT_FALSE(r.settings.quiet);
+  EXPECT_EQ(r.console, "unknown key `x'. halting!\r\nuse -h key for help!\r\n");
+
+  r = ReadArgs({"-h", "-x"});
+  EXPECT_EQ(r.outcome, KeysOutcome::kHelpShown);
+  EXPECT_EQ(r.console.rfind("usage: ", 0), 0u) << r.console;
+  EXPECT_EQ(r.console.find("unknown"), std::string::npos) << r.console;
+}
+
+TEST(ReadKeys, QuietActsFromWhereItStands) {
+  EXPECT_EQ(ReadArgs({"-quiet", "-x"}).console, "");
+  EXPECT_EQ(ReadArgs({"-quiet", "-h"}).console, "");
+  EXPECT_EQ(ReadArgs({"-x", "-quiet"}).console,
+            "unknown key `x'. halting!\r\nuse -h key for help!\r\n");
+}
+
+TEST(ReadKeys, LongParameterIsCutBeforeItIsRead) {
+  const KeysResult r = ReadArgs({"-cfg:" + std::string(300, 'n')});
+  EXPECT_EQ(r.settings.configFile, std::string(250, 'n'));
+}
+
+TEST(ConfigPath, BesideTheProgramUnlessTheNameHasASlash) {
+  struct {
+    std::string config_file;
+    std::string program_path;
+    std::string expected;
+  } const cases[] = {
+      {"Tolvex.Cfg", "/opt/Fido/tolvex", "/opt/Fido/Tolvex.Cfg"},  // The directory keeps its case.
+      {"b.cfg", "/opt/fido/tolvex", "/opt/fido/b.cfg"},
+      {"Tolvex.Cfg", "/tolvex", "/Tolvex.Cfg"},
+      {"", "/opt/fido/tolvex", "/opt/fido/"},
+      {"./b.cfg", "/opt/fido/tolvex", "./b.cfg"},
+      {"/Stat/My.Cfg", "/opt/fido/tolvex", "/Stat/My.Cfg"},
+      {"sub/x.cfg", "/opt/fido/tolvex", "sub/x.cfg"},
+      {"a\\b.cfg", "/opt/fido/tolvex", "/opt/fido/a\\b.cfg"},
+      {"/", "/opt/fido/tolvex", "/"},
+      {std::string(255, 'c'), "/opt/fido/tolvex", "/opt/fido/" + std::string(245, 'c')},
+      {"/" + std::string(254, 'd'), "/opt/tolvex", "/" + std::string(254, 'd')},
+      {"x.cfg", "/" + std::string(300, 'p') + "/tolvex", "/" + std::string(254, 'p')},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ConfigPath(c.config_file, c.program_path), c.expected)
+        << "configFile \"" << c.config_file << "\", program \"" << c.program_path << "\"";
+  }
+}
+
+}  // namespace
+}  // namespace tolvex

@@ -1,0 +1,232 @@
+#include "text/line_reader.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "testing/fakes.h"
+
+namespace tolvex {
+namespace {
+
+using testing::TempDir;
+
+// Small sizes split line ends across reads at every position; 16 and 17 sit
+// on the edges of the sixteen-byte scan; the last is the log's own size.
+constexpr std::size_t kBufferSizes[] = {1, 2, 3, 7, 16, 17, LineReader::kDefaultBufferSize};
+
+// Every line readable from `fd`, read with the given buffer size the way the
+// program reads: AtEnd, then ReadLine.
+std::vector<std::string> ReadLines(int fd, std::size_t buffer_size) {
+  std::vector<std::string> lines;
+  LineReader reader(fd, buffer_size);
+  while (!reader.AtEnd()) {
+    lines.emplace_back(reader.ReadLine());
+    if (lines.size() > 100000) break;  // A reader that never ends.
+  }
+  // Past the end every read is empty and the reader stays at its end.
+  EXPECT_EQ(reader.ReadLine(), "");
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(reader.ReadLine(), "");
+  return lines;
+}
+
+// The lines of `bytes`, written whole into a pipe first. The texts here are
+// far below the pipe's capacity.
+std::vector<std::string> ReadAllLines(std::string_view bytes, std::size_t buffer_size) {
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return {};
+  }
+  EXPECT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(fds[1]);
+  std::vector<std::string> lines = ReadLines(fds[0], buffer_size);
+  ::close(fds[0]);
+  return lines;
+}
+
+// A slow reference: the whole text in memory, split line by line.
+std::vector<std::string> ReferenceLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  std::size_t i = 0;
+  while (i < bytes.size() && bytes[i] != '\x1A') {
+    std::size_t j = i;
+    while (j < bytes.size() && bytes[j] != '\r' && bytes[j] != '\n' && bytes[j] != '\x1A') ++j;
+    lines.emplace_back(bytes.substr(i, std::min<std::size_t>(j - i, 255)));
+    if (j == bytes.size() || bytes[j] == '\x1A') break;
+    if (bytes[j] == '\r' && j + 1 < bytes.size() && bytes[j + 1] == '\n') ++j;
+    i = j + 1;
+  }
+  return lines;
+}
+
+struct LinesCase {
+  std::string name;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+std::vector<LinesCase> LinesCases() {
+  const std::string x300(300, 'x');
+  const std::string x255(255, 'x');
+  const std::string eof = "\x1A";
+  return {
+      {"empty file", "", {}},
+      {"CR LF", "abc\r\n", {"abc"}},
+      {"no final line end", "abc", {"abc"}},
+      {"final line without end", "abc\r\ndef", {"abc", "def"}},
+      {"CR, CR LF and bare LF", "a\rb\r\nc\nd\r\n", {"a", "b", "c", "d"}},
+      {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
+      {"CR CR is two line ends", "a\r\rb", {"a", "", "b"}},
+      {"CR LF LF", "a\r\n\nb", {"a", "", "b"}},
+      {"empty lines", "\r\n\r\n", {"", ""}},
+      {"a lone LF", "\n", {""}},
+      {"a lone CR", "\r", {""}},
+      {"blanks and tabs are kept", " \ta b\t\r\n", {" \ta b\t"}},
+      {"NUL is an ordinary byte", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+      {"0x1A at the start", eof + "abc\r\n", {}},
+      {"0x1A mid-line", "ab" + eof + "cd\r\nef\r\n", {"ab"}},
+      {"0x1A after a line end", "ab\r\n" + eof + "\r\nmore\r\n", {"ab"}},
+      {"0x1A after a CR", "ab\r" + eof + "cd", {"ab"}},
+      {"255 bytes are kept whole", x255 + "\r\nnext", {x255, "next"}},
+      {"longer lines are cut", x300 + "\r\nnext\r\n", {x255, "next"}},
+      {"a cut line ending at LF CR", x300 + "\n\rnext", {x255, "", "next"}},
+      {"a cut line without end", x300, {x255}},
+      {"a cut line ended by 0x1A", x300 + eof + "next", {x255}},
+      {"256 bytes", x255 + "y\r\nz", {x255, "z"}},
+  };
+}
+
+TEST(LineReader, SplitsLinesWithEveryBufferSize) {
+  for (const LinesCase& c : LinesCases()) {
+    for (std::size_t size : kBufferSizes) {
+      EXPECT_EQ(ReadAllLines(c.bytes, size), c.lines) << c.name << ", buffer " << size;
+    }
+  }
+}
+
+TEST(LineReader, OneLineThenAtEnd) {
+  TempDir dir;
+  const std::string path = dir.Write("one", "abc\r\n");
+  for (std::size_t size : kBufferSizes) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    LineReader reader(fd, size);
+    EXPECT_FALSE(reader.AtEnd()) << "buffer " << size;
+    EXPECT_FALSE(reader.AtEnd()) << "asking twice changes nothing, buffer " << size;
+    EXPECT_EQ(reader.ReadLine(), "abc") << "buffer " << size;
+    EXPECT_TRUE(reader.AtEnd()) << "buffer " << size;
+    ::close(fd);
+  }
+}
+
+TEST(LineReader, ReadsARegularFile) {
+  TempDir dir;
+  const std::string path = dir.Write("file", "a\rb\r\nc\r");
+  for (std::size_t size : kBufferSizes) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(ReadLines(fd, size), (std::vector<std::string>{"a", "b", "c"})) << "buffer " << size;
+    ::close(fd);
+  }
+}
+
+TEST(LineReader, ReadLineAloneReadsEveryLineThenEmpty) {
+  // The scanner reads the lines that follow a statistics head without AtEnd.
+  TempDir dir;
+  const std::string path = dir.Write("lines", "a\r\nb\r\n");
+  for (std::size_t size : kBufferSizes) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    LineReader reader(fd, size);
+    EXPECT_EQ(reader.ReadLine(), "a") << "buffer " << size;
+    EXPECT_EQ(reader.ReadLine(), "b") << "buffer " << size;
+    EXPECT_EQ(reader.ReadLine(), "") << "buffer " << size;
+    EXPECT_TRUE(reader.AtEnd()) << "buffer " << size;
+    ::close(fd);
+  }
+}
+
+TEST(LineReader, CrAtTheEndOfOneReadAndLfAtTheStartOfTheNext) {
+  // A pipe hands out what has been written so far, so the CR and the LF
+  // arrive in two reads even with a large buffer.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  LineReader reader(fds[0]);
+  ASSERT_EQ(::write(fds[1], "ab\r", 3), 3);
+  EXPECT_FALSE(reader.AtEnd());
+  EXPECT_EQ(reader.ReadLine(), "ab");
+  ASSERT_EQ(::write(fds[1], "\ncd\r", 4), 4);
+  EXPECT_FALSE(reader.AtEnd());
+  EXPECT_EQ(reader.ReadLine(), "cd");
+  ASSERT_EQ(::write(fds[1], "\r\n", 2), 2);
+  ::close(fds[1]);
+  // The CR after "cd" was a line end of its own, so an empty line follows.
+  EXPECT_FALSE(reader.AtEnd());
+  EXPECT_EQ(reader.ReadLine(), "");
+  EXPECT_TRUE(reader.AtEnd());
+  ::close(fds[0]);
+}
+
+TEST(LineReader, LineAcrossPipeReads) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], "abc", 3), 3);
+  ASSERT_EQ(::write(fds[1], "def\n", 4), 4);
+  ::close(fds[1]);
+  LineReader reader(fds[0], 4);
+  EXPECT_EQ(reader.ReadLine(), "abcdef");
+  EXPECT_TRUE(reader.AtEnd());
+  ::close(fds[0]);
+}
+
+TEST(LineReader, MatchesReferenceOnGeneratedText) {
+  // Texts built mostly from line ends, short words and now and then a run
+  // long enough to be cut, so that every split of CR LF across reads occurs.
+  constexpr std::string_view kLineEnds[] = {"\r", "\n", "\r\n"};
+  std::mt19937 random(20000307);
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes;
+    const int pieces = static_cast<int>(random() % 40);
+    for (int i = 0; i < pieces; ++i) {
+      const auto kind = random() % 12;
+      if (kind < 3) {
+        bytes += kLineEnds[kind];
+      } else if (kind == 3) {
+        bytes.append(250 + random() % 12, 'L');
+      } else {
+        bytes.append(random() % 5, static_cast<char>('a' + random() % 26));
+      }
+    }
+    if (round % 10 == 0) bytes.insert(random() % (bytes.size() + 1), 1, '\x1A');
+    const std::vector<std::string> expected = ReferenceLines(bytes);
+    for (std::size_t size : kBufferSizes) {
+      ASSERT_EQ(ReadAllLines(bytes, size), expected) << "round " << round << ", buffer " << size;
+    }
+  }
+}
+
+TEST(FindLineEnd, FindsTheFirstLineEndByte) {
+  // Lengths around the sixteen-byte steps, with the end byte at every place.
+  for (char end_byte : {'\r', '\n', '\x1A'}) {
+    for (std::size_t length = 0; length < 40; ++length) {
+      for (std::size_t at = 0; at <= length; ++at) {
+        std::string text(length, 'q');
+        if (at < length) text[at] = end_byte;
+        const char* found = FindLineEnd(text.data(), text.data() + text.size());
+        EXPECT_EQ(static_cast<std::size_t>(found - text.data()), at)
+            << "length " << length << ", at " << at;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolvex
