@@ -138,7 +138,9 @@ void StatEngine::Report() {
 
   const bool written = report->Finish();
   sortedAreas.reset();
-  if (!written && !to_stdout) {
+  // After a failed write the run says so, even in quiet mode, and writes
+  // nothing else: standard output that failed the report gets the message too.
+  if (!written) {
     out.raw().Write("unable to write destination file!\r\n");
     return;
   }

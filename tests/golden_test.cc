@@ -1,0 +1,150 @@
+// Whole runs against recorded outputs. Each folder under tests/golden/ is one
+// case:
+//   args             the command-line arguments, one per line
+//   clock            optional: "YYYY-MM-DD D HH:MM:SS" (D: day of week, 0 = Sunday)
+//   expected.console the whole console output
+//   expected.report  optional: the bytes of report.txt after the run
+//   anything else    an input, copied into a fresh directory before the run
+// "@DIR@" in args, in *.cfg and in expected.console stands for that
+// directory. Inputs other than report.txt must come out of the run unchanged;
+// without expected.report, report.txt must be as it was (or still missing).
+// With TOLVEX_GOLDEN_OUT set to a directory, the actual outputs of each case
+// are also written there, for reviewing a new case.
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "testing/fakes.h"
+
+namespace tolvex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kDirPlaceholder = "@DIR@";
+constexpr std::string_view kReportName = "report.txt";
+
+fs::path GoldenRoot() { return fs::path(TOLVEX_SOURCE_DIR) / "tests" / "golden"; }
+
+std::vector<std::string> CaseNames() {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(GoldenRoot(), ignored)) {
+    if (entry.is_directory()) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// One argument per line; a CR before the LF is not part of the argument.
+std::vector<std::string> ArgsOf(const std::string& text) {
+  std::vector<std::string> args;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string arg = text.substr(start, end - start);
+    if (!arg.empty() && arg.back() == '\r') arg.pop_back();
+    args.push_back(arg);
+    start = end + 1;
+  }
+  return args;
+}
+
+FixedClock ClockOf(const std::string& text) {
+  CalendarDate date;
+  ClockTime time;
+  if (std::sscanf(text.c_str(), "%d-%d-%d %d %d:%d:%d", &date.year, &date.month, &date.day,
+                  &date.dayOfWeek, &time.hour, &time.min, &time.sec) != 7) {
+    ADD_FAILURE() << "bad clock file: " << text;
+  }
+  return FixedClock(date, time);
+}
+
+bool IsInput(const std::string& name) {
+  return name != "args" && name != "clock" && name.rfind("expected.", 0) != 0;
+}
+
+void SaveActual(const std::string& case_name, const std::string& name, const std::string& bytes) {
+  const char* out_dir = std::getenv("TOLVEX_GOLDEN_OUT");
+  if (out_dir == nullptr) return;
+  const fs::path dir = fs::path(out_dir) / case_name;
+  fs::create_directories(dir);
+  std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class GoldenTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GoldenTest, OutputsMatchByteForByte) {
+  const std::string case_name = GetParam();
+  const fs::path case_dir = GoldenRoot() / case_name;
+  TempDir work;
+
+  std::map<std::string, std::string> inputs;  // Name -> bytes as copied.
+  for (const auto& entry : fs::directory_iterator(case_dir)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file() || !IsInput(name)) continue;
+    std::string bytes = ReadFileBytes(entry.path().string());
+    if (entry.path().extension() == ".cfg") bytes = ReplaceAll(bytes, kDirPlaceholder, work.path());
+    work.Write(name, bytes);
+    inputs[name] = bytes;
+  }
+
+  const std::string args_text =
+      ReplaceAll(ReadFileBytes((case_dir / "args").string()), kDirPlaceholder, work.path());
+  const fs::path clock_file = case_dir / "clock";
+  FixedClock clock =
+      fs::exists(clock_file) ? ClockOf(ReadFileBytes(clock_file.string())) : FixedClock();
+  const RunResult result = RunTolvex(ArgsOf(args_text), clock);
+
+  const std::string report = ReadFileBytes(work.File(kReportName));
+  SaveActual(case_name, "console", ReplaceAll(result.console, work.path(), kDirPlaceholder));
+  if (report != "<missing>") SaveActual(case_name, "report", report);
+
+  EXPECT_EQ(result.exit_code, 0);
+  const std::string expected_console = ReplaceAll(
+      ReadFileBytes((case_dir / "expected.console").string()), kDirPlaceholder, work.path());
+  EXPECT_EQ(result.console, expected_console);
+
+  const fs::path expected_report = case_dir / "expected.report";
+  if (fs::exists(expected_report)) {
+    EXPECT_EQ(report, ReadFileBytes(expected_report.string()));
+  } else if (!inputs.contains(std::string(kReportName))) {
+    EXPECT_EQ(report, "<missing>") << "no report file was expected";
+  }
+  for (const auto& [name, bytes] : inputs) {
+    if (name == kReportName && fs::exists(expected_report)) continue;
+    EXPECT_EQ(ReadFileBytes(work.File(name)), bytes) << name << " was changed by the run";
+  }
+}
+
+std::string TestNameOf(const ::testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GoldenTest, ::testing::ValuesIn(CaseNames()), TestNameOf);
+
+}  // namespace
+}  // namespace tolvex::testing
