@@ -1,0 +1,384 @@
+// Creating the StatEngine from a configuration file: messages, keyword
+// effects, line reading and the opening of the tosser log.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "driver/calendar.h"
+#include "driver/settings.h"
+#include "stats/stat_engine.h"
+#include "testing/fakes.h"
+
+namespace tolvex {
+namespace {
+
+using testing::FixedClock;
+using testing::StringConsole;
+using testing::TempDir;
+
+// A literal with its NUL bytes kept.
+template <std::size_t N>
+std::string Bytes(const char (&literal)[N]) {
+  return std::string(literal, N - 1);
+}
+
+class ConfigReaderTest : public ::testing::Test {
+ protected:
+  // Writes the configuration file and creates the engine from it.
+  std::unique_ptr<StatEngine> Load(std::string_view config) {
+    path_ = dir_.Write("tolvex.cfg", config);
+    return StatEngine::Create(path_, settings_, out_, clock_);
+  }
+  std::string Loading() const { return "loading configuration from `" + path_ + "'\r\n"; }
+  // A "source" line naming an existing, empty log.
+  std::string SourceLine() const { return "source " + log_ + "\r\n"; }
+
+  TempDir dir_;
+  std::string log_ = dir_.Write("toss.log", "");
+  std::string path_;
+  Settings settings_;
+  StringConsole console_;
+  ConsoleOut out_{console_, settings_.quiet};
+  FixedClock clock_;
+};
+
+TEST_F(ConfigReaderTest, SuccessWritesTheLoadingLineAndAnEmptyLine) {
+  std::unique_ptr<StatEngine> engine = Load("# settings\r\n" + SourceLine());
+  ASSERT_NE(engine, nullptr) << console_.text;
+  EXPECT_EQ(console_.text, Loading() + "\r\n");
+  EXPECT_EQ(settings_.source, log_);
+  EXPECT_TRUE(settings_.linksStat);
+  EXPECT_EQ(settings_.areasStat, AreasStatMode::Yes);
+  EXPECT_EQ(settings_.areasTop, 10);
+  EXPECT_EQ(settings_.areasSort, AreasSortMode::Name);
+  EXPECT_TRUE(settings_.areasBadStat);
+  EXPECT_EQ(settings_.destination, "");
+  EXPECT_TRUE(engine->excludeLinks.empty() && engine->remainLinks.empty() &&
+              engine->excludeAreas.empty() && engine->remainAreas.empty());
+  EXPECT_EQ(engine->links.Count(), 0);
+  EXPECT_EQ(engine->areas.Count(), 0);
+  EXPECT_EQ(engine->tossed, 0);
+  EXPECT_EQ(engine->firstStamp, 0);
+}
+
+TEST_F(ConfigReaderTest, ConfigurationThatCannotBeOpened) {
+  const std::string missing = dir_.File("missing.cfg");
+  const std::string with_nul = std::string(log_) + std::string("\0x", 2);
+  for (const std::string& path : {missing, dir_.path(), with_nul}) {
+    console_.text.clear();
+    EXPECT_EQ(StatEngine::Create(path, settings_, out_, clock_), nullptr) << path;
+    EXPECT_EQ(console_.text, "unable to open configuration file `" + path + "'\r\n");
+  }
+}
+
+TEST_F(ConfigReaderTest, EveryFailureWritesItsMessageExactlyAndNothingWhenQuiet) {
+  const std::string missing_log = dir_.File("missing.log");
+  const std::string long_keyword(300, 'k');
+  const std::string long_value(240, 'm');
+  struct Case {
+    std::string config;
+    std::string after_loading;  // Console text after the loading line.
+  };
+  const Case cases[] = {
+      // Keywords not in the table, shown as written.
+      {"bogus yes\r\n", "unknown keyword `bogus' at line 1\r\n"},
+      {"Bogus-Key\tvalue", "unknown keyword `Bogus-Key' at line 1\r\n"},
+      {"complete\r\n", "unknown keyword `complete' at line 1\r\n"},
+      {" #not a comment\r\n", "unknown keyword `#not' at line 1\r\n"},
+      {"\t;nor this\r\n", "unknown keyword `;nor' at line 1\r\n"},
+      // A line of blanks and tabs has an empty word 1; comments and empty
+      // lines count as lines.
+      {"# c\r\n\r\n;x\r\nlinks-stat no\r\n  \t \r\n", "unknown keyword `' at line 5\r\n"},
+      // CR LF, a bare LF and a bare CR each end one line.
+      {"links-stat no\r\n\n\rareas-stat maybe\r\n",
+       "expected `<Yes/No/Top>, found `maybe' at line 4\r\n"},
+      {"a\nb\n", "unknown keyword `a' at line 1\r\n"},
+      {"\nlinks-stat no\nbogus\n", "unknown keyword `bogus' at line 3\r\n"},
+      // Values against their templates.
+      {"links-stat\r\n", "expected `<Yes/No>, found `' at line 1\r\n"},
+      {"links-stat \t \r\n", "expected `<Yes/No>, found `' at line 1\r\n"},
+      {"links-stat maybe\r\n", "expected `<Yes/No>, found `maybe' at line 1\r\n"},
+      {"areas-bad-stat maybe so \r\n", "expected `<Yes/No>, found `maybe so ' at line 1\r\n"},
+      {"areas-stat Top5\r\n", "expected `<Yes/No/Top>, found `Top5' at line 1\r\n"},
+      {"areas-stat\r\n", "expected `<Yes/No/Top>, found `' at line 1\r\n"},
+      {"areas-sort date\r\n",
+       "expected `<Name/Size/MInSize/MOutSize/MIn-Out>, found `date' at line 1\r\n"},
+      {"areas-sort\tMIn_Out\r\n",
+       "expected `<Name/Size/MInSize/MOutSize/MIn-Out>, found `MIn_Out' at line 1\r\n"},
+      // Binary bytes are shown as they are; a NUL is an ordinary character.
+      {Bytes("\x01\xff\0zz yes\r\n"), Bytes("unknown keyword `\x01\xff\0zz' at line 1\r\n")},
+      {Bytes("links\0stat no"), Bytes("unknown keyword `links\0stat' at line 1\r\n")},
+      // A message is one text of at most 255 characters, its CR LF included.
+      {long_keyword + "\r\n",
+       ("unknown keyword `" + long_keyword.substr(0, 255) + "' at line 1\r\n").substr(0, 255)},
+      {"links-stat " + long_value,
+       ("expected `<Yes/No>, found `" + long_value + "' at line 1\r\n").substr(0, 255)},
+      // The tosser log.
+      {"", "\r\nsource log-file is undefined. halting!\r\n"},
+      {"# nothing\r\nsource\r\nsource  \t\r\n", "\r\nsource log-file is undefined. halting!\r\n"},
+      {"source " + missing_log + "\r\n", "\r\nunable to open " + missing_log + ". halting!\r\n"},
+      {"source " + dir_.path() + "\r\n", "\r\nunable to open " + dir_.path() + ". halting!\r\n"},
+      {Bytes("source a\0b\r\n"), Bytes("\r\nunable to open a\0b. halting!\r\n")},
+  };
+  for (const Case& c : cases) {
+    for (const bool quiet : {false, true}) {
+      settings_ = Settings();
+      settings_.quiet = quiet;
+      console_.text.clear();
+      EXPECT_EQ(Load(c.config), nullptr) << "config: " << c.config;
+      EXPECT_EQ(console_.text, quiet ? "" : Loading() + c.after_loading)
+          << "config: " << c.config << (quiet ? " (quiet)" : "");
+    }
+  }
+}
+
+TEST_F(ConfigReaderTest, KeywordEffects) {
+  struct Case {
+    std::string_view config;
+    void (*expect)(Settings&);  // Changes the defaults into the expected settings.
+  };
+  const Case cases[] = {
+      {"links-stat no", [](Settings& s) { s.linksStat = false; }},
+      {"Links-Stat NO", [](Settings& s) { s.linksStat = false; }},
+      {"links-stat YES", [](Settings&) {}},
+      // The whole value decides, while the check looks at its first word.
+      {"links-stat yes ", [](Settings& s) { s.linksStat = false; }},
+      {"links-stat yes please", [](Settings& s) { s.linksStat = false; }},
+      // Yes never switches back on.
+      {"links-stat no\r\nlinks-stat yes", [](Settings& s) { s.linksStat = false; }},
+      {"   \tlinks-stat\tNo", [](Settings& s) { s.linksStat = false; }},
+      {"areas-bad-stat no", [](Settings& s) { s.areasBadStat = false; }},
+      {"areas-bad-stat no\r\nareas-bad-stat Yes", [](Settings& s) { s.areasBadStat = false; }},
+      {"areas-bad-stat yes\t", [](Settings& s) { s.areasBadStat = false; }},
+      {"areas-stat no", [](Settings& s) { s.areasStat = AreasStatMode::No; }},
+      {"AREAS-STAT nO", [](Settings& s) { s.areasStat = AreasStatMode::No; }},
+      {"areas-stat no thanks", [](Settings&) {}},
+      {"areas-stat yes", [](Settings&) {}},
+      {"areas-stat no\r\nareas-stat yes", [](Settings& s) { s.areasStat = AreasStatMode::No; }},
+      {"areas-stat top 25", [](Settings& s) { s.areasStat = AreasStatMode::Top, s.areasTop = 25; }},
+      {"areas-stat top x", [](Settings& s) { s.areasStat = AreasStatMode::Top, s.areasTop = 0; }},
+      {"areas-stat top", [](Settings& s) { s.areasStat = AreasStatMode::Top; }},
+      {"areas-stat TOP\t20 more words",
+       [](Settings& s) { s.areasStat = AreasStatMode::Top, s.areasTop = 20; }},
+      {"areas-stat top -5", [](Settings& s) { s.areasStat = AreasStatMode::Top, s.areasTop = -5; }},
+      {"areas-stat top $1F",
+       [](Settings& s) { s.areasStat = AreasStatMode::Top, s.areasTop = 31; }},
+      {"areas-stat top 5\r\nareas-stat top",
+       [](Settings& s) { s.areasStat = AreasStatMode::Top, s.areasTop = 5; }},
+      {"areas-stat top 5\r\nareas-stat yes",
+       [](Settings& s) { s.areasStat = AreasStatMode::Top, s.areasTop = 5; }},
+      {"areas-stat top 5\r\nareas-stat no",
+       [](Settings& s) { s.areasStat = AreasStatMode::No, s.areasTop = 5; }},
+      {"areas-stat no\r\nareas-stat top 3",
+       [](Settings& s) { s.areasStat = AreasStatMode::Top, s.areasTop = 3; }},
+      {"areas-sort size", [](Settings& s) { s.areasSort = AreasSortMode::Size; }},
+      {"areas-sort MInSize", [](Settings& s) { s.areasSort = AreasSortMode::MInSize; }},
+      {"areas-sort moutsize", [](Settings& s) { s.areasSort = AreasSortMode::MOutSize; }},
+      {"areas-sort MIn-Out", [](Settings& s) { s.areasSort = AreasSortMode::MInOut; }},
+      {"areas-sort Name", [](Settings&) {}},
+      {"areas-sort size\r\nareas-sort name",
+       [](Settings& s) { s.areasSort = AreasSortMode::Size; }},
+      {"areas-sort size\r\nareas-sort minsize",
+       [](Settings& s) { s.areasSort = AreasSortMode::MInSize; }},
+      {"areas-sort size big", [](Settings&) {}},
+      {"areas-sort Size ", [](Settings&) {}},
+      // "complete." in any case ends the reading, even before wrong lines.
+      {"complete.\r\nlinks-stat no", [](Settings&) {}},
+      {"COMPLETE.\r\nbogus", [](Settings&) {}},
+      {"links-stat no\r\n  Complete. or not\r\nbogus\r\n",
+       [](Settings& s) { s.linksStat = false; }},
+      // Every line end, and 0x1A as the end of the file.
+      {"links-stat no\nareas-stat no\n",
+       [](Settings& s) { s.linksStat = false, s.areasStat = AreasStatMode::No; }},
+      {"links-stat no\rareas-bad-stat no",
+       [](Settings& s) { s.linksStat = false, s.areasBadStat = false; }},
+      {"links-stat no\x1A"
+       "bogus\r\n",
+       [](Settings& s) { s.linksStat = false; }},
+      {"links-stat no\r\n\x1A\r\nbogus", [](Settings& s) { s.linksStat = false; }},
+      {"\x1A"
+       "bogus",
+       [](Settings&) {}},
+  };
+  for (const Case& c : cases) {
+    settings_ = Settings();
+    console_.text.clear();
+    const std::unique_ptr<StatEngine> engine = Load(SourceLine() + std::string(c.config));
+    EXPECT_NE(engine, nullptr) << "config: " << c.config << "\n" << console_.text;
+    EXPECT_EQ(console_.text, Loading() + "\r\n") << "config: " << c.config;
+    Settings expected;
+    expected.source = log_;
+    c.expect(expected);
+    EXPECT_EQ(settings_.linksStat, expected.linksStat) << "config: " << c.config;
+    EXPECT_EQ(settings_.areasStat, expected.areasStat) << "config: " << c.config;
+    EXPECT_EQ(settings_.areasTop, expected.areasTop) << "config: " << c.config;
+    EXPECT_EQ(settings_.areasSort, expected.areasSort) << "config: " << c.config;
+    EXPECT_EQ(settings_.areasBadStat, expected.areasBadStat) << "config: " << c.config;
+  }
+}
+
+TEST_F(ConfigReaderTest, LongLineIsReadAsItsFirst255Characters) {
+  // The number stands beyond character 255, and the rest of the line must
+  // not come back as a line of its own.
+  const std::string line = "areas-stat top" + std::string(284, ' ') + "42";
+  ASSERT_EQ(line.size(), 300u);
+  ASSERT_NE(Load(SourceLine() + line + "\r\nlinks-stat no\r\n"), nullptr) << console_.text;
+  EXPECT_EQ(settings_.areasStat, AreasStatMode::Top);
+  EXPECT_EQ(settings_.areasTop, 10);
+  EXPECT_FALSE(settings_.linksStat);
+
+  settings_ = Settings();
+  console_.text.clear();
+  EXPECT_EQ(Load(std::string(300, 'x') + "\r\nbogus\r\n"), nullptr);
+  EXPECT_EQ(console_.text,
+            Loading() + ("unknown keyword `" + std::string(255, 'x')).substr(0, 255));
+  console_.text.clear();
+  EXPECT_EQ(Load(SourceLine() + "exclude-area " + std::string(287, 'y') + "\r\nbogus\r\n"),
+            nullptr);
+  EXPECT_EQ(console_.text, Loading() + "unknown keyword `bogus' at line 3\r\n");
+}
+
+TEST_F(ConfigReaderTest, LineNumbersHoldAcrossALongFile) {
+  // Shifting the lines byte by byte puts a CR LF, and a long line, across
+  // every point where the reading might fetch the next block.
+  for (int shift = 0; shift < 8; ++shift) {
+    std::string config = "; " + std::string(static_cast<std::size_t>(shift), 's') + "\r\n";
+    for (int i = 0; i < 600; ++i) config += "#23456\r\n";
+    config += "#" + std::string(4094 + static_cast<std::size_t>(shift), 'c') + "\r\nbogus\r\n";
+    console_.text.clear();
+    EXPECT_EQ(Load(config), nullptr);
+    EXPECT_EQ(console_.text, Loading() + "unknown keyword `bogus' at line 603\r\n")
+        << "shift " << shift;
+  }
+}
+
+TEST_F(ConfigReaderTest, SourceAndDestinationFirstValueWins) {
+  const std::string other_log = dir_.Write("other.log", "");
+  ASSERT_NE(Load("source\r\nsource   \r\n" + SourceLine() + "source " + other_log +
+                 "\r\ndestination\r\ndestination Out File.txt \t\r\ndestination other.txt\r\n"),
+            nullptr)
+      << console_.text;
+  EXPECT_EQ(settings_.source, log_);
+  EXPECT_EQ(settings_.destination, "Out File.txt \t");
+}
+
+TEST_F(ConfigReaderTest, CommandLineSourceAndDestinationWin) {
+  settings_.source = log_;
+  settings_.destination = "from-key.txt";
+  ASSERT_NE(Load("source " + dir_.File("missing.log") + "\r\ndestination other.txt\r\n"), nullptr)
+      << console_.text;
+  EXPECT_EQ(console_.text, Loading() + "\r\n");
+  EXPECT_EQ(settings_.source, log_);
+  EXPECT_EQ(settings_.destination, "from-key.txt");
+}
+
+TEST_F(ConfigReaderTest, MasksKeepTheWholeValueInFileOrder) {
+  const std::string long_mask(287, 'y');
+  const std::unique_ptr<StatEngine> engine = Load(SourceLine() +
+                                                  "exclude-link 2:5020/*\r\n"
+                                                  "exclude-link\r\n"
+                                                  "exclude-link   \t\r\n"
+                                                  "remain-link 2:5020/100.*\r\n"
+                                                  "exclude-area FOO BAR\r\n"
+                                                  "exclude-area\tRu.*\tx\t \r\n"
+                                                  "exclude-area FOO BAR\r\n"
+                                                  "remain-area ma\r\n"
+                                                  "  REMAIN-AREA\t  RU.*\r\n"
+                                                  "exclude-area " +
+                                                  long_mask + "\r\n");
+  ASSERT_NE(engine, nullptr) << console_.text;
+  EXPECT_EQ(engine->excludeLinks, (MaskList{"2:5020/*"}));
+  EXPECT_EQ(engine->remainLinks, (MaskList{"2:5020/100.*"}));
+  EXPECT_EQ(engine->excludeAreas,
+            (MaskList{"FOO BAR", "Ru.*\tx\t ", "FOO BAR", long_mask.substr(0, 242)}));
+  EXPECT_EQ(engine->remainAreas, (MaskList{"ma", "RU.*"}));
+}
+
+TEST_F(ConfigReaderTest, GarbageNeverCrashesAndEndsWithAKnownMessage) {
+  std::mt19937 random(866);
+  const std::string pieces[] = {"\r",
+                                "\n",
+                                "\r\n",
+                                "\x1A",
+                                std::string(1, '\0'),
+                                " ",
+                                "\t",
+                                "#",
+                                ";",
+                                "source ",
+                                "links-stat ",
+                                "areas-stat ",
+                                "top ",
+                                "yes",
+                                "no",
+                                "exclude-area ",
+                                "*",
+                                "complete.",
+                                "\xFF",
+                                "\x80",
+                                "x"};
+  const std::string known[] = {"unknown keyword `", "expected `<",
+                               "\r\nsource log-file is undefined", "\r\nunable to open "};
+  for (int i = 0; i < 400; ++i) {
+    std::string config;
+    const int count = std::uniform_int_distribution<int>(0, 80)(random);
+    for (int p = 0; p < count; ++p) {
+      config +=
+          pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)];
+    }
+    if (i % 3 == 0) config = SourceLine() + config;
+    settings_ = Settings();
+    console_.text.clear();
+    const std::unique_ptr<StatEngine> engine = Load(config);
+    ASSERT_EQ(console_.text.substr(0, Loading().size()), Loading());
+    const std::string rest = console_.text.substr(Loading().size());
+    if (engine != nullptr) {
+      EXPECT_EQ(rest, "\r\n");
+      continue;
+    }
+    bool recognised = false;
+    for (const std::string& start : known) recognised = recognised || rest.rfind(start, 0) == 0;
+    EXPECT_TRUE(recognised) << "config #" << i << " gave: " << rest;
+  }
+}
+
+TEST(ConfigReaderRun, EmptyConfigurationWithSourceKeyRuns) {
+  TempDir dir;
+  const std::string config = dir.Write("empty.cfg", "");
+  const std::string log = dir.Write("toss.log", "");
+  FixedClock clock;
+  const testing::RunResult result = testing::RunTolvex({"-cfg:" + config, "-src:" + log}, clock);
+  EXPECT_EQ(result.exit_code, 0);
+  const std::string expected_start =
+      testing::Banner(NowText(clock)) + "loading configuration from `" + config + "'\r\n\r\n";
+  EXPECT_EQ(result.console.substr(0, expected_start.size()), expected_start);
+  EXPECT_EQ(result.console.find("halting"), std::string::npos) << result.console;
+}
+
+TEST(ConfigReaderRun, SourceKeyWinsOverTheFileAndQuietSilencesFailures) {
+  TempDir dir;
+  const std::string config = dir.Write("tolvex.cfg", "source /nonexistent/toss.log\r\n");
+  const std::string log = dir.Write("toss.log", "");
+  FixedClock clock;
+  const std::string loading = "loading configuration from `" + config + "'\r\n";
+
+  testing::RunResult result = testing::RunTolvex({"/cfg:" + config, "-src:" + log}, clock);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.console.find("halting"), std::string::npos) << result.console;
+
+  result = testing::RunTolvex({"-cfg:" + config}, clock);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.console, testing::Banner(NowText(clock)) + loading +
+                                "\r\nunable to open /nonexistent/toss.log. halting!\r\n");
+
+  result = testing::RunTolvex({"-cfg:" + config, "-quiet"}, clock);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.console, "");
+}
+
+}  // namespace
+}  // namespace tolvex

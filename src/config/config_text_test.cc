@@ -1,0 +1,75 @@
+#include "config/config_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/fakes.h"
+
+namespace tolvex {
+namespace {
+
+TEST(ValueText, RunsFromTheNextWordToTheEndOfTheLineAsWritten) {
+  struct Case {
+    std::string_view line;
+    int n;
+    std::string_view value;
+  };
+  const Case cases[] = {
+      {"source x.log", 1, "x.log"},
+      {"  source \t Some Path\t.log  \t", 1, "Some Path\t.log  \t"},
+      {"source", 1, ""},
+      {"source \t ", 1, ""},
+      {"", 1, ""},
+      {" \t ", 1, ""},
+      {"remain-area ma", 1, "ma"},
+      {"a b c", 2, "c"},
+      {"a b c", 3, ""},
+      {"a b c", 0, "a b c"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ValueText(c.line, c.n), c.value) << "line: '" << c.line << "' n " << c.n;
+  }
+}
+
+TEST(CheckValue, ComparesTheFirstWordWithEachAlternativeIgnoringCase) {
+  struct Case {
+    std::string_view value;
+    std::string_view tmpl;
+    bool passes;
+  };
+  const Case cases[] = {
+      {"yes", kYesNo, true},         {"YES", kYesNo, true},          {"No", kYesNo, true},
+      {"yes please", kYesNo, true},  {"yes ", kYesNo, true},         {"\tno", kYesNo, true},
+      {"yess", kYesNo, false},       {"y", kYesNo, false},           {"", kYesNo, false},
+      {"/", kYesNo, false},          {"Yes/No", kYesNo, false},      {"top 25", kYesNoTop, true},
+      {"Top5", kYesNoTop, false},    {"top", kYesNo, false},         {"name", kSortModes, true},
+      {"MIN-OUT", kSortModes, true}, {"moutsize", kSortModes, true}, {"min", kSortModes, false},
+      {"MIn", kSortModes, false},
+  };
+  for (const Case& c : cases) {
+    testing::StringConsole console;
+    const bool quiet = false;
+    const ConsoleOut out(console, quiet);
+    EXPECT_EQ(CheckValue(c.value, c.tmpl, 7, out), c.passes)
+        << "value: '" << c.value << "' " << c.tmpl;
+    const std::string message = c.passes ? ""
+                                         : "expected `<" + std::string(c.tmpl) + ">, found `" +
+                                               std::string(c.value) + "' at line 7\r\n";
+    EXPECT_EQ(console.text, message) << "value: '" << c.value << "'";
+  }
+}
+
+TEST(AddMask, AppendsANonEmptyValueWhole) {
+  std::vector<std::string> masks;
+  AddMask(masks, "");
+  EXPECT_TRUE(masks.empty());
+  AddMask(masks, "FOO BAR ");
+  AddMask(masks, "*");
+  AddMask(masks, "FOO BAR ");
+  EXPECT_EQ(masks, (std::vector<std::string>{"FOO BAR ", "*", "FOO BAR "}));
+}
+
+}  // namespace
+}  // namespace tolvex

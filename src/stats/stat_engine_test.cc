@@ -1,0 +1,233 @@
+#include "stats/stat_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "testing/fakes.h"
+
+namespace tolvex {
+namespace {
+
+class StatEngineTest : public ::testing::Test {
+ protected:
+  Settings settings_;
+  testing::StringConsole console_;
+  ConsoleOut out_{console_, settings_.quiet};
+  testing::FixedClock clock_;
+};
+
+TEST_F(StatEngineTest, FindOrAddLinkGivesOneRecordPerAddress) {
+  StatEngine engine(settings_, out_, clock_);
+  // 2:50/1 and 2:50/1.0 both reach the store as point 0.
+  LinkStat& node = engine.FindOrAddLink({2, 50, 1, 0});
+  node.bytesIn = 10;
+  EXPECT_EQ(&engine.FindOrAddLink({2, 50, 1, 0}), &node);
+  LinkStat& point = engine.FindOrAddLink({2, 50, 1, 1});
+  EXPECT_NE(&point, &node);
+  EXPECT_EQ(point.bytesIn, 0);
+  EXPECT_EQ(point.point, 1);
+  EXPECT_EQ(engine.links.Count(), 2);
+  EXPECT_EQ(engine.FindOrAddLink({2, 50, 1, 0}).bytesIn, 10);
+}
+
+TEST_F(StatEngineTest, FindOrAddAreaMatchesNamesExactly) {
+  StatEngine engine(settings_, out_, clock_);
+  AreaStat& upper = engine.FindOrAddArea("SU.GENERAL");
+  AreaStat& lower = engine.FindOrAddArea("su.general");
+  AreaStat& blank = engine.FindOrAddArea("su.general ");
+  AreaStat& empty = engine.FindOrAddArea("");
+  EXPECT_NE(&upper, &lower);
+  EXPECT_NE(&lower, &blank);
+  EXPECT_EQ(&engine.FindOrAddArea("su.general"), &lower);
+  EXPECT_EQ(&engine.FindOrAddArea(""), &empty);
+  // A name is kept as the store's own copy, not a view into the caller's line.
+  std::string line = "ru.os2";
+  AreaStat& os2 = engine.FindOrAddArea(line);
+  line = "xx.xxx";
+  EXPECT_EQ(os2.name, "ru.os2");
+  EXPECT_EQ(&engine.FindOrAddArea("ru.os2"), &os2);
+  ASSERT_EQ(engine.areas.Count(), 5);
+  EXPECT_EQ(engine.areas.At(0).name, "");
+  EXPECT_EQ(engine.areas.At(1).name, "SU.GENERAL");
+}
+
+// A plain model of the area store: a vector in table order, a linear find,
+// and the search by halving and comparison rules written out afresh.
+struct ModelArea {
+  std::string name;
+  std::int32_t bytesIn = 0;
+  std::int32_t msgsIn = 0;
+  std::int32_t msgsOut = 0;
+};
+
+// Sign of p/q - r/s for q, s not 0, with both fractions brought to a
+// positive denominator first.
+int CompareFractions(std::int64_t p, std::int64_t q, std::int64_t r, std::int64_t s) {
+  if (q < 0) p = -p, q = -q;
+  if (s < 0) r = -r, s = -s;
+  const std::int64_t left = p * s;
+  const std::int64_t right = r * q;
+  return left < right ? -1 : left > right ? 1 : 0;
+}
+
+int ModelCompare(const ModelArea& a, const ModelArea& b, AreasSortMode mode) {
+  const auto counter_rule = [](bool a_zero, bool b_zero, bool a_greater) {
+    if (a_zero) return 1;
+    if (b_zero) return -1;
+    return a_greater ? -1 : 1;
+  };
+  switch (mode) {
+    case AreasSortMode::Size:
+      return counter_rule(a.bytesIn == 0, b.bytesIn == 0, a.bytesIn > b.bytesIn);
+    case AreasSortMode::MInSize:
+      return counter_rule(a.msgsIn == 0, b.msgsIn == 0, a.msgsIn > b.msgsIn);
+    case AreasSortMode::MOutSize:
+      return counter_rule(a.msgsOut == 0, b.msgsOut == 0, a.msgsOut > b.msgsOut);
+    case AreasSortMode::MInOut: {
+      // No messages in: no quotient, treated like a quotient of 0.
+      const bool a_zero = a.msgsIn == 0 || a.msgsOut == 0;
+      const bool b_zero = b.msgsIn == 0 || b.msgsOut == 0;
+      return counter_rule(
+          a_zero, b_zero,
+          !a_zero && !b_zero && CompareFractions(a.msgsOut, a.msgsIn, b.msgsOut, b.msgsIn) > 0);
+    }
+    default: {
+      for (std::size_t i = 0; i < a.name.size() && i < b.name.size(); ++i) {
+        const auto x = static_cast<unsigned char>(a.name[i]);
+        const auto y = static_cast<unsigned char>(b.name[i]);
+        if (x != y) return x < y ? -1 : 1;
+      }
+      if (a.name.size() == b.name.size()) return 0;
+      return a.name.size() < b.name.size() ? -1 : 1;
+    }
+  }
+}
+
+class ModelAreas {
+ public:
+  explicit ModelAreas(AreasSortMode mode) : mode_(mode) {}
+
+  ModelArea& FindOrAdd(const std::string& name) {
+    for (ModelArea* a : order_) {
+      if (a->name == name) return *a;
+    }
+    records_.push_back(std::make_unique<ModelArea>());
+    ModelArea* record = records_.back().get();
+    record->name = name;
+    // L = 0, H = count - 1; I = (L + H) div 2; go right while the record at I
+    // compares below the key.
+    int low = 0;
+    int high = static_cast<int>(order_.size()) - 1;
+    while (low <= high) {
+      const int i = (low + high) / 2;
+      const int c = ModelCompare(*order_[static_cast<std::size_t>(i)], *record, mode_);
+      if (c < 0) {
+        low = i + 1;
+      } else {
+        high = i - 1;
+        if (c == 0) low = i;
+      }
+    }
+    order_.insert(order_.begin() + low, record);
+    return *record;
+  }
+
+  const std::vector<ModelArea*>& order() const { return order_; }
+
+ private:
+  AreasSortMode mode_;
+  std::vector<std::unique_ptr<ModelArea>> records_;
+  std::vector<ModelArea*> order_;
+};
+
+std::string Describe(const AreaStat& s) {
+  return "'" + s.name + "' " + std::to_string(s.bytesIn) + "/" + std::to_string(s.msgsIn) + "/" +
+         std::to_string(s.msgsOut);
+}
+
+std::string Describe(const ModelArea& s) {
+  return "'" + s.name + "' " + std::to_string(s.bytesIn) + "/" + std::to_string(s.msgsIn) + "/" +
+         std::to_string(s.msgsOut);
+}
+
+TEST_F(StatEngineTest, AreaTableOrderMatchesALinearFindAndInsertModel) {
+  std::mt19937 random(7032000);
+  const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  // Few distinct values, so that equal values and zeros are common.
+  const std::int32_t values[] = {0, 0, 0,  1,  1,  2,          3,
+                                 5, 6, -1, -2, -3, 2147483647, -2147483647 - 1};
+  const auto value = [&] { return values[pick(static_cast<int>(std::size(values)))]; };
+
+  for (int trial = 0; trial < 300; ++trial) {
+    Settings settings;
+    settings.areasSort = static_cast<AreasSortMode>(pick(6));  // 5: any other value.
+    StatEngine engine(settings, out_, clock_);
+    ModelAreas model(settings.areasSort);
+    std::map<std::string, AreaStat*> given;
+    const int steps = 1 + pick(60);
+    for (int step = 0; step < steps; ++step) {
+      std::string name;
+      for (int length = pick(4); length > 0; --length) name += "aAb\x80"[pick(4)];
+      AreaStat& record = engine.FindOrAddArea(name);
+      ModelArea& expected = model.FindOrAdd(name);
+      auto [it, is_new] = given.emplace(name, &record);
+      ASSERT_EQ(it->second, &record)
+          << "trial " << trial << ": '" << name << "' gave another record";
+      if (is_new) {
+        ASSERT_EQ(Describe(record), Describe(AreaStat(name)));
+      }
+      ASSERT_EQ(record.name, name);
+      // Counters change between insertions, as the scan changes them.
+      if (pick(3) != 0) {
+        record.bytesIn = expected.bytesIn = value();
+        record.msgsIn = expected.msgsIn = value();
+        record.msgsOut = expected.msgsOut = value();
+      }
+    }
+    ASSERT_EQ(engine.areas.Count(), static_cast<int>(model.order().size())) << "trial " << trial;
+    for (int i = 0; i < engine.areas.Count(); ++i) {
+      ASSERT_EQ(Describe(engine.areas.At(i)), Describe(*model.order()[static_cast<std::size_t>(i)]))
+          << "trial " << trial << ", mode " << static_cast<int>(settings.areasSort) << ", index "
+          << i;
+    }
+  }
+}
+
+TEST_F(StatEngineTest, LinkTableOrderMatchesSortedDistinctAddresses) {
+  std::mt19937 random(1998);
+  const auto part = [&] { return std::uniform_int_distribution<std::int32_t>(-1, 2)(random); };
+  for (int trial = 0; trial < 100; ++trial) {
+    StatEngine engine(settings_, out_, clock_);
+    std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t>, LinkStat*> given;
+    for (int step = 0; step < 80; ++step) {
+      const LinkAddress address{part(), part(), part(), part()};
+      LinkStat& record = engine.FindOrAddLink(address);
+      ASSERT_EQ(record.address(), address);
+      auto [it, is_new] = given.emplace(
+          std::tuple(address.zone, address.net, address.node, address.point), &record);
+      ASSERT_EQ(it->second, &record) << "trial " << trial << ", step " << step;
+      if (is_new) {
+        ASSERT_EQ(record.bytesIn + record.bytesOut, 0);
+      }
+      record.bytesIn += step;
+    }
+    // std::map walks its keys in ascending order: the order of the table.
+    ASSERT_EQ(engine.links.Count(), static_cast<int>(given.size()));
+    int i = 0;
+    for (const auto& [key, record] : given) {
+      EXPECT_EQ(&engine.links.At(i), record) << "trial " << trial << ", index " << i;
+      ++i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolvex
