@@ -1,7 +1,5 @@
 // Creating the StatEngine: the configuration file, then the tosser log.
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -9,6 +7,7 @@
 
 #include "config/config_text.h"
 #include "stats/stat_engine.h"
+#include "text/files.h"
 #include "text/line_reader.h"
 #include "text/text.h"
 
@@ -28,21 +27,6 @@ class FileCloser {
  private:
   int fd_;
 };
-
-// Opens a file for reading as the configuration; -1 when it cannot be opened.
-int OpenConfigFile(const std::string& path) {
-  if (path.empty() || path.find('\0') != std::string::npos) return -1;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return fd;
-}
 
 // Reads the keyword lines into the settings and the mask lists. False, after
 // its message, on the first line that is wrong.
@@ -117,7 +101,7 @@ bool ReadKeywords(LineReader& reader, StatEngine& engine) {
 std::unique_ptr<StatEngine> StatEngine::Create(const std::string& config_path, Settings& settings,
                                                const ConsoleOut& out, Clock& clock) {
   auto engine = std::make_unique<StatEngine>(settings, out, clock);
-  const int fd = OpenConfigFile(config_path);
+  const int fd = OpenForReading(config_path);
   if (fd < 0) {
     out("unable to open configuration file `" + config_path + "'\r\n");
     return nullptr;

@@ -1,10 +1,11 @@
 #include "driver/system_env.h"
 
-#include <errno.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <vector>
+
+#include "text/files.h"
 
 namespace tolvex {
 namespace {
@@ -29,15 +30,7 @@ ClockTime SystemClock::CurrentTime() {
   return {t.tm_hour, t.tm_min, t.tm_sec > 59 ? 59 : t.tm_sec};
 }
 
-bool StdoutConsole::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
+bool StdoutConsole::Write(std::string_view bytes) { return WriteAll(STDOUT_FILENO, bytes); }
 
 std::string OwnProgramPath(const char* argv0) {
   std::vector<char> buffer(4096);

@@ -1,22 +1,13 @@
 #include "report/report_output.h"
 
-#include <errno.h>
 #include <unistd.h>
+
+#include "text/files.h"
 
 namespace tolvex {
 namespace {
 
 constexpr std::size_t kFlushSize = 64 * 1024;
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 }  // namespace
 

@@ -1,8 +1,9 @@
 #include "stats/stat_engine.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "text/files.h"
 
 namespace tolvex {
 
@@ -25,19 +26,13 @@ StatEngine::~StatEngine() {
 }
 
 bool StatEngine::OpenLog(const std::string& path) {
-  // A name holding a NUL byte names no file.
-  if (path.empty() || path.find('\0') != std::string::npos) return false;
-  // Non-blocking open, so that a FIFO without a writer is read as empty
-  // instead of hanging the run; reads then block as usual.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = OpenForReading(path);
   if (fd < 0) return false;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
     ::close(fd);
     return false;
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   log_fd_ = fd;
   log_dev_ = st.st_dev;
   log_ino_ = st.st_ino;
