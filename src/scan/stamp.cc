@@ -36,11 +36,12 @@ LineStamp StampCache::Compute(std::string_view line) {
   const int found = FirstWords(line, kStampDelims, words, 6);
   last_ = StampOfWords(words, found);
   // Reusable only when word 6 ends at a delimiter inside the line: then the
-  // bytes up to and including that delimiter settle all six words.
+  // bytes up to and including that delimiter settle all six words. A key
+  // longer than key_ holds (only a line past the longest text) is not kept.
   key_size_ = 0;
   if (found == 6) {
     const std::size_t end = static_cast<std::size_t>(words[5].data() - line.data()) + words[5].size();
-    if (end < line.size()) {
+    if (end < line.size() && end < sizeof(key_)) {
       key_size_ = end + 1;
       std::memcpy(key_, line.data(), key_size_);
     }

@@ -1,0 +1,622 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/calendar.h"
+#include "stats/stat_engine.h"
+#include "testing/scan_fixture.h"
+#include "text/text.h"
+
+namespace tolvex {
+namespace {
+
+using ::tolvex::testing::LogText;
+using ::tolvex::testing::ScannedLog;
+using ::tolvex::testing::ScanSetup;
+using ::tolvex::testing::Stamp;
+using std::string_literals::operator""s;
+using std::string_view_literals::operator""sv;
+
+constexpr PackedDateTime kLowest = std::numeric_limits<PackedDateTime>::min();
+constexpr PackedDateTime kHighest = std::numeric_limits<PackedDateTime>::max();
+
+// A log line of 1 December 1998, 00:06:00.
+std::string Entry(std::string_view text) { return "01/12/98 00:06:00 " + std::string(text); }
+
+// The line count, every total that is not 0, then the areas and the links.
+std::string Outcome(ScannedLog& scan) {
+  const StatEngine& e = scan.engine();
+  std::string text = "lines=" + IntToText(scan.LineCount());
+  const struct {
+    const char* name;
+    std::int32_t value;
+  } totals[] = {
+      {"tossed", e.tossed},
+      {"personal", e.personal},
+      {"dupes", e.dupes},
+      {"bad", e.bad},
+      {"sent", e.sent},
+      {"netmail", e.netmail},
+      {"areafix", e.areafix},
+      {"tossTime", e.tossTime},
+      {"tossedKb", e.tossedKb},
+      {"maxKb", e.maxKbPerSec},
+      {"maxMsgs", e.maxMsgsPerSec},
+      {"exported", e.exported},
+  };
+  for (const auto& total : totals) {
+    if (total.value != 0) text += " " + std::string(total.name) + "=" + IntToText(total.value);
+  }
+  return text + "\n" + scan.Areas() + scan.Links();
+}
+
+struct LogCase {
+  const char* name;
+  std::string log;
+  std::string outcome;
+};
+
+void ExpectOutcomes(const std::vector<LogCase>& cases) {
+  for (const LogCase& c : cases) {
+    ScannedLog scan(c.log);
+    EXPECT_EQ(Outcome(scan), c.outcome) << "case: " << c.name;
+  }
+}
+
+// A whole summary and the totals it gives.
+std::string SummaryLog() {
+  return LogText({
+      Entry("M-STAT: 3 pkt tossed, 1234 msgs"),
+      Entry("5 personal, 12 dupes, 3 bad, 2345 sent, 7 netmail, 1 areafix"),
+      Entry("toss time: 45.67 sec 3456Kb 150Kb/s 60Msg/s"),
+  });
+}
+const char kSummaryTotals[] =
+    " tossed=1234 personal=5 dupes=12 bad=3 sent=2345 netmail=7 areafix=1 tossTime=4567"
+    " tossedKb=3456 maxKb=150 maxMsgs=60";
+
+TEST(ScannerTest, MessagesNameTheSourceAndShowTheGroupedCount) {
+  {
+    ScannedLog scan("");
+    EXPECT_EQ(scan.console(), "scanning `" + scan.source() + "'...\r\n 0 line(s) found.\r\n\r\n");
+    EXPECT_EQ(scan.engine().firstStamp, 0);
+    EXPECT_EQ(scan.engine().lastStamp, 0);
+  }
+  {
+    ScannedLog scan("\r\n\r\n\n\r\r\n");
+    EXPECT_EQ(scan.console(), "scanning `" + scan.source() + "'...\r\n 0 line(s) found.\r\n\r\n");
+  }
+  {
+    std::string log;
+    for (int i = 0; i < 1234; ++i) log += Entry("tosser chatter\r\n");
+    ScannedLog scan(log);
+    EXPECT_EQ(scan.console(),
+              "scanning `" + scan.source() + "'...\r\n 1,234 line(s) found.\r\n\r\n");
+  }
+}
+
+TEST(ScannerTest, QuietModeWritesNothingAndCountsTheSame) {
+  const std::string log = SummaryLog() + LogText({Entry("E-STAT: "), Entry(" a, 1, 2, 3, 4, 5")});
+  ScannedLog loud(log);
+  ScanSetup quiet_setup;
+  quiet_setup.quiet = true;
+  ScannedLog quiet(log, quiet_setup);
+  EXPECT_EQ(quiet.console(), "");
+  EXPECT_EQ(Outcome(loud), "lines=6" + std::string(kSummaryTotals) + "\n[a] 1 2 3 4 5\n");
+  // The quiet run has no count to show; everything else matches.
+  EXPECT_EQ(Outcome(quiet), "lines=-1" + std::string(kSummaryTotals) + "\n[a] 1 2 3 4 5\n");
+  EXPECT_EQ(quiet.engine().firstStamp, loud.engine().firstStamp);
+  EXPECT_EQ(quiet.engine().lastStamp, loud.engine().lastStamp);
+}
+
+TEST(ScannerTest, PeriodTakesLinesAfterTheStartUpToTheEnd) {
+  const std::string exporting = "Vostak: Exporting a.b.";
+  // No numbers in its first six words, and the head after 20 characters.
+  const std::string banner_line = "== Quelta banner == " + exporting;
+  const PackedDateTime banner = Stamp(2000, 0, 0);  // A line without numbers.
+  struct Case {
+    const char* name;
+    std::string log;
+    PackedDateTime start;
+    PackedDateTime end;
+    std::int64_t lines;
+    PackedDateTime first;
+    PackedDateTime last;
+  } const cases[] = {
+      {"bounds",
+       LogText({"01/12/98 09:00:00 " + exporting,    // Before the start.
+                "01/12/98 10:00:00 " + exporting,    // At the start: left out.
+                "01/12/98 10:00:02 " + exporting,    // Inside.
+                "01/12/98 12:00:00 " + exporting,    // At the end: taken.
+                "01/12/98 12:00:02 " + exporting,    // Beyond: the scan stops.
+                "01/12/98 11:00:00 " + exporting}),  // Inside again, never read.
+       Stamp(1998, 12, 1, 10, 0, 0), Stamp(1998, 12, 1, 12, 0, 0), 2, Stamp(1998, 12, 1, 10, 0, 2),
+       Stamp(1998, 12, 1, 12, 0, 0)},
+      // From 2044 on stamps are negative, below every earlier moment.
+      {"negative end",
+       LogText({"01/01/2050 00:00:00 " + exporting, "01/01/2060 00:00:00 " + exporting,
+                "01/01/99 00:00:00 " + exporting, "01/01/2050 00:00:00 " + exporting}),
+       kLowest, -1, 2, Stamp(2050, 1, 1), Stamp(2060, 1, 1)},
+      {"negative bounds",
+       LogText({"01/01/2049 00:00:00 " + exporting, "01/01/2050 00:00:00 " + exporting,
+                "01/01/2055 00:00:00 " + exporting, "01/01/2061 00:00:00 " + exporting,
+                "01/01/2055 00:00:00 " + exporting}),
+       Stamp(2050, 1, 1), Stamp(2060, 1, 1), 1, Stamp(2055, 1, 1), Stamp(2055, 1, 1)},
+      {"negative end before a positive line",
+       LogText({"01/01/99 00:00:00 " + exporting, "01/01/2050 00:00:00 " + exporting}), kLowest,
+       Stamp(2059, 1, 1), 0, 0, 0},
+      {"negative start",
+       LogText({"01/01/99 00:00:00 " + exporting, "01/01/2050 00:00:00 " + exporting,
+                "01/01/2051 00:00:00 " + exporting}),
+       Stamp(2050, 1, 1), kHighest, 2, Stamp(1999, 1, 1), Stamp(2051, 1, 1)},
+      // A banner line has the stamp of year 2000, month 0, day 0.
+      {"banner at the start", LogText({banner_line, "01/01/2000 00:00:00 " + exporting}), banner,
+       kHighest, 1, Stamp(2000, 1, 1), Stamp(2000, 1, 1)},
+      {"banner inside", LogText({banner_line, "01/01/2000 00:00:00 " + exporting}), banner - 1,
+       banner, 1, banner, banner},
+      {"banner beyond the end", LogText({banner_line, "01/12/99 00:00:00 " + exporting}), kLowest,
+       banner - 1, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ScanSetup setup;
+    setup.periodStart = c.start;
+    setup.periodEnd = c.end;
+    ScannedLog scan(c.log, setup);
+    EXPECT_EQ(scan.LineCount(), c.lines) << "case: " << c.name;
+    EXPECT_EQ(scan.engine().exported, c.lines) << "case: " << c.name;
+    EXPECT_EQ(scan.engine().firstStamp, c.first) << "case: " << c.name;
+    EXPECT_EQ(scan.engine().lastStamp, c.last) << "case: " << c.name;
+  }
+}
+
+TEST(ScannerTest, StampsComeFromTheMainLoopOnly) {
+  // Lines read inside a block are neither compared with the period nor
+  // stamped: the area line and the export line that ends the block lie
+  // beyond the end and still count.
+  ScanSetup setup;
+  setup.periodEnd = Stamp(1998, 12, 1, 10, 0, 0);
+  ScannedLog scan(LogText({
+                      "01/12/98 10:00:00 E-STAT: ",
+                      "01/12/98 13:00:00  a, 1, 0, 0, 0, 10",
+                      "01/12/98 13:00:00 Vostak: Exporting x.y.",
+                      "01/12/98 13:00:02 Vostak: Exporting x.y.",
+                  }),
+                  setup);
+  EXPECT_EQ(Outcome(scan), "lines=3 exported=1\n[a] 1 0 0 0 10\n");
+  EXPECT_EQ(scan.engine().firstStamp, Stamp(1998, 12, 1, 10, 0, 0));
+  EXPECT_EQ(scan.engine().lastStamp, Stamp(1998, 12, 1, 10, 0, 0));
+  EXPECT_EQ(scan.engine().lineStamp, Stamp(1998, 12, 1, 13, 0, 2));
+
+  // A block at the end of the log: the last stamp is still the head's.
+  ScannedLog at_end(LogText({
+      "01/12/98 09:00:00 Vostak: Exporting x.y.",
+      "01/12/98 10:00:00 E-STAT: ",
+      "01/12/98 11:00:00  a, 1, 0, 0, 0, 10",
+  }));
+  EXPECT_EQ(at_end.engine().firstStamp, Stamp(1998, 12, 1, 9, 0, 0));
+  EXPECT_EQ(at_end.engine().lastStamp, Stamp(1998, 12, 1, 10, 0, 0));
+}
+
+TEST(ScannerTest, EmptyLinesAndTheYearOfTheHead) {
+  ExpectOutcomes({
+      {"empty lines are skipped uncounted",
+       "\r\n\r\n" + Entry("Vostak: Exporting a.b.") + "\r\n\r\n\n\r", "lines=1 exported=1\n"},
+      // Inside a block an empty line is read, counted and ends the block.
+      {"empty line ends a block",
+       LogText({Entry("E-STAT: "), Entry(" a, 1, 2, 3, 4, 5"), "", Entry(" b, 1, 2, 3, 4, 5")}),
+       "lines=4\n[a] 1 2 3 4 5\n"},
+      {"bare prefix ends a block",
+       LogText(
+           {Entry("E-STAT: "), Entry(" a, 1, 2, 3, 4, 5"), Entry(""), Entry(" b, 1, 2, 3, 4, 5")}),
+       "lines=4\n[a] 1 2 3 4 5\n"},
+      // Lines of a block lose the prefix width of their head's year.
+      {"four-digit head, two-digit lines",
+       LogText({"01/12/2005 00:06:00 E-STAT: ", "01/12/99 00:06:00 xx a, 5, 6, 0, 0, 10",
+                "01/12/99 00:06:00  b, 1, 1, 0, 0, 1"}),
+       "lines=3\n[a] 5 6 0 0 10\n"},
+      {"two-digit head, four-digit lines",
+       LogText({Entry("E-STAT: "), "01/12/2005 00:06:00  c, 1, 1, 0, 0, 1",
+                "01/12/2005 00:06:00  d, 1, 1, 0, 0, 1"}),
+       "lines=3\n"},
+      {"summary lines cut by the head's year",
+       LogText({"01/12/2005 00:06:00 M-STAT: 3 pkt tossed, 9 msgs",
+                "01/12/98 00:06:00 xx5 personal", "01/12/98 00:06:00 xxtoss time: 2.00 sec"}),
+       "lines=3 tossed=9 personal=5 tossTime=200\n"},
+      // The year width decides whether a head is seen at all.
+      {"year 99", LogText({"01/12/99 00:06:00 Vostak: Exporting a.b."}), "lines=1 exported=1\n"},
+      {"year 2005", LogText({"01/12/2005 00:06:00 Vostak: Exporting a.b."}),
+       "lines=1 exported=1\n"},
+      {"year 05 cuts 20", LogText({"01/12/05 00:06:00 Vostak: Exporting a.b."}), "lines=1\n"},
+      {"year 05 cuts 20, padded", LogText({"01/12/05 00:06:00 ..Vostak: Exporting a.b."}),
+       "lines=1 exported=1\n"},
+      {"year 1999 cuts 18", LogText({"01/12/1999 00:06:00 Vostak: Exporting a.b."}), "lines=1\n"},
+  });
+}
+
+TEST(ScannerTest, HeadsMatchExactly) {
+  const std::string area = Entry(" a, 1, 2, 3, 4, 5");
+  const std::string link = Entry(" 2:50/1, msgs 1/2, bytes 10/20");
+  ExpectOutcomes({
+      {"summary", LogText({Entry("M-STAT: 3 pkt tossed, 7 msgs"), Entry(""), Entry("")}),
+       "lines=3 tossed=7\n"},
+      {"summary, small m", LogText({Entry("m-STAT: 3 pkt tossed, 7 msgs")}), "lines=1\n"},
+      {"summary, no blank", LogText({Entry("M-STAT:3 pkt tossed, 7 msgs")}), "lines=1\n"},
+      {"summary, leading blank", LogText({Entry(" M-STAT: 3 pkt tossed, 7 msgs")}), "lines=1\n"},
+      // The two lines of a summary at the end of the log are empty reads.
+      {"summary at the end", Entry("M-STAT: 3 pkt tossed, 7 msgs"), "lines=3 tossed=7\n"},
+      {"area block", LogText({Entry("E-STAT: "), area}), "lines=3\n[a] 1 2 3 4 5\n"},
+      {"area head with text", LogText({Entry("E-STAT: today"), area}), "lines=3\n[a] 1 2 3 4 5\n"},
+      {"area head, small e", LogText({Entry("e-STAT: "), area}), "lines=2\n"},
+      {"area head, no blank", LogText({Entry("E-STAT:"), area}), "lines=2\n"},
+      {"link block", LogText({Entry("L-STAT: "), link}), "lines=3\n2:50/1.0 10 20\n"},
+      {"link head, small l", LogText({Entry("l-STAT: "), link}), "lines=2\n"},
+      {"link head, no blank", LogText({Entry("L-STAT:"), link}), "lines=2\n"},
+      {"export", LogText({Entry("Vostak: Exporting a.b.")}), "lines=1 exported=1\n"},
+      {"export, small e", LogText({Entry("Vostak: exporting a.b.")}), "lines=1\n"},
+      {"export, two blanks", LogText({Entry("Vostak:  Exporting a.b.")}), "lines=1\n"},
+      {"export, no blank after", LogText({Entry("Vostak: Exporting")}), "lines=1\n"},
+  });
+}
+
+TEST(ScannerTest, EachTestSeesTheLineLeftInHand) {
+  const std::string area = Entry(" a, 1, 2, 3, 4, 5");
+  const std::string link = Entry(" 2:50/1, msgs 1/2, bytes 10/20");
+  const std::string summary_head = Entry("M-STAT: 3 pkt tossed, 7 msgs");
+  const std::string summary_second = Entry("1 personal");
+  const std::string summary_third = Entry("toss time: 1.00 sec 2Kb 3Kb/s 4Msg/s");
+  const char summary_totals[] = " tossed=7 personal=1 tossTime=100 tossedKb=2 maxKb=3 maxMsgs=4";
+  ExpectOutcomes({
+      {"area block, then link block", LogText({Entry("E-STAT: "), area, Entry("L-STAT: "), link}),
+       "lines=5\n[a] 1 2 3 4 5\n2:50/1.0 10 20\n"},
+      {"area block, then a second area head",
+       LogText({Entry("E-STAT: "), area, Entry("E-STAT: "), Entry(" b, 1, 2, 3, 4, 5")}),
+       "lines=4\n[a] 1 2 3 4 5\n"},
+      {"link block, then an area head", LogText({Entry("L-STAT: "), link, Entry("E-STAT: "), area}),
+       "lines=4\n2:50/1.0 10 20\n"},
+      {"link block, then a summary",
+       LogText({Entry("L-STAT: "), link, summary_head, summary_second, summary_third}),
+       "lines=5" + std::string(summary_totals) + "\n2:50/1.0 10 20\n"},
+      {"area block, then a summary",
+       LogText({Entry("E-STAT: "), area, summary_head, summary_second, summary_third}),
+       "lines=5" + std::string(summary_totals) + "\n[a] 1 2 3 4 5\n"},
+      {"area block, then an export",
+       LogText({Entry("E-STAT: "), area, Entry("Vostak: Exporting x.y.")}),
+       "lines=3 exported=1\n[a] 1 2 3 4 5\n"},
+      {"all four in a row",
+       LogText({Entry("E-STAT: "), area, Entry("L-STAT: "), link, summary_head, summary_second,
+                Entry("Vostak: Exporting ru.os2.")}),
+       "lines=7 tossed=7 personal=1 exported=1\n[a] 1 2 3 4 5\n2:50/1.0 10 20\n"},
+      {"export as the second summary line",
+       LogText({summary_head, Entry("Vostak: Exporting a.b."), summary_third}),
+       "lines=3 tossed=7 tossTime=100 tossedKb=2 maxKb=3 maxMsgs=4\n"},
+      {"area head as the third summary line",
+       LogText({summary_head, summary_second, Entry("E-STAT: "), area}),
+       "lines=4 tossed=7 personal=1\n"},
+      {"summary head as the third summary line",
+       LogText({summary_head, summary_second, Entry("M-STAT: 3 pkt tossed, 100 msgs"),
+                Entry("9 personal"), Entry("")}),
+       "lines=5 tossed=7 personal=1 tossedKb=100\n"},
+      // The line that ends a block is counted once, the empty read at the
+      // end of the log too.
+      {"area block at the end", LogText({Entry("E-STAT: "), area, area}),
+       "lines=4\n[a] 2 4 6 8 10\n"},
+      {"link block at the end", Entry("L-STAT: ") + "\r\n" + link, "lines=3\n2:50/1.0 10 20\n"},
+      {"area head at the end", Entry("E-STAT: "), "lines=2\n"},
+  });
+}
+
+TEST(ScannerTest, AreaLines) {
+  struct Case {
+    std::string_view line;  // After the prefix.
+    std::string_view areas;
+  } const cases[] = {
+      {" ru.os2, 345/1000, 2, 0, 234567", "[ru.os2] 345 1000 2 0 234567\n"},
+      // No comma, or a comma as the second character: the empty name.
+      {" AREA.ONE 5 2", "[] 5 2 0 0 0\n"},
+      {" ,5,6,7,8,9", "[] 6 7 8 9 0\n"},
+      // Blanks belong to the name; the numbers are still words of the line.
+      {"  AREA.ONE, 1, 2, 3, 4, 5", "[ AREA.ONE] 1 2 3 4 5\n"},
+      {" my area, 1, 2, 3, 4, 5", "[my area] 0 1 2 3 4\n"},
+      {" ru.os2 , 1, 2, 3, 4, 5", "[ru.os2 ] 1 2 3 4 5\n"},
+      {" a/b, 1, 2, 3, 4, 5", "[a/b] 0 1 2 3 4\n"},
+      {" a,b, 1, 2, 3, 4", "[a] 0 1 2 3 4\n"},
+      // Runs of separators are one; missing and invalid words are 0.
+      {" a,,, 1 ,/ 2", "[a] 1 2 0 0 0\n"},
+      {" a, x1, 2y, , -4, $10", "[a] 0 0 -4 16 0\n"},
+      {" a", "[] 0 0 0 0 0\n"},
+      {" ", "[] 0 0 0 0 0\n"},
+      // Bytes of any value are kept as they are.
+      {" r\0u\x80\xff, 1, 2, 3, 4, 5"sv, "[r\0u\x80\xff] 1 2 3 4 5\n"sv},
+      // Beyond 32 bits a number is invalid.
+      {" a, 2147483647, 2147483648, -2147483647, -2147483648, 1",
+       "[a] 2147483647 0 -2147483647 0 1\n"},
+  };
+  for (const Case& c : cases) {
+    ScannedLog scan(LogText({Entry("E-STAT: "), Entry(c.line)}));
+    EXPECT_EQ(scan.Areas(), c.areas) << "line: " << c.line;
+  }
+}
+
+TEST(ScannerTest, AreasAreFoundByExactName) {
+  ScannedLog scan(LogText({
+      Entry("E-STAT: "),
+      Entry(" ru.os2, 1, 0, 0, 0, 10"),
+      Entry(" RU.OS2, 2, 0, 0, 0, 20"),
+      Entry(" ru.os2 , 4, 0, 0, 0, 40"),
+      Entry(" b, 8, 0, 0, 0, 80"),
+      Entry("Vostak: Exporting other."),
+      Entry("E-STAT: "),
+      Entry(" ru.os2, 16, 1, 1, 1, 160"),
+      Entry(" , 32, 64, 0, 0, 0"),
+  }));
+  // Name order compares bytes: capitals first, the empty name before all.
+  EXPECT_EQ(scan.Areas(),
+            "[] 64 0 0 0 0\n"
+            "[RU.OS2] 2 0 0 0 20\n"
+            "[b] 8 0 0 0 80\n"
+            "[ru.os2] 17 1 1 1 170\n"
+            "[ru.os2 ] 4 0 0 0 40\n");
+}
+
+TEST(ScannerTest, LinkLines) {
+  struct Case {
+    std::string_view line;  // After the prefix.
+    std::string_view links;
+  } const cases[] = {
+      {" 2:5020/100, msgs 12/3, bytes 1234567/45678", "2:5020/100.0 1234567 45678\n"},
+      {" 2:50/1.3, msgs 1/2, bytes 10/20", "2:50/1.3 10 20\n"},
+      // The separators may come in any order; missing parts are 0.
+      {" 1.2/3:4, msgs 1/2, bytes 10/20", "1:2/3.4 10 20\n"},
+      {" 2:50/1.3.9, msgs 1/2, bytes 10/20", "2:50/1.3 10 20\n"},
+      {" x:y/z, msgs 1/2, bytes 10/20", "0:0/0.0 10 20\n"},
+      // Without a slash the address is one word, so the bytes move along.
+      {" 2:50, msgs 1/2, bytes 10/20", "2:50/0.0 20 0\n"},
+      {" 2:50/1,msgs,1/2,bytes,10/20", "2:50/1.0 10 20\n"},
+      {" 2:50/1 msgs 1 2 bytes -10 $20", "2:50/1.0 -10 32\n"},
+      {" 2:50/1, msgs 1/2, bytes 10", "2:50/1.0 10 0\n"},
+      {" 2:50/1", "2:50/1.0 0 0\n"},
+      {" ", "0:0/0.0 0 0\n"},
+      {" 2:50/1, msgs 1/2, bytes 2147483648/-2147483648", "2:50/1.0 0 0\n"},
+  };
+  for (const Case& c : cases) {
+    ScannedLog scan(LogText({Entry("L-STAT: "), Entry(c.line)}));
+    EXPECT_EQ(scan.Links(), c.links) << "line: " << c.line;
+  }
+}
+
+TEST(ScannerTest, LinksAreOneRecordPerAddressInAddressOrder) {
+  ScannedLog scan(LogText({
+      Entry("L-STAT: "),
+      Entry(" 2:50/1, msgs 1/2, bytes 1/2"),
+      Entry(" 2:50/1.1, msgs 1/2, bytes 4/8"),
+      Entry(" 1:2/3, msgs 1/2, bytes 16/32"),
+      Entry(" 2:50/1.0, msgs 1/2, bytes 64/128"),
+      Entry(" -1:50/1, msgs 1/2, bytes 256/512"),
+      Entry(" 0:0/0, msgs 1/2, bytes 1024/2048"),
+  }));
+  EXPECT_EQ(scan.Links(),
+            "-1:50/1.0 256 512\n"
+            "0:0/0.0 1024 2048\n"
+            "1:2/3.0 16 32\n"
+            "2:50/1.0 65 130\n"
+            "2:50/1.1 4 8\n");
+}
+
+TEST(ScannerTest, SummariesAddEveryField) {
+  ExpectOutcomes({
+      {"one", SummaryLog(), "lines=3" + std::string(kSummaryTotals) + "\n"},
+      {"two", SummaryLog() + SummaryLog(),
+       "lines=6 tossed=2468 personal=10 dupes=24 bad=6 sent=4690 netmail=14 areafix=2"
+       " tossTime=9134 tossedKb=6912 maxKb=150 maxMsgs=60\n"},
+      // Missing words are 0; of the second line only odd words up to 11 count.
+      {"short lines",
+       LogText({Entry("M-STAT: 3"), Entry("5 personal, 12 dupes"), Entry("toss time: 9")}),
+       "lines=3 personal=5 dupes=12 tossTime=900\n"},
+      {"long second line",
+       LogText({Entry("M-STAT: "), Entry("1 2 3 4 5 6 7 8 9 10 11 12 13"), Entry("")}),
+       "lines=3 personal=1 dupes=3 bad=5 sent=7 netmail=9 areafix=11\n"},
+  });
+}
+
+TEST(ScannerTest, TossTimeIsSecondsAndTwoFractionDigits) {
+  struct Case {
+    std::string_view third;  // After the prefix.
+    std::int32_t toss_time;
+  } const cases[] = {
+      {"toss time: 45.67 sec", 4567},
+      {"toss time: 45.5 sec", 4505},    // "5" is five hundredths, not fifty.
+      {"toss time: 45.567 sec", 4556},  // Only the first two digits count.
+      {"toss time: 45.05 sec", 4505},
+      {"toss time: 0.99 sec", 99},
+      {"toss time: 45 sec", 4500},
+      {"toss time: 45.x7 sec", 4500},
+      {"toss time: 12.34s", 1234},
+      // S * 100 wraps like every counter.
+      {"toss time: 30000000.00 sec", -1294967296},
+  };
+  for (const Case& c : cases) {
+    ScannedLog scan(LogText({Entry("M-STAT: "), Entry(""), Entry(c.third)}));
+    EXPECT_EQ(scan.engine().tossTime, c.toss_time) << "third line: " << c.third;
+  }
+}
+
+TEST(ScannerTest, MessageSpeedCountsOnlyWithANewTopKbSpeed) {
+  struct Speeds {
+    int kb;
+    int msgs;
+  };
+  struct Case {
+    std::vector<Speeds> summaries;
+    std::int32_t max_kb;
+    std::int32_t max_msgs;
+  } const cases[] = {
+      {{{100, 50}, {90, 70}}, 100, 50},
+      {{{100, 50}, {120, 40}}, 120, 50},
+      {{{100, 50}, {120, 80}}, 120, 80},
+      {{{100, 50}, {100, 80}}, 100, 50},
+      {{{90, 70}, {100, 50}}, 100, 70},
+      {{{0, 50}}, 0, 0},
+      {{{-5, 9}}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::string log;
+    std::string name;
+    for (const Speeds& s : c.summaries) {
+      log += LogText({Entry("M-STAT: 3 pkt tossed, 1 msgs"), Entry(""),
+                      Entry("toss time: 1.00 sec 1Kb " + IntToText(s.kb) + "Kb/s " +
+                            IntToText(s.msgs) + "Msg/s")});
+      name += " " + IntToText(s.kb) + "/" + IntToText(s.msgs);
+    }
+    ScannedLog scan(log);
+    EXPECT_EQ(scan.engine().maxKbPerSec, c.max_kb) << "speeds:" << name;
+    EXPECT_EQ(scan.engine().maxMsgsPerSec, c.max_msgs) << "speeds:" << name;
+  }
+}
+
+TEST(ScannerTest, ExportLinesCountWhenTheirAreaPasses) {
+  struct Case {
+    std::string_view rest;  // After "Vostak: Exporting ".
+    MaskList exclude;
+    MaskList remain;
+    std::int32_t exported;
+  } const cases[] = {
+      {"ru.os2.", {}, {}, 1},
+      {"", {}, {}, 1},
+      // The name runs up to the last full stop.
+      {"A.B.C.", {"*"}, {"A.B.C"}, 1},
+      {"A.B.C.", {"*"}, {"A.B.C."}, 0},
+      {"A.B", {"*"}, {"A"}, 1},
+      {"A.B", {"*"}, {"A.B"}, 0},
+      // Without a full stop the name is empty.
+      {"AB", {"A*"}, {}, 1},
+      {"AB", {"*"}, {}, 0},
+      {"AB", {"*"}, {"AB"}, 0},
+      // Masks keep letter case.
+      {"ru.os2.", {"ru.*"}, {}, 0},
+      {"RU.OS2.", {"ru.*"}, {}, 1},
+      {"ru.os2.", {"ru.*"}, {"ru.os2"}, 1},
+      {"ru.os2 .", {"ru.os2"}, {}, 1},
+  };
+  for (const Case& c : cases) {
+    ScanSetup setup;
+    setup.excludeAreas = c.exclude;
+    setup.remainAreas = c.remain;
+    ScannedLog scan(LogText({Entry("Vostak: Exporting " + std::string(c.rest))}), setup);
+    EXPECT_EQ(scan.engine().exported, c.exported) << "export of: " << c.rest;
+    EXPECT_EQ(scan.engine().areas.Count(), 0) << "export of: " << c.rest;
+  }
+}
+
+TEST(ScannerTest, ManyExportedAreasKeepTheirVerdicts) {
+  // More distinct names than any remembered verdicts, each met twice; one
+  // name in three passes.
+  std::string log;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 5000; ++i) {
+      log += Entry("Vostak: Exporting " + std::string(i % 3 == 0 ? "ru." : "su.") + IntToText(i) +
+                   ".\r\n");
+    }
+  }
+  ScanSetup setup;
+  setup.excludeAreas = {"*"};
+  setup.remainAreas = {"ru.*"};
+  ScannedLog scan(log, setup);
+  EXPECT_EQ(scan.engine().exported, 2 * 1667);
+  EXPECT_EQ(scan.LineCount(), 10000);
+}
+
+TEST(ScannerTest, LineEndsAndTheEndOfText) {
+  const std::vector<std::string> lines = {"Quelta tosser started",
+                                          Entry("E-STAT: "),
+                                          Entry(" a, 1, 2, 3, 4, 5"),
+                                          Entry("M-STAT: 3 pkt tossed, 7 msgs"),
+                                          Entry("1 personal"),
+                                          Entry("toss time: 1.00 sec 2Kb 3Kb/s 4Msg/s"),
+                                          Entry("Vostak: Exporting x.y.")};
+  const std::string outcome =
+      "lines=7 tossed=7 personal=1 tossTime=100 tossedKb=2 maxKb=3 maxMsgs=4 exported=1\n"
+      "[a] 1 2 3 4 5\n";
+  const auto joined = [&lines](std::string_view end) {
+    std::string text;
+    for (const std::string& line : lines) text += line + std::string(end);
+    return text;
+  };
+  std::string mixed;
+  // LF then CR: the CR ends an empty line of its own, which is skipped.
+  const char* const ends[] = {"\n\r", "\n", "\r", "\r\n", "\n", "\r", ""};
+  for (std::size_t i = 0; i < lines.size(); ++i) mixed += lines[i] + ends[i];
+  ExpectOutcomes({
+      {"CR LF", joined("\r\n"), outcome},
+      {"LF", joined("\n"), outcome},
+      {"CR", joined("\r"), outcome},
+      {"mixed, no final line end", mixed, outcome},
+      {"0x1A ends the text", joined("\r\n") + "\x1A" + SummaryLog(), outcome},
+      {"0x1A right after a line", joined("\r\n").substr(0, joined("\r\n").size() - 2) + "\x1A\r\n",
+       outcome},
+      // Inside a block 0x1A is the end of the file: one empty read.
+      {"0x1A inside a block",
+       LogText({Entry("E-STAT: "), Entry(" a, 1, 2, 3, 4, 5")}) + "\x1A" + SummaryLog(),
+       "lines=3\n[a] 1 2 3 4 5\n"},
+      {"0x1A first", "\x1A" + SummaryLog(), "lines=0\n"},
+  });
+}
+
+TEST(ScannerTest, LongLinesAreCutAt255) {
+  // The bytes word starts at 252, so only "987" of it is read; the rest of
+  // the line is skipped up to its end, not read as a line of its own.
+  std::string area_line = Entry(" a, 1, 2, 3, 4,");
+  area_line.resize(252, ' ');
+  area_line += "987654 M-STAT: 1 2 3 4 5";
+  ASSERT_GT(area_line.size(), 255u);
+  std::string export_line = Entry("Vostak: Exporting ") + std::string(300, 'x') + ".";
+  ExpectOutcomes({
+      {"area line", LogText({Entry("E-STAT: "), area_line, Entry("Vostak: Exporting x.y.")}),
+       "lines=3 exported=1\n[a] 1 2 3 4 987\n"},
+      {"export line", LogText({export_line, Entry("Vostak: Exporting x.y.")}),
+       "lines=2 exported=2\n"},
+  });
+  // The cut export line has no full stop left, so its name is empty.
+  ScanSetup setup;
+  setup.excludeAreas = {"*x"};
+  ScannedLog scan(LogText({export_line}), setup);
+  EXPECT_EQ(scan.engine().exported, 1);
+}
+
+TEST(ScannerTest, AnyByteValueIsAnOrdinaryCharacter) {
+  ExpectOutcomes({
+      {"NUL and high bytes in names",
+       LogText({Entry("E-STAT: "), Entry(" \x80\xff\0x, 1, 2, 3, 4, 5"sv),
+                Entry(" \xa0\xaf, 1, 0, 0, 0, 0"), Entry("L-STAT: "),
+                Entry(" 2:\xff"
+                      "50/1, msgs 1/2, bytes 10/20")}),
+       "lines=6\n[\x80\xff\0x] 1 2 3 4 5\n[\xa0\xaf] 1 0 0 0 0\n2:0/1.0 10 20\n"s},
+      // A line of NULs has no numbers: the banner stamp, counted, no head.
+      {"NUL line", std::string("\0\0\r\n"sv) + Entry("Vostak: Exporting \x80.\xff."),
+       "lines=2 exported=1\n"},
+      {"NUL before a head", LogText({Entry("\0M-STAT: 3 pkt tossed, 7 msgs"sv)}), "lines=1\n"},
+  });
+}
+
+TEST(ScannerTest, CountersWrapInTwosComplement) {
+  ExpectOutcomes({
+      {"area bytes",
+       LogText({Entry("E-STAT: "), Entry(" a, 2000000000, 0, 0, 0, 2000000000"),
+                Entry(" a, 2000000000, 0, 0, 0, 2000000000")}),
+       "lines=4\n[a] -294967296 0 0 0 -294967296\n"},
+      {"link bytes",
+       LogText({Entry("L-STAT: "), Entry(" 1:1/1, msgs 0/0, bytes 2147483647/-2147483647"),
+                Entry(" 1:1/1, msgs 0/0, bytes 1/-1")}),
+       "lines=4\n1:1/1.0 -2147483648 -2147483648\n"},
+      {"summaries",
+       LogText({Entry("M-STAT: 3 pkt tossed, 2000000000 msgs"), Entry(""), Entry(""),
+                Entry("M-STAT: 3 pkt tossed, 2000000000 msgs"), Entry(""), Entry("")}),
+       "lines=6 tossed=-294967296\n"},
+  });
+}
+
+}  // namespace
+}  // namespace tolvex
