@@ -68,8 +68,17 @@ class Scanner {
     return CutPrefix(reader_.ReadLine(), year_);
   }
 
-  std::string_view AreaBlock();
-  std::string_view LinkBlock();
+  // Hands each line of a block (those that begin with a blank) to `handle`;
+  // gives the line that ended the block.
+  template <typename Handler>
+  std::string_view Block(Handler handle) {
+    std::string_view line = Further();
+    while (IsContinuation(line)) {
+      (this->*handle)(line);
+      line = Further();
+    }
+    return line;
+  }
   std::string_view Summary(std::string_view head);
   void ExportLine(std::string_view line);
 
@@ -99,22 +108,13 @@ std::uint32_t Scanner::Run() {
     line = CutPrefix(line, year_);
 
     // Each test sees the line that the tests before it left in hand.
-    if (StartsWith(line, kAreaHead)) line = AreaBlock();
-    if (StartsWith(line, kLinkHead)) line = LinkBlock();
+    if (StartsWith(line, kAreaHead)) line = Block(&Scanner::AreaLine);
+    if (StartsWith(line, kLinkHead)) line = Block(&Scanner::LinkLine);
     if (StartsWith(line, kSummaryHead)) line = Summary(line);
     if (StartsWith(line, kExportHead)) ExportLine(line);
     engine_.lastStamp = engine_.lineStamp;
   }
   return count_;
-}
-
-std::string_view Scanner::AreaBlock() {
-  std::string_view line = Further();
-  while (IsContinuation(line)) {
-    AreaLine(line);
-    line = Further();
-  }
-  return line;
 }
 
 void Scanner::AreaLine(std::string_view line) {
@@ -130,15 +130,6 @@ void Scanner::AreaLine(std::string_view line) {
   AddTo(area.dupes, WordValue(words, found, 4));
   AddTo(area.bad, WordValue(words, found, 5));
   AddTo(area.bytesIn, WordValue(words, found, 6));
-}
-
-std::string_view Scanner::LinkBlock() {
-  std::string_view line = Further();
-  while (IsContinuation(line)) {
-    LinkLine(line);
-    line = Further();
-  }
-  return line;
 }
 
 void Scanner::LinkLine(std::string_view line) {

@@ -7,13 +7,13 @@ constexpr CharSet kStampDelims(" /:");
 
 std::int32_t FullYear(std::int32_t year_word) {
   if (year_word == 98 || year_word == 99) return year_word + 1900;
-  if (year_word <= 97) return static_cast<std::int32_t>(static_cast<std::uint32_t>(year_word) + 2000u);
+  if (year_word <= 97) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(year_word) + 2000u);
+  }
   return year_word;
 }
 
-LineStamp StampOfWords(const std::string_view* words, int found) {
-  std::int32_t v[6] = {0, 0, 0, 0, 0, 0};
-  for (int i = 0; i < found; ++i) v[i] = TextToInt(words[i]);
+LineStamp StampOfValues(const std::int32_t (&v)[6]) {
   DateTimeFields fields;
   fields.day = v[0];
   fields.month = v[1];
@@ -24,27 +24,73 @@ LineStamp StampOfWords(const std::string_view* words, int found) {
   return {PackDateTime(fields), fields.year};
 }
 
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The usual prefix, "DD/MM/YYYY HH:MM:SS" or "DD/MM/YY HH:MM:SS", read
+// without splitting words: when every digit and separator stands in its
+// place, the six words are exactly these digit groups. Gives the position
+// just past the seconds, or 0 when the line has another shape.
+std::size_t ReadFixedPrefix(std::string_view line, std::int32_t (&v)[6]) {
+  const char* p = line.data();
+  const std::size_t size = line.size();
+  if (size < 17 || !IsDigit(p[0]) || !IsDigit(p[1]) || p[2] != '/' || !IsDigit(p[3]) ||
+      !IsDigit(p[4]) || p[5] != '/' || !IsDigit(p[6]) || !IsDigit(p[7])) {
+    return 0;
+  }
+  const auto two = [p](std::size_t at) { return (p[at] - '0') * 10 + (p[at + 1] - '0'); };
+  std::size_t time_at;
+  if (p[8] == ' ') {
+    v[2] = two(6);
+    time_at = 9;
+  } else if (size >= 19 && IsDigit(p[8]) && IsDigit(p[9]) && p[10] == ' ') {
+    v[2] = two(6) * 100 + two(8);
+    time_at = 11;
+  } else {
+    return 0;
+  }
+  const char* t = p + time_at;
+  const std::size_t end = time_at + 8;
+  if (size < end || !IsDigit(t[0]) || !IsDigit(t[1]) || t[2] != ':' || !IsDigit(t[3]) ||
+      !IsDigit(t[4]) || t[5] != ':' || !IsDigit(t[6]) || !IsDigit(t[7])) {
+    return 0;
+  }
+  // The seconds word must end here, at a delimiter or at the end of the line.
+  if (end < size && !kStampDelims.Has(p[end])) return 0;
+  v[0] = two(0);
+  v[1] = two(3);
+  v[3] = two(time_at);
+  v[4] = two(time_at + 3);
+  v[5] = two(time_at + 6);
+  return end;
+}
+
 }  // namespace
 
 LineStamp StampOfLine(std::string_view line) {
   std::string_view words[6];
-  return StampOfWords(words, FirstWords(line, kStampDelims, words, 6));
+  const int found = FirstWords(line, kStampDelims, words, 6);
+  std::int32_t v[6] = {0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < found; ++i) v[i] = TextToInt(words[i]);
+  return StampOfValues(v);
 }
 
 LineStamp StampCache::Compute(std::string_view line) {
-  std::string_view words[6];
-  const int found = FirstWords(line, kStampDelims, words, 6);
-  last_ = StampOfWords(words, found);
+  std::int32_t v[6] = {0, 0, 0, 0, 0, 0};
+  std::size_t end = ReadFixedPrefix(line, v);
+  if (end == 0) {
+    std::string_view words[6];
+    const int found = FirstWords(line, kStampDelims, words, 6);
+    for (int i = 0; i < found; ++i) v[i] = TextToInt(words[i]);
+    if (found == 6) end = static_cast<std::size_t>(words[5].data() - line.data()) + words[5].size();
+  }
+  last_ = StampOfValues(v);
   // Reusable only when word 6 ends at a delimiter inside the line: then the
   // bytes up to and including that delimiter settle all six words. A key
   // longer than key_ holds (only a line past the longest text) is not kept.
   key_size_ = 0;
-  if (found == 6) {
-    const std::size_t end = static_cast<std::size_t>(words[5].data() - line.data()) + words[5].size();
-    if (end < line.size() && end < sizeof(key_)) {
-      key_size_ = end + 1;
-      std::memcpy(key_, line.data(), key_size_);
-    }
+  if (end != 0 && end < line.size() && end < sizeof(key_)) {
+    key_size_ = end + 1;
+    std::memcpy(key_, line.data(), key_size_);
   }
   return last_;
 }
