@@ -48,9 +48,10 @@ LinkStat& StatEngine::FindOrAddLink(const LinkAddress& address) {
 }
 
 AreaStat& StatEngine::FindOrAddArea(std::string_view name) {
-  if (auto it = area_index_.find(name); it != area_index_.end()) return *it->second;
+  const std::uint64_t hash = NameIndex<AreaStat>::Hash(name);
+  if (AreaStat* found = area_index_.Find(name, hash)) return *found;
   AreaStat* record = areas.Adopt(std::make_unique<AreaStat>(name));
-  area_index_.emplace(std::string(name), record);
+  area_index_.Add(record->name, hash, record);
   return *record;
 }
 

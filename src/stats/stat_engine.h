@@ -21,6 +21,7 @@
 #include "driver/clock.h"
 #include "driver/console.h"
 #include "driver/settings.h"
+#include "stats/name_index.h"
 #include "stats/tables.h"
 #include "text/line_reader.h"
 
@@ -97,10 +98,6 @@ class StatEngine {
   MaskList remainAreas;
 
  private:
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
   struct AddressHash {
     std::size_t operator()(const LinkAddress& a) const;
   };
@@ -112,7 +109,7 @@ class StatEngine {
 
   // Look-up indexes beside the tables: the records a linear walk would find,
   // found in constant time. They never change the tables' orders.
-  std::unordered_map<std::string, AreaStat*, NameHash, std::equal_to<>> area_index_;
+  NameIndex<AreaStat> area_index_;
   std::unordered_map<LinkAddress, LinkStat*, AddressHash> link_index_;
 };
 

@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -15,26 +14,28 @@ namespace {
 
 constexpr char kEndOfFile = 0x1A;
 
-inline bool IsLineEnd(char c) { return c == '\r' || c == '\n' || c == kEndOfFile; }
-
 }  // namespace
 
 const char* FindLineEnd(const char* p, const char* end) {
+  const char* line_end = FindCrOrLf(p, end);
+  const void* eof = std::memchr(p, kEndOfFile, static_cast<std::size_t>(line_end - p));
+  return eof != nullptr ? static_cast<const char*>(eof) : line_end;
+}
+
+const char* FindCrOrLf(const char* p, const char* end) {
 #if defined(__SSE2__)
   // Sixteen bytes at a time: one compare per line-end byte, OR-ed together.
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i eof = _mm_set1_epi8(kEndOfFile);
   while (end - p >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                                      _mm_cmpeq_epi8(v, eof));
-    const int mask = _mm_movemask_epi8(hits);
+    const int mask =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
     if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
     p += 16;
   }
 #endif
-  while (p < end && !IsLineEnd(*p)) ++p;
+  while (p < end && *p != '\r' && *p != '\n') ++p;
   return p;
 }
 
@@ -51,7 +52,12 @@ bool LineReader::Fill() {
     const ssize_t n = ::read(fd_, buffer_.get(), capacity_);
     if (n > 0) {
       end_ = static_cast<std::size_t>(n);
-      return true;
+      // 0x1A ends the text: nothing from it on is data, and nothing more is read.
+      if (const void* eof = std::memchr(buffer_.get(), kEndOfFile, end_)) {
+        end_ = static_cast<std::size_t>(static_cast<const char*>(eof) - buffer_.get());
+        eof_ = true;
+      }
+      return end_ > 0;
     }
     if (n < 0 && errno == EINTR) continue;
     // The end of the data, or a read error, which ends the text the same way.
@@ -60,36 +66,12 @@ bool LineReader::Fill() {
   }
 }
 
-bool LineReader::AtEnd() {
-  if (ended_) return true;
+bool LineReader::AtEndSlow() {
   if (skip_lf_) {
     skip_lf_ = false;
     if (Fill() && buffer_[pos_] == '\n') ++pos_;
   }
-  if (!Fill()) return true;
-  if (buffer_[pos_] == kEndOfFile) {
-    ended_ = true;
-    return true;
-  }
-  return false;
-}
-
-void LineReader::ConsumeLineEnd(std::size_t end_pos) {
-  const char c = buffer_[end_pos];
-  if (c == kEndOfFile) {
-    ended_ = true;
-    pos_ = end_pos;
-    return;
-  }
-  pos_ = end_pos + 1;
-  if (c == '\r') {
-    if (pos_ < end_) {
-      if (buffer_[pos_] == '\n') ++pos_;
-    } else {
-      // Looking further would refill the buffer under the line just found.
-      skip_lf_ = true;
-    }
-  }
+  return !Fill();
 }
 
 void LineReader::AppendToScratch(std::size_t from, std::size_t to) {
@@ -99,13 +81,13 @@ void LineReader::AppendToScratch(std::size_t from, std::size_t to) {
   scratch_size_ += n;
 }
 
-std::string_view LineReader::ReadLine() {
+std::string_view LineReader::ReadLineSlow() {
   if (AtEnd()) return {};
   const char* base = buffer_.get();
-  const char* found = FindLineEnd(base + pos_, base + end_);
+  const char* found = FindCrOrLf(base + pos_, base + end_);
   if (found != base + end_) {
     const std::size_t start = pos_;
-    const std::size_t stop = static_cast<std::size_t>(found - base);
+    const auto stop = static_cast<std::size_t>(found - base);
     ConsumeLineEnd(stop);
     return std::string_view(base + start, std::min(stop - start, kMaxText));
   }
@@ -115,8 +97,8 @@ std::string_view LineReader::ReadLine() {
   pos_ = end_;
   while (Fill()) {
     base = buffer_.get();
-    found = FindLineEnd(base + pos_, base + end_);
-    const std::size_t stop = static_cast<std::size_t>(found - base);
+    found = FindCrOrLf(base + pos_, base + end_);
+    const auto stop = static_cast<std::size_t>(found - base);
     AppendToScratch(pos_, stop);
     if (found != base + end_) {
       ConsumeLineEnd(stop);

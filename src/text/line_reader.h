@@ -12,7 +12,11 @@
 // A line is handed out as a view into the reader's buffer (or into a small
 // scratch area when it straddles two reads), so nothing is allocated per line.
 // The view stays valid until the next call of AtEnd or ReadLine.
+//
+// Each block read is searched once for 0x1A, and the valid data is cut there;
+// the search for line ends then only looks for CR and LF.
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string_view>
@@ -20,6 +24,11 @@
 #include "text/text.h"
 
 namespace tolvex {
+
+/// The first CR, LF or 0x1A in [p, end), or end.
+const char* FindLineEnd(const char* p, const char* end);
+/// The first CR or LF in [p, end), or end.
+const char* FindCrOrLf(const char* p, const char* end);
 
 class LineReader {
  public:
@@ -31,31 +40,56 @@ class LineReader {
   LineReader& operator=(const LineReader&) = delete;
 
   /// True when no line is left: the data is used up or 0x1A is next.
-  bool AtEnd();
+  bool AtEnd() {
+    if (pos_ < end_ && !skip_lf_) return false;
+    return AtEndSlow();
+  }
+
   /// The next line without its line end, at most kMaxText bytes.
-  std::string_view ReadLine();
+  std::string_view ReadLine() {
+    if (pos_ < end_ && !skip_lf_) {
+      const char* base = buffer_.get();
+      const char* found = FindCrOrLf(base + pos_, base + end_);
+      if (found != base + end_) {
+        const std::size_t start = pos_;
+        const auto stop = static_cast<std::size_t>(found - base);
+        ConsumeLineEnd(stop);
+        return std::string_view(base + start, std::min(stop - start, kMaxText));
+      }
+    }
+    return ReadLineSlow();
+  }
 
  private:
+  bool AtEndSlow();
+  std::string_view ReadLineSlow();
   /// Reads the next block when the buffer is used up. False at the end.
   bool Fill();
-  /// Consumes the line end at `end_pos` (CR, LF or 0x1A).
-  void ConsumeLineEnd(std::size_t end_pos);
+  /// Consumes the CR or LF at `end_pos`, and an LF that follows a CR.
+  void ConsumeLineEnd(std::size_t end_pos) {
+    const char c = buffer_[end_pos];
+    pos_ = end_pos + 1;
+    if (c == '\r') {
+      if (pos_ < end_) {
+        if (buffer_[pos_] == '\n') ++pos_;
+      } else {
+        // Looking further would refill the buffer under the line just found.
+        skip_lf_ = true;
+      }
+    }
+  }
   void AppendToScratch(std::size_t from, std::size_t to);
 
   int fd_;
   std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;
-  std::size_t pos_ = 0;  // Next unread byte of buffer_.
-  std::size_t end_ = 0;  // One past the last valid byte of buffer_.
-  bool eof_ = false;     // The descriptor gave its end (or an error).
-  bool ended_ = false;   // 0x1A was met: nothing after it is read.
-  bool skip_lf_ = false; // A CR ended the last block: an LF next belongs to it.
+  std::size_t pos_ = 0;   // Next unread byte of buffer_.
+  std::size_t end_ = 0;   // One past the last valid byte of buffer_; never 0x1A.
+  bool eof_ = false;      // Nothing more comes: the descriptor's end, an error, or 0x1A.
+  bool skip_lf_ = false;  // A CR ended the last block: an LF next belongs to it.
   char scratch_[kMaxText];
   std::size_t scratch_size_ = 0;
 };
-
-/// The first CR, LF or 0x1A in [p, end), or end.
-const char* FindLineEnd(const char* p, const char* end);
 
 }  // namespace tolvex
 

@@ -116,7 +116,7 @@ std::string TwoDigits(std::int32_t n) {
   return out;
 }
 
-std::int32_t TextToInt(std::string_view text) {
+std::int32_t TextToIntGeneral(std::string_view text) {
   std::size_t i = 0;
   const std::size_t size = text.size();
   while (i < size && text[i] == ' ') ++i;

@@ -63,11 +63,26 @@ std::string IntToGroupedText(std::int64_t n);
 /// IntToText with a "0" in front of a single character: 7 gives "07".
 std::string TwoDigits(std::int32_t n);
 
+/// TextToInt for texts that are not simply up to nine decimal digits.
+std::int32_t TextToIntGeneral(std::string_view text);
+
 /// Reads a signed 32-bit number: leading blanks, an optional sign, then
 /// decimal digits (magnitude at most 2147483647) or "$" and at most 8
 /// significant hex digits, up to the very end of the text. Anything else,
 /// the empty text included, gives 0.
-std::int32_t TextToInt(std::string_view text);
+inline std::int32_t TextToInt(std::string_view text) {
+  // The numbers of a log are mostly plain digits that cannot overflow.
+  if (!text.empty() && text.size() <= 9) {
+    std::int32_t value = 0;
+    for (char c : text) {
+      const auto digit = static_cast<unsigned char>(c - '0');
+      if (digit > 9) return TextToIntGeneral(text);
+      value = value * 10 + digit;
+    }
+    return value;
+  }
+  return TextToIntGeneral(text);
+}
 
 }  // namespace tolvex
 

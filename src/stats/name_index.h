@@ -1,0 +1,86 @@
+#ifndef TOLVEX_STATS_NAME_INDEX_H_
+#define TOLVEX_STATS_NAME_INDEX_H_
+
+// NameIndex finds a record by its exact name in constant time, beside a table
+// that keeps the records in their report order.
+//
+// Open addressing with linear probing in a power-of-two array of slots, kept
+// at most half full. A slot holds the name's hash, a view of the name (the
+// record's own name, which never changes and never moves) and the record.
+// Area names of a log are short, so the hash reads them eight bytes at a time.
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace tolvex {
+
+template <typename Record>
+class NameIndex {
+ public:
+  static std::uint64_t Hash(std::string_view name) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ name.size();
+    const char* p = name.data();
+    std::size_t n = name.size();
+    while (n >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+      h ^= h >> 31;
+      p += 8;
+      n -= 8;
+    }
+    std::uint64_t tail = 0;
+    if (n != 0) std::memcpy(&tail, p, n);
+    h = (h ^ tail) * 0x94D049BB133111EBull;
+    return h ^ (h >> 29);
+  }
+
+  /// The record of `name`, or nullptr. `hash` is Hash(name).
+  Record* Find(std::string_view name, std::uint64_t hash) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (slot.record == nullptr) return nullptr;
+      if (slot.hash == hash && slot.name == name) return slot.record;
+    }
+  }
+
+  /// Adds a record under `name`, which must stay valid as long as the index.
+  void Add(std::string_view name, std::uint64_t hash, Record* record) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    Place({hash, name, record});
+    ++count_;
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::string_view name;
+    Record* record = nullptr;  // nullptr: the slot is free.
+  };
+
+  void Place(const Slot& slot) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = slot.hash & mask;
+    while (slots_[i].record != nullptr) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+
+  void Grow() {
+    std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+      if (slot.record != nullptr) Place(slot);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace tolvex
+
+#endif  // TOLVEX_STATS_NAME_INDEX_H_
