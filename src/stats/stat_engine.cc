@@ -6,6 +6,10 @@
 #include "text/files.h"
 
 namespace tolvex {
+namespace {
+// Larger than the historic 61,440 bytes: fewer hand-overs between the threads.
+constexpr std::size_t kLogBufferSize = 256 * 1024;
+}  // namespace
 
 std::size_t StatEngine::AddressHash::operator()(const LinkAddress& a) const {
   const auto u = [](std::int32_t v) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)); };
@@ -36,7 +40,9 @@ bool StatEngine::OpenLog(const std::string& path) {
   log_fd_ = fd;
   log_dev_ = st.st_dev;
   log_ino_ = st.st_ino;
-  log_ = std::make_unique<LineReader>(fd);
+  // A regular file is read ahead by a second thread; a pipe or device is read
+  // only as the scan asks, so that no thread is left waiting on a writer.
+  log_ = std::make_unique<LineReader>(fd, kLogBufferSize, S_ISREG(st.st_mode));
   return true;
 }
 

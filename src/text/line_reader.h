@@ -13,11 +13,19 @@
 // scratch area when it straddles two reads), so nothing is allocated per line.
 // The view stays valid until the next call of AtEnd or ReadLine.
 //
-// Each block read is searched once for 0x1A, and the valid data is cut there;
-// the search for line ends then only looks for CR and LF.
+// Each block read is cut at its first 0x1A, and the positions of all its CR
+// and LF bytes are listed in one vectorised pass; handing out a line is then
+// a step along that list.
+//
+// With read-ahead (for regular files, whose reads never wait for a writer) a
+// second thread reads and lists the next block into a spare buffer while this
+// one's lines are handed out; the buffers change hands in Fill, where views
+// into the old buffer end anyway. Lines and their order are the same either
+// way.
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -35,43 +43,62 @@ class LineReader {
   static constexpr std::size_t kDefaultBufferSize = 61440;
 
   /// Reads `fd`, which the caller keeps open and closes.
-  explicit LineReader(int fd, std::size_t buffer_size = kDefaultBufferSize);
+  explicit LineReader(int fd, std::size_t buffer_size = kDefaultBufferSize,
+                      bool read_ahead = false);
+  ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
   /// True when no line is left: the data is used up or 0x1A is next.
   bool AtEnd() {
-    if (pos_ < end_ && !skip_lf_) return false;
+    if (pos_ < block_.size && !skip_lf_) return false;
     return AtEndSlow();
   }
 
   /// The next line without its line end, at most kMaxText bytes.
   std::string_view ReadLine() {
-    if (pos_ < end_ && !skip_lf_) {
-      const char* base = buffer_.get();
-      const char* found = FindCrOrLf(base + pos_, base + end_);
-      if (found != base + end_) {
+    if (pos_ < block_.size && !skip_lf_) {
+      const std::size_t stop = NextLineEnd();
+      if (stop != block_.size) {
         const std::size_t start = pos_;
-        const auto stop = static_cast<std::size_t>(found - base);
         ConsumeLineEnd(stop);
-        return std::string_view(base + start, std::min(stop - start, kMaxText));
+        return std::string_view(block_.data.get() + start, std::min(stop - start, kMaxText));
       }
     }
     return ReadLineSlow();
   }
 
+  /// A block of the file with the positions of its CR and LF bytes.
+  struct Block {
+    explicit Block(std::size_t capacity);
+    std::unique_ptr<char[]> data;
+    std::unique_ptr<std::uint32_t[]> ends;  // Ascending positions of CR and LF.
+    std::size_t size = 0;                   // Valid bytes, cut before any 0x1A.
+    std::size_t end_count = 0;
+    bool last = false;  // Nothing follows: the end, a read error, or 0x1A.
+  };
+
  private:
+  class ReadAhead;
+
   bool AtEndSlow();
   std::string_view ReadLineSlow();
   /// Reads the next block when the buffer is used up. False at the end.
   bool Fill();
+
+  /// The position of the first CR or LF at pos_ or later, or block_.size.
+  std::size_t NextLineEnd() {
+    while (end_index_ < block_.end_count && block_.ends[end_index_] < pos_) ++end_index_;
+    return end_index_ < block_.end_count ? block_.ends[end_index_] : block_.size;
+  }
+
   /// Consumes the CR or LF at `end_pos`, and an LF that follows a CR.
   void ConsumeLineEnd(std::size_t end_pos) {
-    const char c = buffer_[end_pos];
+    const char c = block_.data[end_pos];
     pos_ = end_pos + 1;
     if (c == '\r') {
-      if (pos_ < end_) {
-        if (buffer_[pos_] == '\n') ++pos_;
+      if (pos_ < block_.size) {
+        if (block_.data[pos_] == '\n') ++pos_;
       } else {
         // Looking further would refill the buffer under the line just found.
         skip_lf_ = true;
@@ -82,11 +109,12 @@ class LineReader {
 
   int fd_;
   std::size_t capacity_;
-  std::unique_ptr<char[]> buffer_;
-  std::size_t pos_ = 0;   // Next unread byte of buffer_.
-  std::size_t end_ = 0;   // One past the last valid byte of buffer_; never 0x1A.
-  bool eof_ = false;      // Nothing more comes: the descriptor's end, an error, or 0x1A.
-  bool skip_lf_ = false;  // A CR ended the last block: an LF next belongs to it.
+  Block block_;                            // The block whose lines are handed out.
+  std::unique_ptr<ReadAhead> read_ahead_;  // Absent: Fill reads itself.
+  std::size_t pos_ = 0;        // Next unread byte of the block.
+  std::size_t end_index_ = 0;  // Where NextLineEnd goes on in block_.ends.
+  bool eof_ = false;           // The block in hand is the last one.
+  bool skip_lf_ = false;       // A CR ended the last block: an LF next belongs to it.
   char scratch_[kMaxText];
   std::size_t scratch_size_ = 0;
 };

@@ -23,9 +23,9 @@ constexpr std::size_t kBufferSizes[] = {1, 2, 3, 7, 16, 17, LineReader::kDefault
 
 // Every line readable from `fd`, read with the given buffer size the way the
 // program reads: AtEnd, then ReadLine.
-std::vector<std::string> ReadLines(int fd, std::size_t buffer_size) {
+std::vector<std::string> ReadLines(int fd, std::size_t buffer_size, bool read_ahead = false) {
   std::vector<std::string> lines;
-  LineReader reader(fd, buffer_size);
+  LineReader reader(fd, buffer_size, read_ahead);
   while (!reader.AtEnd()) {
     lines.emplace_back(reader.ReadLine());
     if (lines.size() > 100000) break;  // A reader that never ends.
@@ -39,17 +39,28 @@ std::vector<std::string> ReadLines(int fd, std::size_t buffer_size) {
 
 // The lines of `bytes`, written whole into a pipe first. The texts here are
 // far below the pipe's capacity.
+// Read once in this thread and once with a reading thread ahead, which must
+// give the same lines (the thread hands over a block per read, so the
+// smallest buffers are left to the plain reader).
 std::vector<std::string> ReadAllLines(std::string_view bytes, std::size_t buffer_size) {
-  int fds[2];
-  if (::pipe(fds) != 0) {
-    ADD_FAILURE() << "pipe failed";
-    return {};
+  std::vector<std::string> results[2];
+  for (bool read_ahead : {false, true}) {
+    if (read_ahead && buffer_size < 7) {
+      results[1] = results[0];
+      break;
+    }
+    int fds[2];
+    if (::pipe(fds) != 0) {
+      ADD_FAILURE() << "pipe failed";
+      return {};
+    }
+    EXPECT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fds[1]);
+    results[read_ahead] = ReadLines(fds[0], buffer_size, read_ahead);
+    ::close(fds[0]);
   }
-  EXPECT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  ::close(fds[1]);
-  std::vector<std::string> lines = ReadLines(fds[0], buffer_size);
-  ::close(fds[0]);
-  return lines;
+  EXPECT_EQ(results[0], results[1]) << "with and without read-ahead, buffer " << buffer_size;
+  return results[0];
 }
 
 // A slow reference: the whole text in memory, split line by line.
