@@ -8,6 +8,7 @@
 
 #include "scan/stamp.h"
 #include "stats/stat_engine.h"
+#include "text/short_words.h"
 #include "text/text.h"
 
 namespace tolvex {
@@ -46,6 +47,37 @@ inline bool IsContinuation(std::string_view line) { return !line.empty() && line
 // Word n (from 1) of `words` as a number; a missing word gives 0.
 inline std::int32_t WordValue(const std::string_view* words, int found, int n) {
   return n <= found ? TextToInt(words[n - 1]) : 0;
+}
+
+inline bool IsBlankCommaSlash(char c) { return c == ' ' || c == ',' || c == '/'; }
+
+// Words 2 to 6 of an area line (on blank, comma and slash) as numbers, read in
+// one pass after the name. That is right when the name is word 1: the line
+// begins with a blank and the name, which has no blank or slash, runs up to
+// the comma. False, with nothing read, for any other line.
+bool AreaNumbersAfterName(std::string_view line, std::string_view name, std::int32_t (&values)[5]) {
+  if (name.empty() || line[0] != ' ') return false;
+  for (char c : name) {
+    if (c == ' ' || c == '/') return false;
+  }
+  const char* p = line.data();
+  const std::size_t size = line.size();
+  std::size_t i = 1 + name.size();  // The comma after the name.
+  for (std::int32_t& value : values) {
+    while (i < size && IsBlankCommaSlash(p[i])) ++i;
+    const std::size_t start = i;
+    std::uint32_t digits_value = 0;
+    bool plain = true;
+    for (; i < size && !IsBlankCommaSlash(p[i]); ++i) {
+      const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(p[i] - '0'));
+      plain = plain && digit <= 9;
+      digits_value = digits_value * 10 + digit;  // Kept only when plain.
+    }
+    const std::size_t length = i - start;
+    value = (plain && length <= 9) ? static_cast<std::int32_t>(digits_value)
+                                   : TextToInt(line.substr(start, length));
+  }
+  return true;
 }
 
 struct NameHash {
@@ -93,15 +125,16 @@ class Scanner {
 };
 
 std::uint32_t Scanner::Run() {
-  const Settings& settings = engine_.settings;
+  const PackedDateTime period_start = engine_.settings.periodStart;
+  const PackedDateTime period_end = engine_.settings.periodEnd;
   StampCache stamps;
   while (!reader_.AtEnd()) {
     std::string_view line = reader_.ReadLine();
     if (line.empty()) continue;
     const LineStamp stamp = stamps.Of(line);
     engine_.lineStamp = stamp.stamp;
-    if (stamp.stamp <= settings.periodStart) continue;
-    if (stamp.stamp > settings.periodEnd) break;
+    if (stamp.stamp <= period_start) continue;
+    if (stamp.stamp > period_end) break;
     ++count_;
     if (engine_.firstStamp == 0) engine_.firstStamp = stamp.stamp;
     year_ = stamp.year;
@@ -123,13 +156,17 @@ void Scanner::AreaLine(std::string_view line) {
   const std::string_view name =
       (comma == std::string_view::npos || comma <= 1) ? std::string_view() : line.substr(1, comma - 1);
   AreaStat& area = engine_.FindOrAddArea(name);
-  std::string_view words[6];
-  const int found = FirstWords(line, kBlankCommaSlash, words, 6);
-  AddTo(area.msgsIn, WordValue(words, found, 2));
-  AddTo(area.msgsOut, WordValue(words, found, 3));
-  AddTo(area.dupes, WordValue(words, found, 4));
-  AddTo(area.bad, WordValue(words, found, 5));
-  AddTo(area.bytesIn, WordValue(words, found, 6));
+  std::int32_t values[5];
+  if (!AreaNumbersAfterName(line, name, values)) {
+    std::string_view words[6];
+    const int found = FirstShortWords<' ', ',', '/'>(line, kBlankCommaSlash, words, 6);
+    for (int i = 0; i < 5; ++i) values[i] = WordValue(words, found, i + 2);
+  }
+  AddTo(area.msgsIn, values[0]);
+  AddTo(area.msgsOut, values[1]);
+  AddTo(area.dupes, values[2]);
+  AddTo(area.bad, values[3]);
+  AddTo(area.bytesIn, values[4]);
 }
 
 void Scanner::LinkLine(std::string_view line) {
@@ -139,7 +176,7 @@ void Scanner::LinkLine(std::string_view line) {
   const LinkAddress address{WordValue(parts, part_count, 1), WordValue(parts, part_count, 2),
                             WordValue(parts, part_count, 3), WordValue(parts, part_count, 4)};
   std::string_view words[8];
-  const int found = FirstWords(line, kBlankCommaSlash, words, 8);
+  const int found = FirstShortWords<' ', ',', '/'>(line, kBlankCommaSlash, words, 8);
   LinkStat& link = engine_.FindOrAddLink(address);
   AddTo(link.bytesIn, WordValue(words, found, 7));
   AddTo(link.bytesOut, WordValue(words, found, 8));

@@ -36,15 +36,28 @@ inline std::string_view CutPrefix(std::string_view line, std::int32_t year) {
 class StampCache {
  public:
   LineStamp Of(std::string_view line) {
-    if (key_size_ != 0 && line.size() >= key_size_ &&
-        std::memcmp(line.data(), key_, key_size_) == 0) {
-      return last_;
-    }
+    if (key_size_ != 0 && line.size() >= key_size_ && SameKey(line.data())) return last_;
     return Compute(line);
   }
 
  private:
   LineStamp Compute(std::string_view line);
+
+  // Whether `p` starts with the key. The usual key of 18 or 20 bytes is
+  // compared as three overlapping 8-byte words.
+  bool SameKey(const char* p) const {
+    if (key_size_ < 16 || key_size_ > 24) return std::memcmp(p, key_, key_size_) == 0;
+    std::uint64_t a[3];
+    std::uint64_t b[3];
+    const std::size_t last = key_size_ - 8;
+    std::memcpy(&a[0], p, 8);
+    std::memcpy(&a[1], p + 8, 8);
+    std::memcpy(&a[2], p + last, 8);
+    std::memcpy(&b[0], key_, 8);
+    std::memcpy(&b[1], key_ + 8, 8);
+    std::memcpy(&b[2], key_ + last, 8);
+    return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2])) == 0;
+  }
 
   LineStamp last_;
   char key_[kMaxText];

@@ -1,0 +1,61 @@
+#ifndef TOLVEX_TEXT_SHORT_WORDS_H_
+#define TOLVEX_TEXT_SHORT_WORDS_H_
+
+// FirstWords for the short statistics lines of a log, without a branch per
+// byte: the delimiter bytes of a text of at most 64 bytes become one bit mask
+// (sixteen bytes per compare), and the words are read off the mask. Gives
+// exactly what FirstWords gives, to which longer texts go.
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "text/text.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tolvex {
+
+/// Delimiters: up to three bytes, given again as `delims` for long texts.
+template <char D1, char D2, char D3>
+int FirstShortWords(std::string_view text, const CharSet& delims, std::string_view* words,
+                    int max_words) {
+#if defined(__SSE2__)
+  const std::size_t n = text.size();
+  if (n > 64) return FirstWords(text, delims, words, max_words);
+  alignas(16) char bytes[64] = {};
+  std::memcpy(bytes, text.data(), n);
+  const __m128i d1 = _mm_set1_epi8(D1);
+  const __m128i d2 = _mm_set1_epi8(D2);
+  const __m128i d3 = _mm_set1_epi8(D3);
+  std::uint64_t delim_mask = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, d1), _mm_cmpeq_epi8(v, d2)),
+                                      _mm_cmpeq_epi8(v, d3));
+    delim_mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hits)))
+                  << (16 * i);
+  }
+  const std::uint64_t valid = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+  const std::uint64_t in_word = ~delim_mask & valid;
+  std::uint64_t starts = in_word & ~(in_word << 1);
+  int found = 0;
+  while (starts != 0 && found < max_words) {
+    const int start = __builtin_ctzll(starts);
+    // The word runs to the next zero bit of in_word; above bit 63 all are zero.
+    const std::uint64_t rest = ~(in_word >> start);
+    const int length = rest == 0 ? 64 - start : __builtin_ctzll(rest);
+    words[found++] = text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
+    starts &= starts - 1;
+  }
+  return found;
+#else
+  return FirstWords(text, delims, words, max_words);
+#endif
+}
+
+}  // namespace tolvex
+
+#endif  // TOLVEX_TEXT_SHORT_WORDS_H_
