@@ -618,5 +618,39 @@ TEST(ScannerTest, CountersWrapInTwosComplement) {
   });
 }
 
+// Area lines of every shape, read by the scanner, against the rules applied
+// word by word: the name up to the first comma, words 2 to 6 on blank, comma
+// and slash through TextToInt. The usual lines take a faster road, so odd
+// names, signs, hex digits and long numbers are mixed in.
+TEST(Scan, AreaLinesOfAnyShapeFollowTheWordRules) {
+  constexpr std::string_view kPieces[] = {" ", ",", "/", ", ", "0", "7", "42", "999999999",
+                                          "2147483647", "2147483648", "-3", "+4", "$1F", "$",
+                                          "x", "ru.os2", "Su.Gen", "a b", "12k", "\xB0", ""};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  constexpr CharSet kWordDelims(" ,/");
+  for (int trial = 0; trial < 300; ++trial) {
+    std::string area_line = " ";
+    const int pieces = 1 + static_cast<int>(next() % 14);
+    for (int i = 0; i < pieces; ++i) area_line += kPieces[next() % std::size(kPieces)];
+    area_line.resize(std::min<std::size_t>(area_line.size(), 200));
+
+    const std::size_t comma = area_line.find(',');
+    const std::string name =
+        (comma == std::string::npos || comma <= 1) ? "" : area_line.substr(1, comma - 1);
+    std::string expected = "[" + name + "]";
+    std::int32_t values[5];
+    for (int w = 0; w < 5; ++w) values[w] = TextToInt(NthWord(w + 2, area_line, kWordDelims));
+    // The dump lists in, out, dupes, bad, bytes.
+    for (const std::int32_t v : values) expected += " " + std::to_string(v);
+
+    ScannedLog scan(LogText({"01/02/2003 04:05:06 E-STAT: ", "01/02/2003 04:05:06 " + area_line}));
+    EXPECT_EQ(scan.Areas(), expected + "\n") << "line [" << area_line << "]";
+  }
+}
+
 }  // namespace
 }  // namespace tolvex
