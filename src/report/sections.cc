@@ -14,12 +14,6 @@ namespace {
 
 constexpr std::size_t kAreaNameWidth = 46;
 
-// Running sums wrap like every counter of the program.
-inline void AddTo(std::int32_t& total, std::int32_t value) {
-  total = static_cast<std::int32_t>(static_cast<std::uint32_t>(total) +
-                                    static_cast<std::uint32_t>(value));
-}
-
 std::string AddressText(const LinkStat& link) {
   std::string text = IntToText(link.zone) + ":" + IntToText(link.net) + "/" + IntToText(link.node);
   if (link.point != 0) text += "." + IntToText(link.point);

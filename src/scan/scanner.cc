@@ -32,12 +32,6 @@ constexpr std::string_view kExportHead = "Vostak: Exporting ";
 // to a bound so that a log of endless distinct names cannot grow memory.
 constexpr std::size_t kExportCacheLimit = 4096;
 
-// Counters wrap around in two's complement.
-inline void AddTo(std::int32_t& total, std::int32_t value) {
-  total = static_cast<std::int32_t>(static_cast<std::uint32_t>(total) +
-                                    static_cast<std::uint32_t>(value));
-}
-
 inline bool StartsWith(std::string_view line, std::string_view head) {
   return line.size() >= head.size() && std::memcmp(line.data(), head.data(), head.size()) == 0;
 }

@@ -22,6 +22,13 @@
 
 namespace tolvex {
 
+/// Adds to a counter. Counters are plain 32-bit sums that wrap around in two's
+/// complement, as a long log with huge numbers may make them.
+inline void AddTo(std::int32_t& total, std::int32_t value) {
+  total = static_cast<std::int32_t>(static_cast<std::uint32_t>(total) +
+                                    static_cast<std::uint32_t>(value));
+}
+
 struct LinkAddress {
   std::int32_t zone = 0;
   std::int32_t net = 0;
