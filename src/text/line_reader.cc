@@ -51,30 +51,11 @@ __attribute__((target("avx2"))) std::size_t ListLineEndsAvx2(const char* p, std:
   return count + rest;
 }
 
-std::size_t ListLineEndsSse2(const char* p, std::size_t n, std::uint32_t* out) {
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  std::size_t count = 0;
-  std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    auto mask = static_cast<std::uint32_t>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
-    while (mask != 0) {
-      out[count++] = static_cast<std::uint32_t>(i + static_cast<std::size_t>(__builtin_ctz(mask)));
-      mask &= mask - 1;
-    }
-  }
-  const std::size_t rest = ListLineEndsPlain(p + i, n - i, out + count);
-  for (std::size_t k = count; k < count + rest; ++k) out[k] += static_cast<std::uint32_t>(i);
-  return count + rest;
-}
-
 using ListLineEndsFn = std::size_t (*)(const char*, std::size_t, std::uint32_t*);
 
 ListLineEndsFn PickListLineEnds() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? ListLineEndsAvx2 : ListLineEndsSse2;
+  return __builtin_cpu_supports("avx2") ? ListLineEndsAvx2 : ListLineEndsPlain;
 }
 
 const ListLineEndsFn kListLineEnds = PickListLineEnds();
