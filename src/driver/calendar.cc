@@ -61,14 +61,6 @@ DateTimeFields UnixToDate(UnixSeconds t) {
   return f;
 }
 
-PackedDateTime PackDateTime(const DateTimeFields& f) {
-  // Unsigned arithmetic wraps where the fields overflow their words.
-  const auto u = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
-  const std::uint32_t date = (u(f.year) - 1980u) * 512u + u(f.month) * 32u + u(f.day);
-  const std::uint32_t time = u(f.hour) * 2048u + u(f.min) * 32u + u(f.sec / 2);
-  return static_cast<PackedDateTime>(((date & 0xFFFFu) << 16) | (time & 0xFFFFu));
-}
-
 DateTimeFields UnpackDateTime(PackedDateTime stamp) {
   const auto bits = static_cast<std::uint32_t>(stamp);
   const std::uint32_t date = bits >> 16;

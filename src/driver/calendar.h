@@ -45,7 +45,14 @@ DateTimeFields UnixToDate(UnixSeconds t);
 
 /// Packs the fields without range checks: a field out of range spills into
 /// its neighbours in the same 16-bit word, and each word keeps its low 16 bits.
-PackedDateTime PackDateTime(const DateTimeFields& f);
+/// Every log line is stamped with it, hence inline.
+inline PackedDateTime PackDateTime(const DateTimeFields& f) {
+  // Unsigned arithmetic wraps where the fields overflow their words.
+  const auto u = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
+  const std::uint32_t date = (u(f.year) - 1980u) * 512u + u(f.month) * 32u + u(f.day);
+  const std::uint32_t time = u(f.hour) * 2048u + u(f.min) * 32u + u(f.sec / 2);
+  return static_cast<PackedDateTime>(((date & 0xFFFFu) << 16) | (time & 0xFFFFu));
+}
 
 /// Unpacks a stamp; seconds come back even.
 DateTimeFields UnpackDateTime(PackedDateTime stamp);

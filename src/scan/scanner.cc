@@ -30,7 +30,7 @@ constexpr std::string_view kExportHead = "Vostak: Exporting ";
 
 // Export lines repeat the same few areas; their verdicts are remembered, up
 // to a bound so that a log of endless distinct names cannot grow memory.
-constexpr std::size_t kExportCacheLimit = 4096;
+constexpr std::size_t kExportCacheLimit = 16384;
 
 inline bool StartsWith(std::string_view line, std::string_view head) {
   return line.size() >= head.size() && std::memcmp(line.data(), head.data(), head.size()) == 0;

@@ -8,7 +8,7 @@
 namespace tolvex {
 namespace {
 // Larger than the historic 61,440 bytes: fewer hand-overs between the threads.
-constexpr std::size_t kLogBufferSize = 256 * 1024;
+constexpr std::size_t kLogBufferSize = 1024 * 1024;
 }  // namespace
 
 std::size_t StatEngine::AddressHash::operator()(const LinkAddress& a) const {
