@@ -92,13 +92,18 @@ class LineReader {
     return end_index_ < block_.end_count ? block_.ends[end_index_] : block_.size;
   }
 
-  /// Consumes the CR or LF at `end_pos`, and an LF that follows a CR.
+  /// Consumes the CR or LF at `end_pos`, the line end NextLineEnd gave, and
+  /// an LF that follows a CR; both are passed in block_.ends as well.
   void ConsumeLineEnd(std::size_t end_pos) {
     const char c = block_.data[end_pos];
     pos_ = end_pos + 1;
+    ++end_index_;
     if (c == '\r') {
       if (pos_ < block_.size) {
-        if (block_.data[pos_] == '\n') ++pos_;
+        if (block_.data[pos_] == '\n') {
+          ++pos_;
+          ++end_index_;
+        }
       } else {
         // Looking further would refill the buffer under the line just found.
         skip_lf_ = true;
