@@ -1,0 +1,130 @@
+// Fuzzes LineReader against a plain split of the same bytes: lines end at
+// CR, CR LF or LF, 0x1A ends the text, a line keeps its first 255 bytes, and
+// a read past the end gives the empty line.
+//
+// Input: two control bytes, then the file. Byte 0 picks the buffer size
+// (small sizes, so that lines and CR LF pairs straddle blocks, and the sizes
+// the program uses) and whether a second thread reads ahead. Byte 1 is a
+// pattern that says before which reads AtEnd is asked too: the configuration
+// reader asks before every line, the scanner reads on without asking.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "testing/fakes.h"
+#include "text/line_reader.h"
+
+namespace {
+
+constexpr std::size_t kMaxInput = 16 * 1024;
+constexpr std::size_t kMaxText = 255;
+
+struct Files {
+  tolvex::testing::TempDir dir;
+  std::string text = dir.File("text");
+};
+
+Files& TheFiles() {
+  static Files files;
+  return files;
+}
+
+std::size_t BufferSize(unsigned choice) {
+  switch (choice % 32) {
+    case 28:
+      return 4096;  // The configuration reader's.
+    case 29:
+      return 61440;
+    case 30:
+      return 255;
+    case 31:
+      return 256;
+    default:
+      return choice % 32 + 1;  // 1 to 28 bytes.
+  }
+}
+
+std::vector<std::string_view> PlainLines(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\x1a'));
+  std::vector<std::string_view> lines;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::size_t end = bytes.find_first_of("\r\n", i);
+    if (end == std::string_view::npos) end = bytes.size();
+    lines.push_back(bytes.substr(i, std::min(end - i, kMaxText)));
+    i = end;
+    if (i < bytes.size()) i += bytes.substr(i, 2) == "\r\n" ? 2 : 1;
+  }
+  return lines;
+}
+
+void PrintBytes(const char* name, std::string_view bytes) {
+  std::fprintf(stderr, "%s (%zu bytes): \"", name, bytes.size());
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+      std::fputc(c, stderr);
+    } else {
+      std::fprintf(stderr, "\\x%02x", c);
+    }
+  }
+  std::fprintf(stderr, "\"\n");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2 || size > kMaxInput) return 0;
+  const std::size_t buffer_size = BufferSize(data[0]);
+  const bool read_ahead = (data[0] & 0x20) != 0;
+  const unsigned ask_pattern = data[1];
+  const std::string_view bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
+
+  Files& files = TheFiles();
+  std::remove(files.text.c_str());
+  files.dir.Write("text", bytes);
+  const int fd = ::open(files.text.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) std::abort();
+
+  const std::vector<std::string_view> expected = PlainLines(bytes);
+  std::size_t next = 0;  // Index of the line the next read must give.
+  const char* failure = nullptr;
+  std::string got;
+  {
+    tolvex::LineReader reader(fd, buffer_size, read_ahead);
+    // Every line, then two reads past the end.
+    for (unsigned step = 0; next < expected.size() + 2 && failure == nullptr; ++step) {
+      const bool at_end = next >= expected.size();
+      if ((ask_pattern >> (step % 8) & 1) != 0 && reader.AtEnd() != at_end) {
+        failure = at_end ? "AtEnd is false after the last line" : "AtEnd is true before a line";
+        break;
+      }
+      const std::string_view line = reader.ReadLine();
+      const std::string_view want = at_end ? std::string_view() : expected[next];
+      if (line != want) {
+        got = line;  // A copy: the view dies with the reader.
+        failure = "ReadLine gave another line";
+        break;
+      }
+      ++next;
+    }
+    if (failure == nullptr && !reader.AtEnd()) failure = "AtEnd is false at the end";
+  }
+  ::close(fd);
+  if (failure != nullptr) {
+    std::fprintf(stderr, "%s: line %zu of %zu, buffer %zu bytes, read-ahead %d\n", failure, next,
+                 expected.size(), buffer_size, read_ahead);
+    if (next < expected.size()) PrintBytes("expected", expected[next]);
+    PrintBytes("got", got);
+    PrintBytes("file", bytes);
+    std::abort();
+  }
+  return 0;
+}
