@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "scan/area_line.h"
 #include "scan/stamp.h"
 #include "stats/stat_engine.h"
 #include "text/short_words.h"
@@ -41,37 +42,6 @@ inline bool IsContinuation(std::string_view line) { return !line.empty() && line
 // Word n (from 1) of `words` as a number; a missing word gives 0.
 inline std::int32_t WordValue(const std::string_view* words, int found, int n) {
   return n <= found ? TextToInt(words[n - 1]) : 0;
-}
-
-inline bool IsBlankCommaSlash(char c) { return c == ' ' || c == ',' || c == '/'; }
-
-// Words 2 to 6 of an area line (on blank, comma and slash) as numbers, read in
-// one pass after the name. That is right when the name is word 1: the line
-// begins with a blank and the name, which has no blank or slash, runs up to
-// the comma. False, with nothing read, for any other line.
-bool AreaNumbersAfterName(std::string_view line, std::string_view name, std::int32_t (&values)[5]) {
-  if (name.empty() || line[0] != ' ') return false;
-  for (char c : name) {
-    if (c == ' ' || c == '/') return false;
-  }
-  const char* p = line.data();
-  const std::size_t size = line.size();
-  std::size_t i = 1 + name.size();  // The comma after the name.
-  for (std::int32_t& value : values) {
-    while (i < size && IsBlankCommaSlash(p[i])) ++i;
-    const std::size_t start = i;
-    std::uint32_t digits_value = 0;
-    bool plain = true;
-    for (; i < size && !IsBlankCommaSlash(p[i]); ++i) {
-      const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(p[i] - '0'));
-      plain = plain && digit <= 9;
-      digits_value = digits_value * 10 + digit;  // Kept only when plain.
-    }
-    const std::size_t length = i - start;
-    value = (plain && length <= 9) ? static_cast<std::int32_t>(digits_value)
-                                   : TextToInt(line.substr(start, length));
-  }
-  return true;
 }
 
 struct NameHash {
@@ -145,22 +115,13 @@ std::uint32_t Scanner::Run() {
 }
 
 void Scanner::AreaLine(std::string_view line) {
-  // The tag runs from the second character to before the first comma.
-  const std::size_t comma = line.find(',');
-  const std::string_view name =
-      (comma == std::string_view::npos || comma <= 1) ? std::string_view() : line.substr(1, comma - 1);
-  AreaStat& area = engine_.FindOrAddArea(name);
-  std::int32_t values[5];
-  if (!AreaNumbersAfterName(line, name, values)) {
-    std::string_view words[6];
-    const int found = FirstShortWords<' ', ',', '/'>(line, kBlankCommaSlash, words, 6);
-    for (int i = 0; i < 5; ++i) values[i] = WordValue(words, found, i + 2);
-  }
-  AddTo(area.msgsIn, values[0]);
-  AddTo(area.msgsOut, values[1]);
-  AddTo(area.dupes, values[2]);
-  AddTo(area.bad, values[3]);
-  AddTo(area.bytesIn, values[4]);
+  const AreaLineFields fields = ReadAreaLine(line);
+  AreaStat& area = engine_.FindOrAddArea(fields.name);
+  AddTo(area.msgsIn, fields.values[0]);
+  AddTo(area.msgsOut, fields.values[1]);
+  AddTo(area.dupes, fields.values[2]);
+  AddTo(area.bad, fields.values[3]);
+  AddTo(area.bytesIn, fields.values[4]);
 }
 
 void Scanner::LinkLine(std::string_view line) {
