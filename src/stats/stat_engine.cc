@@ -9,6 +9,8 @@ namespace tolvex {
 namespace {
 // Larger than the historic 61,440 bytes: fewer hand-overs between the threads.
 constexpr std::size_t kLogBufferSize = 1024 * 1024;
+// A log no larger than one block (it may still grow while it is read).
+constexpr std::size_t kSmallLogBufferSize = 61440;
 }  // namespace
 
 std::size_t StatEngine::AddressHash::operator()(const LinkAddress& a) const {
@@ -40,9 +42,13 @@ bool StatEngine::OpenLog(const std::string& path) {
   log_fd_ = fd;
   log_dev_ = st.st_dev;
   log_ino_ = st.st_ino;
-  // A regular file is read ahead by a second thread; a pipe or device is read
-  // only as the scan asks, so that no thread is left waiting on a writer.
-  log_ = std::make_unique<LineReader>(fd, kLogBufferSize, S_ISREG(st.st_mode));
+  // A regular file larger than one block is read ahead by a second thread; a
+  // small log needs no thread, and a pipe or device is read only as the scan
+  // asks, so that no thread is left waiting on a writer.
+  const bool regular = S_ISREG(st.st_mode);
+  const bool large = regular && static_cast<std::uint64_t>(st.st_size) > kLogBufferSize;
+  const std::size_t buffer_size = regular && !large ? kSmallLogBufferSize : kLogBufferSize;
+  log_ = std::make_unique<LineReader>(fd, buffer_size, large);
   return true;
 }
 
