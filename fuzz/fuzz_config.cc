@@ -20,6 +20,8 @@
 #include "testing/fakes.h"
 #include "text/text.h"
 
+#include "print_bytes.h"
+
 namespace {
 
 using tolvex::AreasSortMode;
@@ -179,17 +181,7 @@ Outcome ReadPlainly(std::string_view bytes, const std::string& path, const Setti
 
 // --- Comparing. ---
 
-void PrintBytes(const char* name, std::string_view bytes) {
-  std::fprintf(stderr, "%s (%zu bytes): \"", name, bytes.size());
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
-      std::fputc(c, stderr);
-    } else {
-      std::fprintf(stderr, "\\x%02x", c);
-    }
-  }
-  std::fprintf(stderr, "\"\n");
-}
+using ::tolvex::fuzzing::PrintBytes;
 
 void PrintOutcome(const char* name, const Outcome& o) {
   const Settings& s = o.settings;

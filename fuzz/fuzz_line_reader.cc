@@ -22,6 +22,8 @@
 #include "testing/fakes.h"
 #include "text/line_reader.h"
 
+#include "print_bytes.h"
+
 namespace {
 
 constexpr std::size_t kMaxInput = 16 * 1024;
@@ -66,17 +68,7 @@ std::vector<std::string_view> PlainLines(std::string_view bytes) {
   return lines;
 }
 
-void PrintBytes(const char* name, std::string_view bytes) {
-  std::fprintf(stderr, "%s (%zu bytes): \"", name, bytes.size());
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
-      std::fputc(c, stderr);
-    } else {
-      std::fprintf(stderr, "\\x%02x", c);
-    }
-  }
-  std::fprintf(stderr, "\"\n");
-}
+using ::tolvex::fuzzing::PrintBytes;
 
 }  // namespace
 

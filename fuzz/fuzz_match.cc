@@ -18,6 +18,8 @@
 
 #ifdef TOLVEX_FUZZ_HAVE_REFERENCE_MATCH
 #include "testing/reference_match.h"
+
+#include "print_bytes.h"
 #endif
 
 namespace {
@@ -90,17 +92,7 @@ bool PlainMatch(std::string_view text, std::string_view mask) {
   return MemoMatcher(text, normalized).Covers(0, 0);
 }
 
-void PrintBytes(const char* name, std::string_view bytes) {
-  std::fprintf(stderr, "%s (%zu bytes): \"", name, bytes.size());
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
-      std::fputc(c, stderr);
-    } else {
-      std::fprintf(stderr, "\\x%02x", c);
-    }
-  }
-  std::fprintf(stderr, "\"\n");
-}
+using ::tolvex::fuzzing::PrintBytes;
 
 [[noreturn]] void Disagree(const char* what, std::string_view text, std::string_view mask) {
   std::fprintf(stderr, "%s\n", what);

@@ -1,0 +1,25 @@
+#ifndef TOLVEX_FUZZ_PRINT_BYTES_H_
+#define TOLVEX_FUZZ_PRINT_BYTES_H_
+
+#include <cstdio>
+#include <string_view>
+
+namespace tolvex::fuzzing {
+
+/// Writes `bytes` to standard error in quotes, non-printable bytes as \xNN,
+/// so that a disagreement can be read off the fuzzer's log.
+inline void PrintBytes(const char* name, std::string_view bytes) {
+  std::fprintf(stderr, "%s (%zu bytes): \"", name, bytes.size());
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+      std::fputc(c, stderr);
+    } else {
+      std::fprintf(stderr, "\\x%02x", c);
+    }
+  }
+  std::fprintf(stderr, "\"\n");
+}
+
+}  // namespace tolvex::fuzzing
+
+#endif  // TOLVEX_FUZZ_PRINT_BYTES_H_
