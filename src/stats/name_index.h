@@ -5,9 +5,12 @@
 // that keeps the records in their report order.
 //
 // Open addressing with linear probing in a power-of-two array of slots, kept
-// at most half full. A slot holds the name's hash, a view of the name (the
-// record's own name, which never changes and never moves) and the record.
-// Area names of a log are short, so the hash reads them eight bytes at a time.
+// at most half full. A slot is 16 bytes: the high half of the name's hash and
+// the record, whose own name (which never changes) settles a match. Small
+// slots keep the index of ten thousand areas in the near caches; area names of
+// a log are short, so the hash reads them eight bytes at a time.
+//
+// Record must have a `name` member convertible to std::string_view.
 
 #include <cstdint>
 #include <cstring>
@@ -41,30 +44,30 @@ class NameIndex {
   Record* Find(std::string_view name, std::uint64_t hash) const {
     if (slots_.empty()) return nullptr;
     const std::size_t mask = slots_.size() - 1;
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
       if (slot.record == nullptr) return nullptr;
-      if (slot.hash == hash && slot.name == name) return slot.record;
+      if (slot.tag == tag && std::string_view(slot.record->name) == name) return slot.record;
     }
   }
 
-  /// Adds a record under `name`, which must stay valid as long as the index.
-  void Add(std::string_view name, std::uint64_t hash, Record* record) {
+  /// Adds a record; `hash` is Hash of its name.
+  void Add(std::uint64_t hash, Record* record) {
     if ((count_ + 1) * 2 > slots_.size()) Grow();
-    Place({hash, name, record});
+    Place(hash, {static_cast<std::uint32_t>(hash >> 32), record});
     ++count_;
   }
 
  private:
   struct Slot {
-    std::uint64_t hash = 0;
-    std::string_view name;
+    std::uint32_t tag = 0;     // The high half of the name's hash.
     Record* record = nullptr;  // nullptr: the slot is free.
   };
 
-  void Place(const Slot& slot) {
+  void Place(std::uint64_t hash, const Slot& slot) {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = slot.hash & mask;
+    std::size_t i = hash & mask;
     while (slots_[i].record != nullptr) i = (i + 1) & mask;
     slots_[i] = slot;
   }
@@ -73,7 +76,7 @@ class NameIndex {
     std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
     old.swap(slots_);
     for (const Slot& slot : old) {
-      if (slot.record != nullptr) Place(slot);
+      if (slot.record != nullptr) Place(Hash(slot.record->name), slot);
     }
   }
 

@@ -63,7 +63,7 @@ AreaStat& StatEngine::FindOrAddArea(std::string_view name) {
   const std::uint64_t hash = NameIndex<AreaStat>::Hash(name);
   if (AreaStat* found = area_index_.Find(name, hash)) return *found;
   AreaStat* record = areas.Adopt(std::make_unique<AreaStat>(name));
-  area_index_.Add(record->name, hash, record);
+  area_index_.Add(hash, record);
   return *record;
 }
 
