@@ -20,7 +20,7 @@
 #include "testing/fakes.h"
 #include "text/text.h"
 
-#include "print_bytes.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -68,21 +68,7 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-// Lines end at CR, CR LF or LF; 0x1A ends the file; a line keeps its first
-// 255 bytes.
-std::vector<std::string_view> Lines(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find('\x1a'));
-  std::vector<std::string_view> lines;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    std::size_t end = bytes.find_first_of("\r\n", i);
-    if (end == std::string_view::npos) end = bytes.size();
-    lines.push_back(bytes.substr(i, std::min(end - i, kMaxText)));
-    i = end;
-    if (i < bytes.size()) i += bytes.substr(i, 2) == "\r\n" ? 2 : 1;
-  }
-  return lines;
-}
+using ::tolvex::fuzzing::PlainLines;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -118,7 +104,7 @@ Outcome ReadPlainly(std::string_view bytes, const std::string& path, const Setti
   o.settings = initial;
   const auto say = [&](const std::string& text) { o.console += text.substr(0, kMaxText); };
   say("loading configuration from `" + path + "'\r\n");
-  const std::vector<std::string_view> lines = Lines(bytes);
+  const std::vector<std::string_view> lines = PlainLines(bytes);
   Settings& s = o.settings;
   for (std::size_t index = 0; index < lines.size(); ++index) {
     const std::string_view line = lines[index];

@@ -22,12 +22,11 @@
 #include "testing/fakes.h"
 #include "text/line_reader.h"
 
-#include "print_bytes.h"
+#include "fuzz_support.h"
 
 namespace {
 
 constexpr std::size_t kMaxInput = 16 * 1024;
-constexpr std::size_t kMaxText = 255;
 
 struct Files {
   tolvex::testing::TempDir dir;
@@ -54,19 +53,7 @@ std::size_t BufferSize(unsigned choice) {
   }
 }
 
-std::vector<std::string_view> PlainLines(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find('\x1a'));
-  std::vector<std::string_view> lines;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    std::size_t end = bytes.find_first_of("\r\n", i);
-    if (end == std::string_view::npos) end = bytes.size();
-    lines.push_back(bytes.substr(i, std::min(end - i, kMaxText)));
-    i = end;
-    if (i < bytes.size()) i += bytes.substr(i, 2) == "\r\n" ? 2 : 1;
-  }
-  return lines;
-}
+using ::tolvex::fuzzing::PlainLines;
 
 using ::tolvex::fuzzing::PrintBytes;
 

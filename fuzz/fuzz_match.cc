@@ -19,7 +19,7 @@
 #ifdef TOLVEX_FUZZ_HAVE_REFERENCE_MATCH
 #include "testing/reference_match.h"
 
-#include "print_bytes.h"
+#include "fuzz_support.h"
 #endif
 
 namespace {

@@ -14,14 +14,7 @@ namespace {
 
 DateTimeFields Fields(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t hour,
                       std::int32_t min, std::int32_t sec) {
-  DateTimeFields f;
-  f.year = year;
-  f.month = month;
-  f.day = day;
-  f.hour = hour;
-  f.min = min;
-  f.sec = sec;
-  return f;
+  return DateTimeFields{year, month, day, hour, min, sec};
 }
 
 TEST(StampOfLineTest, ReadsSixWordsAndCompletesTheYear) {

@@ -17,14 +17,7 @@ std::string LogText(std::initializer_list<std::string_view> lines) {
 
 PackedDateTime Stamp(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t hour,
                      std::int32_t min, std::int32_t sec) {
-  DateTimeFields fields;
-  fields.year = year;
-  fields.month = month;
-  fields.day = day;
-  fields.hour = hour;
-  fields.min = min;
-  fields.sec = sec;
-  return PackDateTime(fields);
+  return PackDateTime(DateTimeFields{year, month, day, hour, min, sec});
 }
 
 ScannedLog::ScannedLog(std::string_view log, ScanSetup setup) : out_(console_, settings_.quiet) {
