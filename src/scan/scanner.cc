@@ -91,11 +91,10 @@ class Scanner {
 std::uint32_t Scanner::Run() {
   const PackedDateTime period_start = engine_.settings.periodStart;
   const PackedDateTime period_end = engine_.settings.periodEnd;
-  StampCache stamps;
   while (!reader_.AtEnd()) {
     std::string_view line = reader_.ReadLine();
     if (line.empty()) continue;
-    const LineStamp stamp = stamps.Of(line);
+    const LineStamp stamp = StampOfMark(reader_.LineMark());
     engine_.lineStamp = stamp.stamp;
     if (stamp.stamp <= period_start) continue;
     if (stamp.stamp > period_end) break;
@@ -192,6 +191,7 @@ void StatEngine::Scan() {
   maxKbPerSec = 0;
   std::uint32_t count = 0;
   if (log_) {
+    log_->SetMarker(StampMarker());
     Scanner scanner(*this, *log_);
     count = scanner.Run();
   }

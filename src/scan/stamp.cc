@@ -1,5 +1,7 @@
 #include "scan/stamp.h"
 
+#include <memory>
+
 namespace tolvex {
 namespace {
 
@@ -13,8 +15,7 @@ std::int32_t FullYear(std::int32_t year_word) {
   return year_word;
 }
 
-LineStamp StampOfValues(const std::int32_t (&v)[6]) {
-  DateTimeFields fields;
+LineStamp StampOfValues(const std::int32_t (&v)[6], DateTimeFields& fields) {
   fields.day = v[0];
   fields.month = v[1];
   fields.year = FullYear(v[2]);
@@ -71,28 +72,67 @@ LineStamp StampOfLine(std::string_view line) {
   const int found = FirstWords(line, kStampDelims, words, 6);
   std::int32_t v[6] = {0, 0, 0, 0, 0, 0};
   for (int i = 0; i < found; ++i) v[i] = TextToInt(words[i]);
-  return StampOfValues(v);
+  DateTimeFields fields;
+  return StampOfValues(v, fields);
 }
 
 LineStamp StampCache::Compute(std::string_view line) {
+  std::size_t end = 0;
+  if (head_size_ != 0 && line.size() >= head_size_ + 5 && SameHead(line.data())) {
+    // Only "MM:SS" and the delimiter after it are left to read.
+    const char* t = line.data() + head_size_;
+    end = head_size_ + 5;
+    if (IsDigit(t[0]) && IsDigit(t[1]) && t[2] == ':' && IsDigit(t[3]) && IsDigit(t[4]) &&
+        (end == line.size() || kStampDelims.Has(line[end]))) {
+      head_fields_.min = (t[0] - '0') * 10 + (t[1] - '0');
+      head_fields_.sec = (t[3] - '0') * 10 + (t[4] - '0');
+      last_ = {PackDateTime(head_fields_), head_fields_.year};
+      Remember(line, end);
+      return last_;
+    }
+  }
   std::int32_t v[6] = {0, 0, 0, 0, 0, 0};
-  std::size_t end = ReadFixedPrefix(line, v);
-  if (end == 0) {
+  end = ReadFixedPrefix(line, v);
+  head_size_ = 0;
+  if (end != 0) {
+    // "HH:MM:SS" ends the prefix; the head runs to the colon after the hour.
+    head_size_ = end - 5;
+    std::memcpy(&head_words_[0], line.data(), 8);
+    std::memcpy(&head_words_[1], line.data() + head_size_ - 8, 8);
+  } else {
     std::string_view words[6];
     const int found = FirstWords(line, kStampDelims, words, 6);
     for (int i = 0; i < found; ++i) v[i] = TextToInt(words[i]);
     if (found == 6) end = static_cast<std::size_t>(words[5].data() - line.data()) + words[5].size();
   }
-  last_ = StampOfValues(v);
+  last_ = StampOfValues(v, head_fields_);
+  Remember(line, end);
+  return last_;
+}
+
+void StampCache::Remember(std::string_view line, std::size_t end) {
   // Reusable only when word 6 ends at a delimiter inside the line: then the
   // bytes up to and including that delimiter settle all six words. A key
   // longer than key_ holds (only a line past the longest text) is not kept.
   key_size_ = 0;
   if (end != 0 && end < line.size() && end < sizeof(key_)) {
     key_size_ = end + 1;
-    std::memcpy(key_, line.data(), key_size_);
+    if (IsWordKey(key_size_)) {
+      LoadWords(line.data(), key_size_, key_words_);
+    } else {
+      std::memcpy(key_, line.data(), key_size_);
+    }
   }
-  return last_;
+}
+
+LineMarker StampMarker() {
+  auto cache = std::make_shared<StampCache>();
+  return [cache](const LineSpans& lines, std::uint64_t* marks) {
+    for (std::size_t i = 0; i < lines.count; ++i) {
+      const std::string_view line(lines.base + lines.begins[i], lines.ends[i] - lines.begins[i]);
+      marks[i] = StampMark(cache->Of(line));
+    }
+  };
 }
 
 }  // namespace tolvex

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "driver/calendar.h"
+#include "text/line_reader.h"
 #include "text/text.h"
 
 namespace tolvex {
@@ -43,26 +44,61 @@ class StampCache {
  private:
   LineStamp Compute(std::string_view line);
 
-  // Whether `p` starts with the key. The usual key of 18 or 20 bytes is
-  // compared as three overlapping 8-byte words.
-  bool SameKey(const char* p) const {
-    if (key_size_ < 16 || key_size_ > 24) return std::memcmp(p, key_, key_size_) == 0;
-    std::uint64_t a[3];
-    std::uint64_t b[3];
-    const std::size_t last = key_size_ - 8;
-    std::memcpy(&a[0], p, 8);
-    std::memcpy(&a[1], p + 8, 8);
-    std::memcpy(&a[2], p + last, 8);
-    std::memcpy(&b[0], key_, 8);
-    std::memcpy(&b[1], key_ + 8, 8);
-    std::memcpy(&b[2], key_ + last, 8);
-    return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2])) == 0;
+  // The usual key of 18 or 20 bytes is kept and compared as three
+  // overlapping 8-byte words; kept as words, it is read back the way it was
+  // stored, which the processor can forward at once.
+  static bool IsWordKey(std::size_t size) { return size >= 16 && size <= 24; }
+  static void LoadWords(const char* p, std::size_t size, std::uint64_t (&w)[3]) {
+    std::memcpy(&w[0], p, 8);
+    std::memcpy(&w[1], p + 8, 8);
+    std::memcpy(&w[2], p + size - 8, 8);
   }
 
+  // Whether `p` starts with the key.
+  bool SameKey(const char* p) const {
+    if (!IsWordKey(key_size_)) return std::memcmp(p, key_, key_size_) == 0;
+    std::uint64_t a[3];
+    LoadWords(p, key_size_, a);
+    return ((a[0] ^ key_words_[0]) | (a[1] ^ key_words_[1]) | (a[2] ^ key_words_[2])) == 0;
+  }
+
+  // Whether `p` starts with head_, of 12 or 14 bytes: two 8-byte words.
+  bool SameHead(const char* p) const {
+    std::uint64_t a[2];
+    std::memcpy(&a[0], p, 8);
+    std::memcpy(&a[1], p + head_size_ - 8, 8);
+    return ((a[0] ^ head_words_[0]) | (a[1] ^ head_words_[1])) == 0;
+  }
+
+  /// Keeps the bytes of `line` that settle its stamp, when they can be told:
+  /// word 6 ends at `end` (0: unknown).
+  void Remember(std::string_view line, std::size_t end);
+
   LineStamp last_;
-  char key_[kMaxText];
+  char key_[kMaxText];  // An unusual key, of another size.
+  std::uint64_t key_words_[3] = {0, 0, 0};
   std::size_t key_size_ = 0;  // 0: nothing to reuse.
+
+  // The last line in the usual fixed format: its bytes up to the colon after
+  // the hour, and its fields. A line with the same head is read on from there.
+  std::uint64_t head_words_[2] = {0, 0};
+  std::size_t head_size_ = 0;  // 0: none.
+  DateTimeFields head_fields_;
 };
+
+/// A stamp as the 64-bit mark the log reader keeps beside each line.
+inline std::uint64_t StampMark(const LineStamp& s) {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(s.year)) << 32 |
+         static_cast<std::uint32_t>(s.stamp);
+}
+inline LineStamp StampOfMark(std::uint64_t mark) {
+  return {static_cast<PackedDateTime>(static_cast<std::uint32_t>(mark)),
+          static_cast<std::int32_t>(static_cast<std::uint32_t>(mark >> 32))};
+}
+
+/// Marks each line of the log with its stamp, in the thread that reads the
+/// log, so that the scan finds the stamps computed.
+LineMarker StampMarker();
 
 }  // namespace tolvex
 

@@ -124,6 +124,33 @@ TEST(StampCacheTest, AgreesWithStampOfLine) {
   }
 }
 
+TEST(StampCacheTest, AgreesWithStampOfLineAfterTheHour) {
+  // Lines of the usual format that share the date and hour and differ from
+  // the minute on: digits, delimiters and other bytes where "MM:SS" and the
+  // delimiter after it stand, and lines cut short there.
+  static constexpr std::string_view kBytes = "0123456789:: /x";
+  std::mt19937 rng(20000307);
+  for (const std::string_view head : {"17/12/2023 21:", "17/12/98 21:", "17/12/2023 2:"}) {
+    StampCache cache;
+    for (int i = 0; i < 20000; ++i) {
+      // "MM:SS" and a delimiter, each byte now and then another one.
+      std::string tail = {static_cast<char>('0' + rng() % 6), static_cast<char>('0' + rng() % 10),
+                          ':', static_cast<char>('0' + rng() % 6),
+                          static_cast<char>('0' + rng() % 10), " /:x"[rng() % 4]};
+      for (char& c : tail) {
+        if (rng() % 12 == 0) c = kBytes[rng() % kBytes.size()];
+      }
+      std::string line = std::string(head) + tail + "rest";
+      line.resize(line.size() - rng() % 9);
+      if (rng() % 50 == 0) line[rng() % line.size()] = '1';
+      const LineStamp want = StampOfLine(line);
+      const LineStamp got = cache.Of(line);
+      ASSERT_EQ(got.stamp, want.stamp) << "line " << i << ": " << line;
+      ASSERT_EQ(got.year, want.year) << "line " << i << ": " << line;
+    }
+  }
+}
+
 TEST(StampCacheTest, LinesAroundARememberedPrefix) {
   const std::string long_word(300, '7');
   const std::string lines[] = {

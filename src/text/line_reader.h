@@ -2,30 +2,33 @@
 #define TOLVEX_TEXT_LINE_READER_H_
 
 // LineReader reads the lines of a text file from a file descriptor in one
-// streaming pass through a fixed buffer.
+// streaming pass through fixed buffers.
 //
 // A line ends at CR, CR LF or a bare LF; the byte 0x1A ends the file as the
 // physical end does, and a read error counts as the end too. Of a longer line
 // only its first kMaxText bytes are handed out; the rest up to the line end
 // is skipped. A read at the end gives the empty line.
 //
-// A line is handed out as a view into the reader's buffer (or into a small
-// scratch area when it straddles two reads), so nothing is allocated per line.
-// The view stays valid until the next call of AtEnd or ReadLine.
+// A line is handed out as a view into the reader's buffer, so nothing is
+// allocated per line. The view stays valid until the next call of AtEnd or
+// ReadLine.
 //
-// Each block read is cut at its first 0x1A, and the positions of all its CR
-// and LF bytes are listed in one vectorised pass; handing out a line is then
-// a step along that list.
+// Each block read is split into its lines in one vectorised pass that also
+// stops at 0x1A; handing out a line is then a step along that list. The head
+// of a line that runs past the end of a block is copied in front of the next
+// block, so every line lies whole in one buffer.
 //
-// With read-ahead (for regular files, whose reads never wait for a writer) a
-// second thread reads and lists the next block into a spare buffer while this
-// one's lines are handed out; the buffers change hands in Fill, where views
-// into the old buffer end anyway. Lines and their order are the same either
-// way.
+// A LineMarker may work on each block's lines before they are handed out,
+// giving each a 64-bit mark (the scan marks lines with their date-time
+// stamps). With read-ahead (for regular files, whose reads never wait for a
+// writer) a second thread reads, splits and marks the next blocks while this
+// one's lines are handed out; lines, marks and their order are the same
+// either way.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -38,90 +41,84 @@ const char* FindLineEnd(const char* p, const char* end);
 /// The first CR or LF in [p, end), or end.
 const char* FindCrOrLf(const char* p, const char* end);
 
+/// The lines of a block: line i is [base + begins[i], base + ends[i]),
+/// already cut to kMaxText bytes.
+struct LineSpans {
+  const char* base;
+  const std::uint32_t* begins;
+  const std::uint32_t* ends;
+  std::size_t count;
+};
+
+/// Fills marks[i] for each line of a block. It is called for the blocks in
+/// file order, from one thread at a time.
+using LineMarker = std::function<void(const LineSpans& lines, std::uint64_t* marks)>;
+
 class LineReader {
  public:
   static constexpr std::size_t kDefaultBufferSize = 61440;
 
-  /// Reads `fd`, which the caller keeps open and closes.
+  /// Reads `fd`, which the caller keeps open and closes. With read-ahead the
+  /// reading thread starts at the first read.
   explicit LineReader(int fd, std::size_t buffer_size = kDefaultBufferSize,
                       bool read_ahead = false);
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
+  /// Sets the marker; only before the first call of AtEnd or ReadLine.
+  void SetMarker(LineMarker marker);
+
   /// True when no line is left: the data is used up or 0x1A is next.
   bool AtEnd() {
-    if (pos_ < block_.size && !skip_lf_) return false;
+    if (index_ < block_->count) return false;
     return AtEndSlow();
   }
 
   /// The next line without its line end, at most kMaxText bytes.
   std::string_view ReadLine() {
-    if (pos_ < block_.size && !skip_lf_) {
-      const std::size_t stop = NextLineEnd();
-      if (stop != block_.size) {
-        const std::size_t start = pos_;
-        ConsumeLineEnd(stop);
-        return std::string_view(block_.data.get() + start, std::min(stop - start, kMaxText));
-      }
+    if (index_ < block_->count) {
+      const std::size_t i = index_++;
+      const std::uint32_t begin = block_->begins[i];
+      return std::string_view(block_->storage.get() + begin, block_->ends[i] - begin);
     }
     return ReadLineSlow();
   }
 
-  /// A block of the file with the positions of its CR and LF bytes.
+  /// The marker's mark of the line ReadLine gave last; only with a marker,
+  /// and only after a ReadLine that gave a line.
+  std::uint64_t LineMark() const { return block_->marks[index_ - 1]; }
+
+  /// A block of the file split into lines. Its storage holds room in front
+  /// for the head of a line begun in the block before.
   struct Block {
-    explicit Block(std::size_t capacity);
-    std::unique_ptr<char[]> data;
-    std::unique_ptr<std::uint32_t[]> ends;  // Ascending positions of CR and LF.
-    std::size_t size = 0;                   // Valid bytes, cut before any 0x1A.
-    std::size_t end_count = 0;
+    Block(std::size_t capacity, bool with_marks);
+    std::unique_ptr<char[]> storage;
+    std::unique_ptr<std::uint32_t[]> begins;  // Positions in storage.
+    std::unique_ptr<std::uint32_t[]> ends;
+    std::unique_ptr<std::uint64_t[]> marks;  // Only with a marker.
+    std::size_t count = 0;                   // Lines to hand out.
     bool last = false;  // Nothing follows: the end, a read error, or 0x1A.
   };
+
+  class Filler;
 
  private:
   class ReadAhead;
 
   bool AtEndSlow();
   std::string_view ReadLineSlow();
-  /// Reads the next block when the buffer is used up. False at the end.
-  bool Fill();
+  /// Takes the next block when this one's lines are used up. False at the end.
+  bool NextBlock();
 
-  /// The position of the first CR or LF at pos_ or later, or block_.size.
-  std::size_t NextLineEnd() {
-    while (end_index_ < block_.end_count && block_.ends[end_index_] < pos_) ++end_index_;
-    return end_index_ < block_.end_count ? block_.ends[end_index_] : block_.size;
-  }
-
-  /// Consumes the CR or LF at `end_pos`, the line end NextLineEnd gave, and
-  /// an LF that follows a CR; both are passed in block_.ends as well.
-  void ConsumeLineEnd(std::size_t end_pos) {
-    const char c = block_.data[end_pos];
-    pos_ = end_pos + 1;
-    ++end_index_;
-    if (c == '\r') {
-      if (pos_ < block_.size) {
-        if (block_.data[pos_] == '\n') {
-          ++pos_;
-          ++end_index_;
-        }
-      } else {
-        // Looking further would refill the buffer under the line just found.
-        skip_lf_ = true;
-      }
-    }
-  }
-  void AppendToScratch(std::size_t from, std::size_t to);
-
-  int fd_;
   std::size_t capacity_;
-  Block block_;                            // The block whose lines are handed out.
-  std::unique_ptr<ReadAhead> read_ahead_;  // Absent: Fill reads itself.
-  std::size_t pos_ = 0;        // Next unread byte of the block.
-  std::size_t end_index_ = 0;  // Where NextLineEnd goes on in block_.ends.
-  bool eof_ = false;           // The block in hand is the last one.
-  bool skip_lf_ = false;       // A CR ended the last block: an LF next belongs to it.
-  char scratch_[kMaxText];
-  std::size_t scratch_size_ = 0;
+  bool want_read_ahead_;
+  std::unique_ptr<Filler> filler_;
+  std::unique_ptr<Block> start_block_;     // Empty: what the reader starts from.
+  std::unique_ptr<Block> own_block_;       // The block filled in this thread.
+  std::unique_ptr<ReadAhead> read_ahead_;  // Absent: blocks are filled here.
+  Block* block_;                           // The block whose lines are handed out.
+  std::size_t index_ = 0;                  // The next line of block_.
 };
 
 }  // namespace tolvex
