@@ -38,7 +38,7 @@ inline std::int32_t EightDigitsValue(const char* p, int length) {
 inline std::uint64_t Mask64(const char* bytes, __m128i (*test)(__m128i)) {
   std::uint64_t mask = 0;
   for (int i = 0; i < 4; ++i) {
-    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
     mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(test(v))))
             << (16 * i);
   }
@@ -57,18 +57,21 @@ AreaLineFields ReadAreaLineByWords(std::string_view line) {
   return fields;
 }
 
-AreaLineFields ReadAreaLine(std::string_view line) {
 #if defined(__SSE2__)
+namespace {
+
+// The quick reading of `line`, whose bytes (and kAreaLinePadding more) are
+// readable at `bytes`; `bytes` may be a copy of the line.
+AreaLineFields ReadAreaLineFrom(const char* bytes, std::string_view line) {
   // Lines of up to 64 bytes are read through bit masks of their delimiters,
   // commas and non-digits: one bit a byte.
   const std::size_t n = line.size();
   if (n == 0 || n > 64) return ReadAreaLineByWords(line);
-  alignas(16) char bytes[64 + 8] = {};
-  std::memcpy(bytes, line.data(), n);
   const std::uint64_t valid = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
   const std::uint64_t commas = Mask64(bytes, [](__m128i v) {
     return _mm_cmpeq_epi8(v, _mm_set1_epi8(','));
   }) & valid;
+  if (commas == 0) return ReadAreaLineByWords(line);
   const std::uint64_t delims = Mask64(bytes, [](__m128i v) {
     return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
                                      _mm_cmpeq_epi8(v, _mm_set1_epi8(','))),
@@ -78,7 +81,6 @@ AreaLineFields ReadAreaLine(std::string_view line) {
     return _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8('0')),
                         _mm_cmpgt_epi8(v, _mm_set1_epi8('9')));
   });
-  if (commas == 0) return ReadAreaLineByWords(line);
   const int comma = __builtin_ctzll(commas);
   // The quick reading needs the name to be word 1: a leading blank, then a
   // name with no blank or slash up to the comma.
@@ -104,6 +106,25 @@ AreaLineFields ReadAreaLine(std::string_view line) {
     }
   }
   return fields;
+}
+
+}  // namespace
+#endif
+
+AreaLineFields ReadAreaLine(std::string_view line) {
+#if defined(__SSE2__)
+  if (line.empty() || line.size() > 64) return ReadAreaLineByWords(line);
+  char bytes[64 + kAreaLinePadding] = {};
+  std::memcpy(bytes, line.data(), line.size());
+  return ReadAreaLineFrom(bytes, line);
+#else
+  return ReadAreaLineByWords(line);
+#endif
+}
+
+AreaLineFields ReadPaddedAreaLine(std::string_view line) {
+#if defined(__SSE2__)
+  return ReadAreaLineFrom(line.data(), line);
 #else
   return ReadAreaLineByWords(line);
 #endif

@@ -17,6 +17,14 @@ struct AreaLineFields {
 
 AreaLineFields ReadAreaLine(std::string_view line);
 
+/// Bytes ReadPaddedAreaLine may read past the end of its line.
+inline constexpr std::size_t kAreaLinePadding = 72;
+
+/// ReadAreaLine for a line after which kAreaLinePadding bytes are readable
+/// (whatever they hold), as they are after the log reader's lines: read in
+/// place, without a copy.
+AreaLineFields ReadPaddedAreaLine(std::string_view line);
+
 /// The same by the word rules alone, word by word; ReadAreaLine takes a
 /// faster road for the usual short line.
 AreaLineFields ReadAreaLineByWords(std::string_view line);

@@ -34,6 +34,11 @@ TEST(AreaLine, QuickReadingEqualsTheWordRules) {
     const AreaLineFields quick = ReadAreaLine(line);
     const AreaLineFields words = ReadAreaLineByWords(line);
     ASSERT_EQ(Show(quick), Show(words)) << "line [" << line << "]";
+    // In place, with bytes of the same kinds after the line that must not count.
+    std::string padded = line;
+    for (std::size_t i = 0; i < kAreaLinePadding; ++i) padded += kBytes[next() % sizeof kBytes];
+    const AreaLineFields in_place = ReadPaddedAreaLine(std::string_view(padded).substr(0, length));
+    ASSERT_EQ(Show(in_place), Show(words)) << "line [" << line << "]";
   }
 }
 

@@ -113,8 +113,11 @@ std::uint32_t Scanner::Run() {
   return count_;
 }
 
+// Lines come from the log reader, which leaves readable bytes after each.
+static_assert(LineReader::kPadding >= kAreaLinePadding);
+
 void Scanner::AreaLine(std::string_view line) {
-  const AreaLineFields fields = ReadAreaLine(line);
+  const AreaLineFields fields = ReadPaddedAreaLine(line);
   AreaStat& area = engine_.FindOrAddArea(fields.name);
   AddTo(area.msgsIn, fields.values[0]);
   AddTo(area.msgsOut, fields.values[1]);

@@ -23,7 +23,7 @@ constexpr char kEndOfFile = 0x1A;
 // Room in front of a block's data for the head of a line begun in the block
 // before, and behind it for the vectorised split to load past the data.
 constexpr std::size_t kHeadroom = 256;
-constexpr std::size_t kTailroom = 64;
+constexpr std::size_t kTailroom = 128;
 // Line slots beyond one per byte: the last line of the text, which has no
 // line end, and the begin after the last line.
 constexpr std::size_t kSpareLines = 2;
@@ -31,6 +31,7 @@ constexpr std::size_t kSpareLines = 2;
 constexpr std::size_t kReadAheadBlocks = 3;
 
 static_assert(kHeadroom >= kMaxText);
+static_assert(kTailroom >= LineReader::kPadding && kTailroom >= 64);
 
 // What splitting [from, size) of a block's storage found: `count` lines that
 // end there, listed in begins/ends; begins[count] is where the line after

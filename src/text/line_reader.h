@@ -58,6 +58,10 @@ class LineReader {
  public:
   static constexpr std::size_t kDefaultBufferSize = 61440;
 
+  /// Bytes readable past the end of every line handed out, whatever they
+  /// hold, so that a short line may be read with whole vector loads.
+  static constexpr std::size_t kPadding = 72;
+
   /// Reads `fd`, which the caller keeps open and closes. With read-ahead the
   /// reading thread starts at the first read.
   explicit LineReader(int fd, std::size_t buffer_size = kDefaultBufferSize,
