@@ -118,7 +118,7 @@ static_assert(LineReader::kPadding >= kAreaLinePadding);
 
 void Scanner::AreaLine(std::string_view line) {
   const AreaLineFields fields = ReadPaddedAreaLine(line);
-  AreaStat& area = engine_.FindOrAddArea(fields.name);
+  AreaStat& area = engine_.FindOrAddPaddedArea(fields.name);
   AddTo(area.msgsIn, fields.values[0]);
   AddTo(area.msgsOut, fields.values[1]);
   AddTo(area.dupes, fields.values[2]);

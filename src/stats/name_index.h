@@ -23,21 +23,33 @@ template <typename Record>
 class NameIndex {
  public:
   static std::uint64_t Hash(std::string_view name) {
-    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ name.size();
     const char* p = name.data();
     std::size_t n = name.size();
-    while (n >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
-      h ^= h >> 31;
-      p += 8;
-      n -= 8;
-    }
+    std::uint64_t h = HashWords(p, n);
     std::uint64_t tail = 0;
-    if (n != 0) std::memcpy(&tail, p, n);
-    h = (h ^ tail) * 0x94D049BB133111EBull;
-    return h ^ (h >> 29);
+    if (n != 0) {
+      if (name.size() >= 8) {
+        // The last eight bytes of the name, shifted down to its last n.
+        std::memcpy(&tail, p + n - 8, 8);
+        tail >>= 64 - 8 * n;
+      } else {
+        std::memcpy(&tail, p, n);
+      }
+    }
+    return HashTail(h, tail);
+  }
+
+  /// Hash, for a name after which at least 8 bytes are readable.
+  static std::uint64_t HashPadded(std::string_view name) {
+    const char* p = name.data();
+    std::size_t n = name.size();
+    std::uint64_t h = HashWords(p, n);
+    std::uint64_t tail = 0;
+    if (n != 0) {
+      std::memcpy(&tail, p, 8);
+      tail &= ~std::uint64_t{0} >> (64 - 8 * n);
+    }
+    return HashTail(h, tail);
   }
 
   /// The record of `name`, or nullptr. `hash` is Hash(name).
@@ -60,6 +72,24 @@ class NameIndex {
   }
 
  private:
+  // The name's whole 8-byte words; leaves p and n at the rest.
+  static std::uint64_t HashWords(const char*& p, std::size_t& n) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    while (n >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+      h ^= h >> 31;
+      p += 8;
+      n -= 8;
+    }
+    return h;
+  }
+  static std::uint64_t HashTail(std::uint64_t h, std::uint64_t tail) {
+    h = (h ^ tail) * 0x94D049BB133111EBull;
+    return h ^ (h >> 29);
+  }
+
   struct Slot {
     std::uint32_t tag = 0;     // The high half of the name's hash.
     Record* record = nullptr;  // nullptr: the slot is free.

@@ -60,7 +60,14 @@ LinkStat& StatEngine::FindOrAddLink(const LinkAddress& address) {
 }
 
 AreaStat& StatEngine::FindOrAddArea(std::string_view name) {
-  const std::uint64_t hash = NameIndex<AreaStat>::Hash(name);
+  return FindOrAddArea(name, NameIndex<AreaStat>::Hash(name));
+}
+
+AreaStat& StatEngine::FindOrAddPaddedArea(std::string_view name) {
+  return FindOrAddArea(name, NameIndex<AreaStat>::HashPadded(name));
+}
+
+AreaStat& StatEngine::FindOrAddArea(std::string_view name, std::uint64_t hash) {
   if (AreaStat* found = area_index_.Find(name, hash)) return *found;
   AreaStat* record = areas.Adopt(std::make_unique<AreaStat>(name));
   area_index_.Add(hash, record);

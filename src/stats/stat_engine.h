@@ -62,6 +62,8 @@ class StatEngine {
   /// The record of an address or name, created and inserted when new.
   LinkStat& FindOrAddLink(const LinkAddress& address);
   AreaStat& FindOrAddArea(std::string_view name);
+  /// The same for a name after which at least 8 bytes are readable.
+  AreaStat& FindOrAddPaddedArea(std::string_view name);
 
   /// Whether a link or area survives the exclude and remain masks.
   bool LinkPasses(const LinkAddress& address) const;
@@ -98,6 +100,8 @@ class StatEngine {
   MaskList remainAreas;
 
  private:
+  AreaStat& FindOrAddArea(std::string_view name, std::uint64_t hash);
+
   struct AddressHash {
     std::size_t operator()(const LinkAddress& a) const;
   };
