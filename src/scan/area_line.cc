@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace tolvex {
 namespace {
@@ -60,36 +63,38 @@ AreaLineFields ReadAreaLineByWords(std::string_view line) {
 #if defined(__SSE2__)
 namespace {
 
-// The quick reading of `line`, whose bytes (and kAreaLinePadding more) are
-// readable at `bytes`; `bytes` may be a copy of the line.
-AreaLineFields ReadAreaLineFrom(const char* bytes, std::string_view line) {
-  // Lines of up to 64 bytes are read through bit masks of their delimiters,
-  // commas and non-digits: one bit a byte.
+// One bit a byte of the line's first 64 bytes.
+struct ByteMasks {
+  std::uint64_t commas;
+  std::uint64_t delims;  // Blank, comma, slash.
+  std::uint64_t non_digits;
+};
+
+// The quick reading of a line of 1 to 64 bytes from the masks of its bytes
+// at `bytes` (the line or a copy, with kAreaLinePadding more readable).
+inline AreaLineFields FieldsFromMasks(const char* bytes, std::string_view line,
+                                      const ByteMasks& masks) {
+  // One object returned by every path, built in place: a copy of a
+  // freshly stored one would stall on reading it back.
+  AreaLineFields fields;
   const std::size_t n = line.size();
-  if (n == 0 || n > 64) return ReadAreaLineByWords(line);
   const std::uint64_t valid = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
-  const std::uint64_t commas = Mask64(bytes, [](__m128i v) {
-    return _mm_cmpeq_epi8(v, _mm_set1_epi8(','));
-  }) & valid;
-  if (commas == 0) return ReadAreaLineByWords(line);
-  const std::uint64_t delims = Mask64(bytes, [](__m128i v) {
-    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
-                                     _mm_cmpeq_epi8(v, _mm_set1_epi8(','))),
-                        _mm_cmpeq_epi8(v, _mm_set1_epi8('/')));
-  });
-  const std::uint64_t non_digits = Mask64(bytes, [](__m128i v) {
-    return _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8('0')),
-                        _mm_cmpgt_epi8(v, _mm_set1_epi8('9')));
-  });
+  const std::uint64_t commas = masks.commas & valid;
+  if (commas == 0) {
+    fields = ReadAreaLineByWords(line);
+    return fields;
+  }
   const int comma = __builtin_ctzll(commas);
   // The quick reading needs the name to be word 1: a leading blank, then a
   // name with no blank or slash up to the comma.
   const std::uint64_t name_bits = ((std::uint64_t{1} << comma) - 1) & ~std::uint64_t{1};
-  if (comma < 2 || bytes[0] != ' ' || (delims & name_bits) != 0) return ReadAreaLineByWords(line);
+  if (comma < 2 || bytes[0] != ' ' || (masks.delims & name_bits) != 0) {
+    fields = ReadAreaLineByWords(line);
+    return fields;
+  }
 
-  AreaLineFields fields;
   fields.name = line.substr(1, static_cast<std::size_t>(comma) - 1);
-  const std::uint64_t in_word = ~delims & valid & ~((std::uint64_t{2} << comma) - 1);
+  const std::uint64_t in_word = ~masks.delims & valid & ~((std::uint64_t{2} << comma) - 1);
   std::uint64_t starts = in_word & ~(in_word << 1);
   for (std::int32_t& value : fields.values) {
     if (starts == 0) break;  // Missing words count as 0.
@@ -99,7 +104,7 @@ AreaLineFields ReadAreaLineFrom(const char* bytes, std::string_view line) {
     const int length = rest == 0 ? 64 - start : __builtin_ctzll(rest);
     const std::uint64_t word_bits =
         length == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << length) - 1);
-    if (length <= 8 && ((non_digits >> start) & word_bits) == 0) {
+    if (length <= 8 && ((masks.non_digits >> start) & word_bits) == 0) {
       value = EightDigitsValue(bytes + start, length);
     } else {
       value = TextToInt(line.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length)));
@@ -107,6 +112,51 @@ AreaLineFields ReadAreaLineFrom(const char* bytes, std::string_view line) {
   }
   return fields;
 }
+
+// Sixteen bytes a compare.
+AreaLineFields ReadAreaLineSse2(const char* bytes, std::string_view line) {
+  if (line.empty() || line.size() > 64) return ReadAreaLineByWords(line);
+  ByteMasks masks;
+  masks.commas = Mask64(bytes, [](__m128i v) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(',')); });
+  masks.delims = Mask64(bytes, [](__m128i v) {
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
+                                     _mm_cmpeq_epi8(v, _mm_set1_epi8(','))),
+                        _mm_cmpeq_epi8(v, _mm_set1_epi8('/')));
+  });
+  masks.non_digits = Mask64(bytes, [](__m128i v) {
+    return _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8('0')),
+                        _mm_cmpgt_epi8(v, _mm_set1_epi8('9')));
+  });
+  return FieldsFromMasks(bytes, line, masks);
+}
+
+#if defined(__x86_64__)
+// All sixty-four bytes in one compare, straight into bit masks.
+__attribute__((target("avx512f,avx512bw"))) AreaLineFields ReadAreaLineAvx512(
+    const char* bytes, std::string_view line) {
+  if (line.empty() || line.size() > 64) return ReadAreaLineByWords(line);
+  const __m512i v = _mm512_loadu_si512(bytes);
+  ByteMasks masks;
+  masks.commas = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(','));
+  masks.delims = masks.commas | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(' ')) |
+                 _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('/'));
+  masks.non_digits =
+      ~_mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8('0')), _mm512_set1_epi8(10));
+  return FieldsFromMasks(bytes, line, masks);
+}
+
+using ReadFn = AreaLineFields (*)(const char*, std::string_view);
+
+ReadFn PickInPlaceReader() {
+  __builtin_cpu_init();
+  const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return wide ? ReadAreaLineAvx512 : ReadAreaLineSse2;
+}
+
+const ReadFn kInPlaceReader = PickInPlaceReader();
+#else
+constexpr auto kInPlaceReader = ReadAreaLineSse2;
+#endif
 
 }  // namespace
 #endif
@@ -116,7 +166,7 @@ AreaLineFields ReadAreaLine(std::string_view line) {
   if (line.empty() || line.size() > 64) return ReadAreaLineByWords(line);
   char bytes[64 + kAreaLinePadding] = {};
   std::memcpy(bytes, line.data(), line.size());
-  return ReadAreaLineFrom(bytes, line);
+  return ReadAreaLineSse2(bytes, line);
 #else
   return ReadAreaLineByWords(line);
 #endif
@@ -124,7 +174,7 @@ AreaLineFields ReadAreaLine(std::string_view line) {
 
 AreaLineFields ReadPaddedAreaLine(std::string_view line) {
 #if defined(__SSE2__)
-  return ReadAreaLineFrom(line.data(), line);
+  return kInPlaceReader(line.data(), line);
 #else
   return ReadAreaLineByWords(line);
 #endif
