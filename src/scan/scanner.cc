@@ -114,7 +114,7 @@ std::uint32_t Scanner::Run() {
 }
 
 // Lines come from the log reader, which leaves readable bytes after each.
-static_assert(LineReader::kPadding >= kAreaLinePadding);
+static_assert(LineReader::kPadding >= kAreaLinePadding && LineReader::kPadding >= 64);
 
 void Scanner::AreaLine(std::string_view line) {
   const AreaLineFields fields = ReadPaddedAreaLine(line);
@@ -133,7 +133,7 @@ void Scanner::LinkLine(std::string_view line) {
   const LinkAddress address{WordValue(parts, part_count, 1), WordValue(parts, part_count, 2),
                             WordValue(parts, part_count, 3), WordValue(parts, part_count, 4)};
   std::string_view words[8];
-  const int found = FirstShortWords<' ', ',', '/'>(line, kBlankCommaSlash, words, 8);
+  const int found = FirstPaddedShortWords<' ', ',', '/'>(line, kBlankCommaSlash, words, 8);
   LinkStat& link = engine_.FindOrAddLink(address);
   AddTo(link.bytesIn, WordValue(words, found, 7));
   AddTo(link.bytesOut, WordValue(words, found, 8));

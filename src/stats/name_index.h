@@ -60,7 +60,7 @@ class NameIndex {
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
       if (slot.record == nullptr) return nullptr;
-      if (slot.tag == tag && std::string_view(slot.record->name) == name) return slot.record;
+      if (slot.tag == tag && SameName(slot.record->name, name)) return slot.record;
     }
   }
 
@@ -72,6 +72,31 @@ class NameIndex {
   }
 
  private:
+  // Names are short: compared eight bytes at a time in line, without a call.
+  static bool SameName(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    if (n < 8) {
+      for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] != q[i]) return false;
+      }
+      return true;
+    }
+    std::uint64_t x;
+    std::uint64_t y;
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      std::memcpy(&x, p + i, 8);
+      std::memcpy(&y, q + i, 8);
+      if (x != y) return false;
+    }
+    // The last eight bytes, overlapping the words before.
+    std::memcpy(&x, p + n - 8, 8);
+    std::memcpy(&y, q + n - 8, 8);
+    return x == y;
+  }
+
   // The name's whole 8-byte words; leaves p and n at the rest.
   static std::uint64_t HashWords(const char*& p, std::size_t& n) {
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;

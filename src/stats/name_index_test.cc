@@ -43,5 +43,21 @@ TEST(NameIndex, FindsWhatWasAddedAcrossGrowth) {
   EXPECT_EQ(index.Find("AREA.", NameIndex<Named>::Hash("AREA.")), nullptr);
 }
 
+TEST(NameIndex, NamesDifferingInOneByteAreApart) {
+  // Every length around the word steps, the odd byte at every place; the
+  // index is asked with one hash for all, so only the names tell them apart.
+  for (std::size_t length = 1; length <= 26; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      Named stored{std::string(length, 'a')};
+      std::string asked = stored.name;
+      asked[at] = 'b';
+      NameIndex<Named> index;
+      index.Add(42, &stored);
+      EXPECT_EQ(index.Find(asked, 42), nullptr) << "length " << length << ", at " << at;
+      EXPECT_EQ(index.Find(stored.name, 42), &stored) << "length " << length;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tolvex

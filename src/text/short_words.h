@@ -18,21 +18,19 @@
 
 namespace tolvex {
 
-/// Delimiters: up to three bytes, given again as `delims` for long texts.
-template <char D1, char D2, char D3>
-int FirstShortWords(std::string_view text, const CharSet& delims, std::string_view* words,
-                    int max_words) {
 #if defined(__SSE2__)
+/// The words of `text` (1 to 64 bytes), whose bytes are readable at `bytes`
+/// with 64 bytes readable in all.
+template <char D1, char D2, char D3>
+int ShortWordsAt(const char* bytes, std::string_view text, std::string_view* words,
+                 int max_words) {
   const std::size_t n = text.size();
-  if (n > 64) return FirstWords(text, delims, words, max_words);
-  alignas(16) char bytes[64] = {};
-  std::memcpy(bytes, text.data(), n);
   const __m128i d1 = _mm_set1_epi8(D1);
   const __m128i d2 = _mm_set1_epi8(D2);
   const __m128i d3 = _mm_set1_epi8(D3);
   std::uint64_t delim_mask = 0;
   for (int i = 0; i < 4; ++i) {
-    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
     const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, d1), _mm_cmpeq_epi8(v, d2)),
                                       _mm_cmpeq_epi8(v, d3));
     delim_mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hits)))
@@ -51,6 +49,33 @@ int FirstShortWords(std::string_view text, const CharSet& delims, std::string_vi
     starts &= starts - 1;
   }
   return found;
+}
+#endif
+
+/// Delimiters: up to three bytes, given again as `delims` for long texts.
+template <char D1, char D2, char D3>
+int FirstShortWords(std::string_view text, const CharSet& delims, std::string_view* words,
+                    int max_words) {
+#if defined(__SSE2__)
+  const std::size_t n = text.size();
+  if (n == 0 || n > 64) return FirstWords(text, delims, words, max_words);
+  char bytes[64] = {};
+  std::memcpy(bytes, text.data(), n);
+  return ShortWordsAt<D1, D2, D3>(bytes, text, words, max_words);
+#else
+  return FirstWords(text, delims, words, max_words);
+#endif
+}
+
+/// The same for a text after which at least 64 bytes are readable (whatever
+/// they hold), read in place without a copy.
+template <char D1, char D2, char D3>
+int FirstPaddedShortWords(std::string_view text, const CharSet& delims, std::string_view* words,
+                          int max_words) {
+#if defined(__SSE2__)
+  const std::size_t n = text.size();
+  if (n == 0 || n > 64) return FirstWords(text, delims, words, max_words);
+  return ShortWordsAt<D1, D2, D3>(text.data(), text, words, max_words);
 #else
   return FirstWords(text, delims, words, max_words);
 #endif
