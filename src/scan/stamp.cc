@@ -77,22 +77,8 @@ LineStamp StampOfLine(std::string_view line) {
 }
 
 LineStamp StampCache::Compute(std::string_view line) {
-  std::size_t end = 0;
-  if (head_size_ != 0 && line.size() >= head_size_ + 5 && SameHead(line.data())) {
-    // Only "MM:SS" and the delimiter after it are left to read.
-    const char* t = line.data() + head_size_;
-    end = head_size_ + 5;
-    if (IsDigit(t[0]) && IsDigit(t[1]) && t[2] == ':' && IsDigit(t[3]) && IsDigit(t[4]) &&
-        (end == line.size() || kStampDelims.Has(line[end]))) {
-      head_fields_.min = (t[0] - '0') * 10 + (t[1] - '0');
-      head_fields_.sec = (t[3] - '0') * 10 + (t[4] - '0');
-      last_ = {PackDateTime(head_fields_), head_fields_.year};
-      Remember(line, end);
-      return last_;
-    }
-  }
   std::int32_t v[6] = {0, 0, 0, 0, 0, 0};
-  end = ReadFixedPrefix(line, v);
+  std::size_t end = ReadFixedPrefix(line, v);
   head_size_ = 0;
   if (end != 0) {
     // "HH:MM:SS" ends the prefix; the head runs to the colon after the hour.
@@ -108,21 +94,6 @@ LineStamp StampCache::Compute(std::string_view line) {
   last_ = StampOfValues(v, head_fields_);
   Remember(line, end);
   return last_;
-}
-
-void StampCache::Remember(std::string_view line, std::size_t end) {
-  // Reusable only when word 6 ends at a delimiter inside the line: then the
-  // bytes up to and including that delimiter settle all six words. A key
-  // longer than key_ holds (only a line past the longest text) is not kept.
-  key_size_ = 0;
-  if (end != 0 && end < line.size() && end < sizeof(key_)) {
-    key_size_ = end + 1;
-    if (IsWordKey(key_size_)) {
-      LoadWords(line.data(), key_size_, key_words_);
-    } else {
-      std::memcpy(key_, line.data(), key_size_);
-    }
-  }
 }
 
 LineMarker StampMarker() {

@@ -38,6 +38,10 @@ class StampCache {
  public:
   LineStamp Of(std::string_view line) {
     if (key_size_ != 0 && line.size() >= key_size_ && SameKey(line.data())) return last_;
+    if (head_size_ != 0 && line.size() >= head_size_ + 5 && SameHead(line.data()) &&
+        ReadMinuteAndSecond(line)) {
+      return last_;
+    }
     return Compute(line);
   }
 
@@ -62,6 +66,24 @@ class StampCache {
     return ((a[0] ^ key_words_[0]) | (a[1] ^ key_words_[1]) | (a[2] ^ key_words_[2])) == 0;
   }
 
+  // After the same head as the last fixed-format line, only "MM:SS" and the
+  // delimiter after it are left to read; false when they are not there.
+  bool ReadMinuteAndSecond(std::string_view line) {
+    const char* t = line.data() + head_size_;
+    const std::size_t end = head_size_ + 5;
+    const auto digit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+    if (!digit(t[0]) || !digit(t[1]) || t[2] != ':' || !digit(t[3]) || !digit(t[4])) return false;
+    if (end < line.size()) {
+      const char after = line[end];
+      if (after != ' ' && after != '/' && after != ':') return false;
+    }
+    head_fields_.min = (t[0] - '0') * 10 + (t[1] - '0');
+    head_fields_.sec = (t[3] - '0') * 10 + (t[4] - '0');
+    last_ = {PackDateTime(head_fields_), head_fields_.year};
+    Remember(line, end);
+    return true;
+  }
+
   // Whether `p` starts with head_, of 12 or 14 bytes: two 8-byte words.
   bool SameHead(const char* p) const {
     std::uint64_t a[2];
@@ -71,8 +93,21 @@ class StampCache {
   }
 
   /// Keeps the bytes of `line` that settle its stamp, when they can be told:
-  /// word 6 ends at `end` (0: unknown).
-  void Remember(std::string_view line, std::size_t end);
+  /// word 6 ends at `end` (0: unknown). Reusable only when word 6 ends at a
+  /// delimiter inside the line: then the bytes up to and including that
+  /// delimiter settle all six words. A key longer than key_ holds (only a
+  /// line past the longest text) is not kept.
+  void Remember(std::string_view line, std::size_t end) {
+    key_size_ = 0;
+    if (end != 0 && end < line.size() && end < sizeof(key_)) {
+      key_size_ = end + 1;
+      if (IsWordKey(key_size_)) {
+        LoadWords(line.data(), key_size_, key_words_);
+      } else {
+        std::memcpy(key_, line.data(), key_size_);
+      }
+    }
+  }
 
   LineStamp last_;
   char key_[kMaxText];  // An unusual key, of another size.
