@@ -1,5 +1,7 @@
 #include "text/line_reader.h"
 
+#include "text/line_split.h"
+
 #include <errno.h>
 #include <unistd.h>
 
@@ -11,9 +13,6 @@
 #include <thread>
 #include <vector>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace tolvex {
 namespace {
@@ -32,111 +31,6 @@ constexpr std::size_t kReadAheadBlocks = 3;
 
 static_assert(kHeadroom >= kMaxText);
 static_assert(kTailroom >= LineReader::kPadding && kTailroom >= 64);
-
-// What splitting [from, size) of a block's storage found: `count` lines that
-// end there, listed in begins/ends; begins[count] is where the line after
-// them begins; `stop` is where the data ends (at 0x1A when `cut`).
-struct SplitResult {
-  std::size_t count;
-  std::uint32_t stop;
-  bool cut;
-};
-
-// Lists the lines ending in base[from, size): the first begins at
-// `first_begin`, each further one just after the line end before it (CR LF
-// counts as one). Ends are cut to kMaxText bytes past their begins. Stops at
-// the first 0x1A.
-using SplitFn = SplitResult (*)(const char* base, std::uint32_t from, std::uint32_t size,
-                                std::uint32_t first_begin, std::uint32_t* begins,
-                                std::uint32_t* ends);
-
-SplitResult SplitPlain(const char* base, std::uint32_t from, std::uint32_t size,
-                       std::uint32_t first_begin, std::uint32_t* begins, std::uint32_t* ends) {
-  std::size_t n = 0;
-  begins[0] = first_begin;
-  for (std::uint32_t i = from; i < size; ++i) {
-    const char c = base[i];
-    if (c == kEndOfFile) return {n, i, true};
-    if (c != '\r' && c != '\n') continue;
-    ends[n] = std::min<std::uint32_t>(i, begins[n] + static_cast<std::uint32_t>(kMaxText));
-    if (c == '\r' && i + 1 < size && base[i + 1] == '\n') ++i;
-    begins[++n] = i + 1;
-  }
-  return {n, size, false};
-}
-
-#if defined(__x86_64__)
-// Bit k: byte k of lo:hi equals the byte in `bytes`.
-__attribute__((target("avx2"), always_inline)) inline std::uint64_t MaskOf(__m256i lo, __m256i hi,
-                                                                          __m256i bytes) {
-  const auto l = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, bytes)));
-  const auto h = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, bytes)));
-  return static_cast<std::uint64_t>(h) << 32 | l;
-}
-
-// Sixty-four bytes at a time: bit masks of CR and LF, from which the line
-// ends (a CR, or an LF not after a CR) and whether a CR is followed by LF;
-// then one entry per line end. 0x1A is looked for with one test per chunk.
-__attribute__((target("avx2,bmi,bmi2,popcnt"))) SplitResult SplitAvx2(
-    const char* base, std::uint32_t from, std::uint32_t size, std::uint32_t first_begin,
-    std::uint32_t* begins, std::uint32_t* ends) {
-  const __m256i cr_bytes = _mm256_set1_epi8('\r');
-  const __m256i lf_bytes = _mm256_set1_epi8('\n');
-  const __m256i eof_bytes = _mm256_set1_epi8(kEndOfFile);
-  std::size_t n = 0;
-  begins[0] = first_begin;
-  std::uint32_t begin = first_begin;  // Of the line whose end comes next.
-  std::uint64_t cr_before = 0;        // Bit 0: the byte before the chunk is a CR.
-  for (std::uint32_t i = from; i < size; i += 64) {
-    const std::uint32_t left = size - i;
-    const std::uint64_t valid = left >= 64 ? ~0ull : (1ull << left) - 1;
-    const char* p = base + i;
-    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    std::uint64_t cr = MaskOf(lo, hi, cr_bytes) & valid;
-    std::uint64_t lf = MaskOf(lo, hi, lf_bytes) & valid;
-    // Bit k: byte i + k + 1 is an LF (the storage runs on past the data).
-    const bool lf_after = left > 64 && p[64] == '\n';
-    std::uint64_t lf_next = lf >> 1 | static_cast<std::uint64_t>(lf_after) << 63;
-    const __m256i eof_any =
-        _mm256_or_si256(_mm256_cmpeq_epi8(lo, eof_bytes), _mm256_cmpeq_epi8(hi, eof_bytes));
-    std::uint64_t eof = 0;
-    if (!_mm256_testz_si256(eof_any, eof_any)) {
-      eof = MaskOf(lo, hi, eof_bytes) & valid;
-      if (eof != 0) {
-        // Nothing from the 0x1A on counts, nor does an LF there end a CR LF.
-        const std::uint64_t before = (1ull << _tzcnt_u64(eof)) - 1;
-        cr &= before;
-        lf &= before;
-        lf_next &= before >> 1;
-      }
-    }
-    const std::uint64_t line_ends = cr | (lf & ~(cr << 1 | cr_before));
-    const std::uint64_t cr_lf = cr & lf_next;
-    cr_before = cr >> 63;
-    for (std::uint64_t t = line_ends; t != 0; t = _blsr_u64(t)) {
-      const auto k = static_cast<std::uint32_t>(_tzcnt_u64(t));
-      const std::uint32_t end = i + k;
-      ends[n] = std::min<std::uint32_t>(end, begin + static_cast<std::uint32_t>(kMaxText));
-      begin = end + 1 + static_cast<std::uint32_t>((cr_lf >> k) & 1);
-      begins[++n] = begin;
-    }
-    if (eof != 0) return {n, i + static_cast<std::uint32_t>(_tzcnt_u64(eof)), true};
-  }
-  return {n, size, false};
-}
-
-SplitFn PickSplit() {
-  __builtin_cpu_init();
-  const bool fast = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-                    __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-  return fast ? SplitAvx2 : SplitPlain;
-}
-
-const SplitFn kSplit = PickSplit();
-#else
-constexpr SplitFn kSplit = SplitPlain;
-#endif
 
 }  // namespace
 
@@ -194,7 +88,7 @@ class LineReader::Filler {
       first_begin = static_cast<std::uint32_t>(kHeadroom - carry_size_);
     }
     const SplitResult split =
-        kSplit(base, static_cast<std::uint32_t>(kHeadroom + from),
+        SplitLines(base, static_cast<std::uint32_t>(kHeadroom + from),
                static_cast<std::uint32_t>(kHeadroom + size), first_begin, block.begins.get(),
                block.ends.get());
     block.count = split.count;

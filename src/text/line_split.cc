@@ -1,0 +1,171 @@
+#include "text/line_split.h"
+
+#include <algorithm>
+
+#include "text/text.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace tolvex {
+namespace {
+
+constexpr char kEndOfFile = 0x1A;
+
+SplitResult SplitPlain(const char* base, std::uint32_t from, std::uint32_t size,
+                       std::uint32_t first_begin, std::uint32_t* begins, std::uint32_t* ends) {
+  std::size_t n = 0;
+  begins[0] = first_begin;
+  for (std::uint32_t i = from; i < size; ++i) {
+    const char c = base[i];
+    if (c == kEndOfFile) return {n, i, true};
+    if (c != '\r' && c != '\n') continue;
+    ends[n] = std::min<std::uint32_t>(i, begins[n] + static_cast<std::uint32_t>(kMaxText));
+    if (c == '\r' && i + 1 < size && base[i + 1] == '\n') ++i;
+    begins[++n] = i + 1;
+  }
+  return {n, size, false};
+}
+
+#if defined(__x86_64__)
+// Bit k: byte k of lo:hi equals the byte in `bytes`.
+__attribute__((target("avx2"), always_inline)) inline std::uint64_t MaskOf(__m256i lo, __m256i hi,
+                                                                          __m256i bytes) {
+  const auto l = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, bytes)));
+  const auto h = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, bytes)));
+  return static_cast<std::uint64_t>(h) << 32 | l;
+}
+
+// Where a split stands between chunks.
+struct SplitState {
+  std::size_t n = 0;           // Lines listed.
+  std::uint32_t begin;         // Of the line whose end comes next.
+  std::uint64_t cr_before = 0;  // Bit 0: the byte before the chunk is a CR.
+};
+
+// Lists the line ends of the 64-byte chunk at `at`, from the masks of its CR,
+// LF and 0x1A bytes (only those within the data) and whether the byte after
+// the chunk is an LF: a line ends at a CR, or at an LF not after a CR. Gives
+// whether a 0x1A ended the data in this chunk.
+__attribute__((target("bmi,bmi2"), always_inline)) inline bool ListChunk(
+    std::uint32_t at, std::uint64_t cr, std::uint64_t lf, std::uint64_t eof, bool lf_after,
+    SplitState& state, std::uint32_t* begins, std::uint32_t* ends) {
+  // Bit k: byte at + k + 1 is an LF.
+  std::uint64_t lf_next = lf >> 1 | static_cast<std::uint64_t>(lf_after) << 63;
+  if (eof != 0) {
+    // Nothing from the 0x1A on counts, nor does an LF there end a CR LF.
+    const std::uint64_t before = (1ull << _tzcnt_u64(eof)) - 1;
+    cr &= before;
+    lf &= before;
+    lf_next &= before >> 1;
+  }
+  const std::uint64_t line_ends = cr | (lf & ~(cr << 1 | state.cr_before));
+  const std::uint64_t cr_lf = cr & lf_next;
+  state.cr_before = cr >> 63;
+  std::size_t n = state.n;
+  std::uint32_t begin = state.begin;
+  for (std::uint64_t t = line_ends; t != 0; t = _blsr_u64(t)) {
+    const auto k = static_cast<std::uint32_t>(_tzcnt_u64(t));
+    const std::uint32_t end = at + k;
+    ends[n] = std::min<std::uint32_t>(end, begin + static_cast<std::uint32_t>(kMaxText));
+    begin = end + 1 + static_cast<std::uint32_t>((cr_lf >> k) & 1);
+    begins[++n] = begin;
+  }
+  state.n = n;
+  state.begin = begin;
+  return eof != 0;
+}
+
+// Thirty-two bytes a compare; 0x1A is looked for with one test per chunk.
+__attribute__((target("avx2,bmi,bmi2"))) SplitResult SplitAvx2(
+    const char* base, std::uint32_t from, std::uint32_t size, std::uint32_t first_begin,
+    std::uint32_t* begins, std::uint32_t* ends) {
+  const __m256i cr_bytes = _mm256_set1_epi8('\r');
+  const __m256i lf_bytes = _mm256_set1_epi8('\n');
+  const __m256i eof_bytes = _mm256_set1_epi8(kEndOfFile);
+  SplitState state;
+  state.begin = first_begin;
+  begins[0] = first_begin;
+  for (std::uint32_t i = from; i < size; i += 64) {
+    const std::uint32_t left = size - i;
+    const std::uint64_t valid = left >= 64 ? ~0ull : (1ull << left) - 1;
+    const char* p = base + i;
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i eof_any =
+        _mm256_or_si256(_mm256_cmpeq_epi8(lo, eof_bytes), _mm256_cmpeq_epi8(hi, eof_bytes));
+    const std::uint64_t eof =
+        _mm256_testz_si256(eof_any, eof_any) ? 0 : MaskOf(lo, hi, eof_bytes) & valid;
+    // The storage runs on past the data, so p[64] is readable.
+    if (ListChunk(i, MaskOf(lo, hi, cr_bytes) & valid, MaskOf(lo, hi, lf_bytes) & valid, eof,
+                  left > 64 && p[64] == '\n', state, begins, ends)) {
+      return {state.n, i + static_cast<std::uint32_t>(_tzcnt_u64(eof)), true};
+    }
+  }
+  return {state.n, size, false};
+}
+
+// All sixty-four bytes in one compare, straight into bit masks.
+__attribute__((target("avx512f,avx512bw,bmi,bmi2"))) SplitResult SplitAvx512(
+    const char* base, std::uint32_t from, std::uint32_t size, std::uint32_t first_begin,
+    std::uint32_t* begins, std::uint32_t* ends) {
+  const __m512i cr_bytes = _mm512_set1_epi8('\r');
+  const __m512i lf_bytes = _mm512_set1_epi8('\n');
+  const __m512i eof_bytes = _mm512_set1_epi8(kEndOfFile);
+  SplitState state;
+  state.begin = first_begin;
+  begins[0] = first_begin;
+  for (std::uint32_t i = from; i < size; i += 64) {
+    const std::uint32_t left = size - i;
+    const std::uint64_t valid = left >= 64 ? ~0ull : (1ull << left) - 1;
+    const char* p = base + i;
+    const __m512i v = _mm512_loadu_si512(p);
+    const std::uint64_t eof = _mm512_cmpeq_epi8_mask(v, eof_bytes) & valid;
+    if (ListChunk(i, _mm512_cmpeq_epi8_mask(v, cr_bytes) & valid,
+                  _mm512_cmpeq_epi8_mask(v, lf_bytes) & valid, eof, left > 64 && p[64] == '\n',
+                  state, begins, ends)) {
+      return {state.n, i + static_cast<std::uint32_t>(_tzcnt_u64(eof)), true};
+    }
+  }
+  return {state.n, size, false};
+}
+
+SplitFn PickSplit() {
+  __builtin_cpu_init();
+  if (!__builtin_cpu_supports("bmi") || !__builtin_cpu_supports("bmi2")) return SplitPlain;
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return SplitAvx512;
+  if (__builtin_cpu_supports("avx2")) return SplitAvx2;
+  return SplitPlain;
+}
+
+#endif
+
+}  // namespace
+
+SplitResult SplitLines(const char* base, std::uint32_t from, std::uint32_t size,
+                       std::uint32_t first_begin, std::uint32_t* begins, std::uint32_t* ends) {
+#if defined(__x86_64__)
+  static const SplitFn split = PickSplit();
+#else
+  constexpr SplitFn split = SplitPlain;
+#endif
+  return split(base, from, size, first_begin, begins, ends);
+}
+
+std::vector<SplitVariant> SplitVariants() {
+  std::vector<SplitVariant> variants = {{"plain", SplitPlain}};
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")) {
+    if (__builtin_cpu_supports("avx2")) variants.push_back({"avx2", SplitAvx2});
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
+      variants.push_back({"avx512", SplitAvx512});
+    }
+  }
+#endif
+  return variants;
+}
+
+
+}  // namespace tolvex

@@ -1,0 +1,45 @@
+#ifndef TOLVEX_TEXT_LINE_SPLIT_H_
+#define TOLVEX_TEXT_LINE_SPLIT_H_
+
+// Splitting a block of text into lines, for LineReader: the vectorised ways
+// the processor can run, and a plain one.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tolvex {
+
+/// What splitting [from, size) of a block's storage found: `count` lines that
+/// end there, listed in begins/ends; begins[count] is where the line after
+/// them begins; `stop` is where the data ends (at 0x1A when `cut`).
+struct SplitResult {
+  std::size_t count;
+  std::uint32_t stop;
+  bool cut;
+};
+
+/// Lists the lines ending in base[from, size): the first begins at
+/// `first_begin`, each further one just after the line end before it (CR LF
+/// counts as one). Ends are cut to kMaxText bytes past their begins. Stops at
+/// the first 0x1A. begins and ends have room for a line per byte and one
+/// more; base[size, size + 64) must be readable.
+SplitResult SplitLines(const char* base, std::uint32_t from, std::uint32_t size,
+                       std::uint32_t first_begin, std::uint32_t* begins, std::uint32_t* ends);
+
+using SplitFn = SplitResult (*)(const char* base, std::uint32_t from, std::uint32_t size,
+                                std::uint32_t first_begin, std::uint32_t* begins,
+                                std::uint32_t* ends);
+
+struct SplitVariant {
+  const char* name;
+  SplitFn split;
+};
+
+/// Every way of splitting this processor can run, the plain one first;
+/// SplitLines uses the last.
+std::vector<SplitVariant> SplitVariants();
+
+}  // namespace tolvex
+
+#endif  // TOLVEX_TEXT_LINE_SPLIT_H_

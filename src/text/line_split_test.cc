@@ -1,0 +1,67 @@
+#include "text/line_split.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace tolvex {
+namespace {
+
+struct Split {
+  SplitResult result;
+  std::vector<std::uint32_t> begins;
+  std::vector<std::uint32_t> ends;
+};
+
+Split RunSplit(SplitFn split, const std::string& storage, std::uint32_t from, std::uint32_t size,
+          std::uint32_t first_begin) {
+  Split out;
+  out.begins.assign(size + 2, 0);
+  out.ends.assign(size + 2, 0);
+  out.result = split(storage.data(), from, size, first_begin, out.begins.data(), out.ends.data());
+  out.begins.resize(out.result.count + 1);
+  out.ends.resize(out.result.count);
+  return out;
+}
+
+// Each vectorised split against the plain one, on blocks of line ends, 0x1A
+// and long runs, starting and ending at every offset around the 64-byte
+// steps, with bytes after the data (line ends among them) that must not count.
+TEST(SplitLines, EveryVariantEqualsThePlainOne) {
+  const std::vector<SplitVariant> variants = SplitVariants();
+  ASSERT_STREQ(variants.front().name, "plain");
+  std::mt19937 rng(20000307);
+  for (int trial = 0; trial < 4000; ++trial) {
+    const std::uint32_t size = rng() % 300;
+    std::string storage;
+    const bool with_eof = rng() % 8 == 0;
+    for (std::uint32_t i = 0; i < size + 64; ++i) {
+      const auto kind = rng() % 16;
+      char c = 'x';
+      if (kind < 3) c = "\r\n\r"[kind];
+      if (kind == 3 && with_eof) c = '\x1A';
+      if (kind == 4) c = static_cast<char>(rng());
+      storage += c;
+    }
+    if (rng() % 4 == 0) storage.replace(rng() % (size + 1), 0, std::string(300, 'L'));
+    const auto stored = static_cast<std::uint32_t>(storage.size() - 64);
+    const std::uint32_t end = std::min<std::uint32_t>(size, stored);
+    const std::uint32_t from = end == 0 ? 0 : rng() % (end + 1);
+    const std::uint32_t first_begin = from - std::min<std::uint32_t>(from, rng() % 4);
+    const Split want = RunSplit(variants.front().split, storage, from, end, first_begin);
+    for (const SplitVariant& variant : variants) {
+      const Split got = RunSplit(variant.split, storage, from, end, first_begin);
+      ASSERT_EQ(got.result.count, want.result.count) << variant.name << ", trial " << trial;
+      ASSERT_EQ(got.result.stop, want.result.stop) << variant.name << ", trial " << trial;
+      ASSERT_EQ(got.result.cut, want.result.cut) << variant.name << ", trial " << trial;
+      ASSERT_EQ(got.begins, want.begins) << variant.name << ", trial " << trial;
+      ASSERT_EQ(got.ends, want.ends) << variant.name << ", trial " << trial;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolvex
