@@ -2,6 +2,7 @@
 // period into the engine's totals, links and areas.
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,6 +29,45 @@ constexpr std::string_view kAreaHead = "E-STAT: ";
 constexpr std::string_view kLinkHead = "L-STAT: ";
 constexpr std::string_view kSummaryHead = "M-STAT: ";
 constexpr std::string_view kExportHead = "Vostak: Exporting ";
+
+// The mark the log reader keeps beside each line: its stamp (low 32 bits),
+// whether its prefix is the short one, and whether one of the heads above may
+// follow that prefix. Most lines hold no head: the scan passes them by on
+// their marks alone, without reading their bytes again.
+constexpr std::uint64_t kNarrowPrefix = std::uint64_t{1} << 32;
+constexpr std::uint64_t kMayHoldHead = std::uint64_t{1} << 33;
+
+// Marks the lines of the log in the thread that reads it.
+LineMarker ScanMarker() {
+  auto stamps = std::make_shared<StampCache>();
+  return [stamps](const LineSpans& lines, std::uint64_t* marks) {
+    // The heads' first eight bytes as words; a match here is only a hint,
+    // which the scan checks in full.
+    const auto word_of = [](std::string_view text) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data(), 8);
+      return word;
+    };
+    static_assert(kAreaHead.size() >= 8 && kLinkHead.size() >= 8 && kSummaryHead.size() >= 8 &&
+                  kExportHead.size() >= 8);
+    const std::uint64_t heads[4] = {word_of(kAreaHead), word_of(kLinkHead),
+                                    word_of(kSummaryHead), word_of(kExportHead)};
+    for (std::size_t i = 0; i < lines.count; ++i) {
+      const std::string_view line(lines.base + lines.begins[i], lines.ends[i] - lines.begins[i]);
+      const LineStamp stamp = stamps->Of(line);
+      const std::size_t width = PrefixWidth(stamp.year);
+      std::uint64_t mark = static_cast<std::uint32_t>(stamp.stamp);
+      if (width == 18) mark |= kNarrowPrefix;
+      if (line.size() >= width + 8) {
+        const std::uint64_t word = word_of(line.substr(width));
+        if (word == heads[0] || word == heads[1] || word == heads[2] || word == heads[3]) {
+          mark |= kMayHoldHead;
+        }
+      }
+      marks[i] = mark;
+    }
+  };
+}
 
 // Export lines repeat the same few areas; their verdicts are remembered, up
 // to a bound so that a log of endless distinct names cannot grow memory.
@@ -61,7 +101,7 @@ class Scanner {
   // block; at the end of the log the empty line.
   std::string_view Further() {
     ++count_;
-    return CutPrefix(reader_.ReadLine(), year_);
+    return CutPrefixOf(reader_.ReadLine(), width_);
   }
 
   // Hands each line of a block (those that begin with a blank) to `handle`;
@@ -84,7 +124,7 @@ class Scanner {
   StatEngine& engine_;
   LineReader& reader_;
   std::uint32_t count_ = 0;
-  std::int32_t year_ = 0;
+  std::size_t width_ = 20;  // Of the prefix of the line that began the block.
   std::unordered_map<std::string, bool, NameHash, std::equal_to<>> export_verdicts_;
 };
 
@@ -94,14 +134,19 @@ std::uint32_t Scanner::Run() {
   while (!reader_.AtEnd()) {
     std::string_view line = reader_.ReadLine();
     if (line.empty()) continue;
-    const LineStamp stamp = StampOfMark(reader_.LineMark());
-    engine_.lineStamp = stamp.stamp;
-    if (stamp.stamp <= period_start) continue;
-    if (stamp.stamp > period_end) break;
+    const std::uint64_t mark = reader_.LineMark();
+    const auto stamp = static_cast<PackedDateTime>(static_cast<std::uint32_t>(mark));
+    engine_.lineStamp = stamp;
+    if (stamp <= period_start) continue;
+    if (stamp > period_end) break;
     ++count_;
-    if (engine_.firstStamp == 0) engine_.firstStamp = stamp.stamp;
-    year_ = stamp.year;
-    line = CutPrefix(line, year_);
+    if (engine_.firstStamp == 0) engine_.firstStamp = stamp;
+    width_ = (mark & kNarrowPrefix) != 0 ? 18 : 20;
+    if ((mark & kMayHoldHead) == 0) {
+      engine_.lastStamp = stamp;
+      continue;
+    }
+    line = CutPrefixOf(line, width_);
 
     // Each test sees the line that the tests before it left in hand.
     if (StartsWith(line, kAreaHead)) line = Block(&Scanner::AreaLine);
@@ -194,7 +239,7 @@ void StatEngine::Scan() {
   maxKbPerSec = 0;
   std::uint32_t count = 0;
   if (log_) {
-    log_->SetMarker(StampMarker());
+    log_->SetMarker(ScanMarker());
     Scanner scanner(*this, *log_);
     count = scanner.Run();
   }

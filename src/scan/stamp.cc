@@ -1,7 +1,5 @@
 #include "scan/stamp.h"
 
-#include <memory>
-
 namespace tolvex {
 namespace {
 
@@ -94,16 +92,6 @@ LineStamp StampCache::Compute(std::string_view line) {
   last_ = StampOfValues(v, head_fields_);
   Remember(line, end);
   return last_;
-}
-
-LineMarker StampMarker() {
-  auto cache = std::make_shared<StampCache>();
-  return [cache](const LineSpans& lines, std::uint64_t* marks) {
-    for (std::size_t i = 0; i < lines.count; ++i) {
-      const std::string_view line(lines.base + lines.begins[i], lines.ends[i] - lines.begins[i]);
-      marks[i] = StampMark(cache->Of(line));
-    }
-  };
 }
 
 }  // namespace tolvex

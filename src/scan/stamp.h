@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "driver/calendar.h"
-#include "text/line_reader.h"
 #include "text/text.h"
 
 namespace tolvex {
@@ -24,10 +23,17 @@ struct LineStamp {
 /// Year words 98 and 99 mean 19xx, up to 97 mean 20xx, 100 on are full years.
 LineStamp StampOfLine(std::string_view line);
 
-/// The line without its prefix: 18 characters before 2000, else 20.
-inline std::string_view CutPrefix(std::string_view line, std::int32_t year) {
-  const std::size_t width = year < 2000 ? 18 : 20;
+/// The width of the prefix: 18 characters before 2000, else 20.
+inline std::size_t PrefixWidth(std::int32_t year) { return year < 2000 ? 18 : 20; }
+
+/// The line without a prefix of `width` characters.
+inline std::string_view CutPrefixOf(std::string_view line, std::size_t width) {
   return line.size() > width ? line.substr(width) : std::string_view();
+}
+
+/// The line without its prefix, whose width the full year decides.
+inline std::string_view CutPrefix(std::string_view line, std::int32_t year) {
+  return CutPrefixOf(line, PrefixWidth(year));
 }
 
 /// Remembers the stamp of the last line. Words 1 to 6 depend only on the bytes
@@ -120,20 +126,6 @@ class StampCache {
   std::size_t head_size_ = 0;  // 0: none.
   DateTimeFields head_fields_;
 };
-
-/// A stamp as the 64-bit mark the log reader keeps beside each line.
-inline std::uint64_t StampMark(const LineStamp& s) {
-  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(s.year)) << 32 |
-         static_cast<std::uint32_t>(s.stamp);
-}
-inline LineStamp StampOfMark(std::uint64_t mark) {
-  return {static_cast<PackedDateTime>(static_cast<std::uint32_t>(mark)),
-          static_cast<std::int32_t>(static_cast<std::uint32_t>(mark >> 32))};
-}
-
-/// Marks each line of the log with its stamp, in the thread that reads the
-/// log, so that the scan finds the stamps computed.
-LineMarker StampMarker();
 
 }  // namespace tolvex
 
