@@ -61,6 +61,8 @@ class LineReader {
   /// Bytes readable past the end of every line handed out, whatever they
   /// hold, so that a short line may be read with whole vector loads.
   static constexpr std::size_t kPadding = 72;
+  /// How far ahead of a line handed out its block is fetched into the cache.
+  static constexpr std::size_t kPrefetchAhead = 512;
 
   /// Reads `fd`, which the caller keeps open and closes. With read-ahead the
   /// reading thread starts at the first read.
@@ -84,7 +86,14 @@ class LineReader {
     if (index_ < block_->count) {
       const std::size_t i = index_++;
       const std::uint32_t begin = block_->begins[i];
-      return std::string_view(block_->storage.get() + begin, block_->ends[i] - begin);
+      const char* line = block_->storage.get() + begin;
+      // The block was filled on another core: fetch the bytes a few lines
+      // ahead into this one's cache while this line is worked on, also when
+      // it is passed by unread. (The address may lie past the block; a
+      // prefetch is only a hint and never faults.)
+      __builtin_prefetch(
+          reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(line) + kPrefetchAhead));
+      return std::string_view(line, block_->ends[i] - begin);
     }
     return ReadLineSlow();
   }
