@@ -107,7 +107,8 @@ inline AreaLineFields FieldsFromMasks(const char* bytes, std::string_view line,
     if (length <= 8 && ((masks.non_digits >> start) & word_bits) == 0) {
       value = EightDigitsValue(bytes + start, length);
     } else {
-      value = TextToInt(line.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length)));
+      value =
+          TextToInt(line.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length)));
     }
   }
   return fields;
@@ -119,9 +120,9 @@ AreaLineFields ReadAreaLineSse2(const char* bytes, std::string_view line) {
   ByteMasks masks;
   masks.commas = Mask64(bytes, [](__m128i v) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(',')); });
   masks.delims = Mask64(bytes, [](__m128i v) {
-    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
-                                     _mm_cmpeq_epi8(v, _mm_set1_epi8(','))),
-                        _mm_cmpeq_epi8(v, _mm_set1_epi8('/')));
+    return _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8(','))),
+        _mm_cmpeq_epi8(v, _mm_set1_epi8('/')));
   });
   masks.non_digits = Mask64(bytes, [](__m128i v) {
     return _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8('0')),

@@ -19,7 +19,7 @@ std::string Show(const AreaLineFields& f) {
 // length around the 64-byte edge, with digits, delimiters, signs, hex, NUL
 // and high bytes mixed in.
 TEST(AreaLine, QuickReadingEqualsTheWordRules) {
-  constexpr char kBytes[] = {' ', ',', '/', '0', '1', '5', '9', '9', '9', '7',
+  constexpr char kBytes[] = {' ', ',', '/', '0', '1', '5', '9',  '9',    '9',    '7',
                              'a', '-', '+', '$', 'F', '.', '\0', '\xB0', '\x80', '\xFF'};
   std::uint32_t seed = 99;
   const auto next = [&seed] {
@@ -48,7 +48,8 @@ TEST(AreaLine, UsualLines) {
     std::string_view fields;
   } kCases[] = {
       {" ru.os2, 345/1000, 2, 0, 234567", "[ru.os2] 345 1000 2 0 234567"},
-      {" su.general, 12345678/87654321, 1, 1, 99999999", "[su.general] 12345678 87654321 1 1 99999999"},
+      {" su.general, 12345678/87654321, 1, 1, 99999999",
+       "[su.general] 12345678 87654321 1 1 99999999"},
       {" big, 123456789/2147483647, 2147483648, 0, 1", "[big] 123456789 2147483647 0 0 1"},
       {" short, 5/2", "[short] 5 2 0 0 0"},
       {" two  words, 5/2, 1, 1, 1", "[two  words] 0 5 2 1 1"},

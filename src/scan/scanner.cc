@@ -50,8 +50,8 @@ LineMarker ScanMarker() {
     };
     static_assert(kAreaHead.size() >= 8 && kLinkHead.size() >= 8 && kSummaryHead.size() >= 8 &&
                   kExportHead.size() >= 8);
-    const std::uint64_t heads[4] = {word_of(kAreaHead), word_of(kLinkHead),
-                                    word_of(kSummaryHead), word_of(kExportHead)};
+    const std::uint64_t heads[4] = {word_of(kAreaHead), word_of(kLinkHead), word_of(kSummaryHead),
+                                    word_of(kExportHead)};
     for (std::size_t i = 0; i < lines.count; ++i) {
       const std::string_view line(lines.base + lines.begins[i], lines.ends[i] - lines.begins[i]);
       const LineStamp stamp = stamps->Of(line);
@@ -200,9 +200,8 @@ std::string_view Scanner::Summary(std::string_view head) {
   const std::string_view third = Further();
   const std::int32_t seconds = TextToInt(NthWord(3, third, kBlankPoint));
   const std::int32_t hundredths = TextToInt(NthWord(4, third, kBlankPointS).substr(0, 2));
-  AddTo(engine_.tossTime,
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(seconds) * 100u +
-                                  static_cast<std::uint32_t>(hundredths)));
+  AddTo(engine_.tossTime, static_cast<std::int32_t>(static_cast<std::uint32_t>(seconds) * 100u +
+                                                    static_cast<std::uint32_t>(hundredths)));
   AddTo(engine_.tossedKb, TextToInt(NthWord(5, third, kBlankK)));
   const std::int32_t kb_per_sec = TextToInt(NthWord(7, third, kBlankK));
   if (kb_per_sec > engine_.maxKbPerSec) {
@@ -217,7 +216,8 @@ std::string_view Scanner::Summary(std::string_view head) {
 void Scanner::ExportLine(std::string_view line) {
   const std::string_view rest = line.substr(kExportHead.size());
   const std::size_t point = rest.rfind('.');
-  const std::string_view name = point == std::string_view::npos ? std::string_view() : rest.substr(0, point);
+  const std::string_view name =
+      point == std::string_view::npos ? std::string_view() : rest.substr(0, point);
   bool passes;
   if (engine_.excludeAreas.empty()) {
     passes = true;

@@ -134,9 +134,12 @@ TEST(StampCacheTest, AgreesWithStampOfLineAfterTheHour) {
     StampCache cache;
     for (int i = 0; i < 20000; ++i) {
       // "MM:SS" and a delimiter, each byte now and then another one.
-      std::string tail = {static_cast<char>('0' + rng() % 6), static_cast<char>('0' + rng() % 10),
-                          ':', static_cast<char>('0' + rng() % 6),
-                          static_cast<char>('0' + rng() % 10), " /:x"[rng() % 4]};
+      std::string tail = {static_cast<char>('0' + rng() % 6),
+                          static_cast<char>('0' + rng() % 10),
+                          ':',
+                          static_cast<char>('0' + rng() % 6),
+                          static_cast<char>('0' + rng() % 10),
+                          " /:x"[rng() % 4]};
       for (char& c : tail) {
         if (rng() % 12 == 0) c = kBytes[rng() % kBytes.size()];
       }

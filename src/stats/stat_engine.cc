@@ -7,14 +7,17 @@
 
 namespace tolvex {
 namespace {
-// Larger than the historic 61,440 bytes: fewer hand-overs between the threads.
-constexpr std::size_t kLogBufferSize = 1024 * 1024;
+// Larger than the historic 61,440 bytes: fewer hand-overs between the
+// threads; with the reader's own room, a block fills whole 2 MiB pages.
+constexpr std::size_t kLogBufferSize = (std::size_t{2} << 20) - LineReader::kStorageOverhead;
 // A log no larger than one block (it may still grow while it is read).
 constexpr std::size_t kSmallLogBufferSize = 61440;
 }  // namespace
 
 std::size_t StatEngine::AddressHash::operator()(const LinkAddress& a) const {
-  const auto u = [](std::int32_t v) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)); };
+  const auto u = [](std::int32_t v) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(v));
+  };
   const std::uint64_t h1 = (u(a.zone) << 32) | u(a.net);
   const std::uint64_t h2 = (u(a.node) << 32) | u(a.point);
   return std::hash<std::uint64_t>{}(h1 * 0x9E3779B97F4A7C15ull ^ h2);

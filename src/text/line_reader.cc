@@ -1,18 +1,20 @@
 #include "text/line_reader.h"
 
-#include "text/line_split.h"
-
 #include <errno.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "text/line_split.h"
 
 namespace tolvex {
 namespace {
@@ -22,15 +24,44 @@ constexpr char kEndOfFile = 0x1A;
 // Room in front of a block's data for the head of a line begun in the block
 // before, and behind it for the vectorised split to load past the data.
 constexpr std::size_t kHeadroom = 256;
-constexpr std::size_t kTailroom = 128;
-// Line slots beyond one per byte: the last line of the text, which has no
-// line end, and the begin after the last line.
-constexpr std::size_t kSpareLines = 2;
+constexpr std::size_t kTailroom = LineReader::kStorageOverhead - kHeadroom;
+// Line slots of a block: one per 16 bytes of data on average, so that a text
+// of nothing but line ends takes no more memory than a usual one; a block
+// with more lines is handed out in parts. Beyond them, the slots the split
+// may write ahead and the last line of the text, which has no line end.
+constexpr std::size_t kBytesPerLineSlot = 16;
+constexpr std::size_t kSpareLines = kSplitSlack + 1;
 // Blocks the reading thread may have ready ahead of the one in use.
 constexpr std::size_t kReadAheadBlocks = 3;
+// Storage from this size on is laid out in 2 MiB pages where the system
+// offers them: the kernel copies reads into them faster.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 static_assert(kHeadroom >= kMaxText);
 static_assert(kTailroom >= LineReader::kPadding && kTailroom >= 64);
+
+std::size_t MaxLines(std::size_t capacity) {
+  return std::max<std::size_t>(capacity / kBytesPerLineSlot, 1);
+}
+
+// Zeroed storage of at least `size` bytes (the split may read its tail
+// before any data lands there).
+char* AllocateStorage(std::size_t size) {
+  if (size >= kHugePage / 2) {
+    const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = nullptr;
+    if (::posix_memalign(&p, kHugePage, rounded) == 0) {
+#if defined(MADV_HUGEPAGE)
+      ::madvise(p, rounded, MADV_HUGEPAGE);  // Only advice: small pages serve as well.
+#endif
+      std::memset(p, 0, rounded);
+      return static_cast<char*>(p);
+    }
+  }
+  void* p = std::calloc(size, 1);
+  if (p == nullptr) throw std::bad_alloc();
+  return static_cast<char*>(p);
+}
 
 }  // namespace
 
@@ -45,17 +76,20 @@ const char* FindCrOrLf(const char* p, const char* end) {
   return p;
 }
 
+void LineReader::FreeStorage::operator()(char* p) const { std::free(p); }
+
 LineReader::Block::Block(std::size_t capacity, bool with_marks)
-    : storage(new char[kHeadroom + capacity + kTailroom]()),
-      begins(new std::uint32_t[capacity + kSpareLines]),
-      ends(new std::uint32_t[capacity + kSpareLines]),
-      marks(with_marks ? new std::uint64_t[capacity + kSpareLines] : nullptr) {}
+    : storage(AllocateStorage(kHeadroom + capacity + kTailroom)),
+      begins(new std::uint32_t[MaxLines(capacity) + kSpareLines]),
+      ends(new std::uint32_t[MaxLines(capacity) + kSpareLines]),
+      marks(with_marks ? new std::uint64_t[MaxLines(capacity) + kSpareLines] : nullptr) {}
 
 // Reads the file block by block, splits each into lines and marks them. The
 // head of a line that runs past a block is carried in front of the next.
 class LineReader::Filler {
  public:
-  Filler(int fd, std::size_t capacity) : fd_(fd), capacity_(capacity) {}
+  Filler(int fd, std::size_t capacity)
+      : fd_(fd), capacity_(capacity), max_lines_(MaxLines(capacity)) {}
 
   void SetMarker(LineMarker marker) { marker_ = std::move(marker); }
   bool HasMarker() const { return static_cast<bool>(marker_); }
@@ -68,10 +102,17 @@ class LineReader::Filler {
     char* const base = block.storage.get();
     char* const data = base + kHeadroom;
     std::size_t size = 0;
-    for (;;) {
-      const ssize_t n = ::read(fd_, data, capacity_);
-      if (n > 0) size = static_cast<std::size_t>(n);
-      if (n >= 0 || errno != EINTR) break;
+    if (rest_size_ > 0) {
+      // The rest of a block with more lines than its slots.
+      std::memcpy(data, rest_.get(), rest_size_);
+      size = rest_size_;
+      rest_size_ = 0;
+    } else {
+      for (;;) {
+        const ssize_t n = ::read(fd_, data, capacity_);
+        if (n > 0) size = static_cast<std::size_t>(n);
+        if (n >= 0 || errno != EINTR) break;
+      }
     }
     // An empty read is the end, and a read error ends the text the same way.
     bool last = size == 0;
@@ -87,28 +128,37 @@ class LineReader::Filler {
       std::memcpy(data - carry_size_, carry_, carry_size_);
       first_begin = static_cast<std::uint32_t>(kHeadroom - carry_size_);
     }
+    const auto data_end = static_cast<std::uint32_t>(kHeadroom + size);
     const SplitResult split =
-        SplitLines(base, static_cast<std::uint32_t>(kHeadroom + from),
-               static_cast<std::uint32_t>(kHeadroom + size), first_begin, block.begins.get(),
-               block.ends.get());
+        SplitLines(base, static_cast<std::uint32_t>(kHeadroom + from), data_end, first_begin,
+                   max_lines_, block.begins.get(), block.ends.get());
     block.count = split.count;
     // 0x1A ends the text: nothing from it on is data, and nothing more is read.
     if (split.cut) last = true;
 
-    const std::uint32_t tail = block.begins[split.count];
-    if (last) {
-      // A last line without a line end.
-      if (tail < split.stop) {
-        block.ends[block.count] =
-            std::min<std::uint32_t>(split.stop, tail + static_cast<std::uint32_t>(kMaxText));
-        ++block.count;
-      }
+    if (split.full && split.stop < data_end) {
+      // The lines after the slots are split from a copy at the next fill.
+      if (!rest_) rest_ = std::make_unique<char[]>(capacity_);
+      rest_size_ = data_end - split.stop;
+      std::memcpy(rest_.get(), base + split.stop, rest_size_);
       carry_size_ = 0;
-      done_ = true;
     } else {
-      carry_size_ = std::min<std::size_t>(split.stop - tail, kMaxText);
-      std::memcpy(carry_, base + tail, carry_size_);
-      skip_lf_ = data[size - 1] == '\r';
+      const std::uint32_t tail = block.begins[split.count];
+      const std::uint32_t stop = split.full ? data_end : split.stop;
+      if (last) {
+        // A last line without a line end.
+        if (tail < stop) {
+          block.ends[block.count] =
+              std::min<std::uint32_t>(stop, tail + static_cast<std::uint32_t>(kMaxText));
+          ++block.count;
+        }
+        carry_size_ = 0;
+        done_ = true;
+      } else {
+        carry_size_ = std::min<std::size_t>(stop - tail, kMaxText);
+        std::memcpy(carry_, base + tail, carry_size_);
+        skip_lf_ = data[size - 1] == '\r';
+      }
     }
     block.last = last;
 
@@ -121,8 +171,11 @@ class LineReader::Filler {
  private:
   const int fd_;
   const std::size_t capacity_;
+  const std::size_t max_lines_;
   LineMarker marker_;
-  char carry_[kMaxText];          // The head of a line begun in an earlier block.
+  std::unique_ptr<char[]> rest_;  // Data not yet split, read with the block before.
+  std::size_t rest_size_ = 0;
+  char carry_[kMaxText];  // The head of a line begun in an earlier block.
   std::size_t carry_size_ = 0;
   bool skip_lf_ = false;  // The block before ended with CR.
   bool done_ = false;     // The last block has been filled.

@@ -61,6 +61,9 @@ class LineReader {
   /// Bytes readable past the end of every line handed out, whatever they
   /// hold, so that a short line may be read with whole vector loads.
   static constexpr std::size_t kPadding = 72;
+  /// Bytes of a block's storage beyond its data: a buffer size of 2 MiB less
+  /// these fills whole 2 MiB pages.
+  static constexpr std::size_t kStorageOverhead = 384;
   /// How far ahead of a line handed out its block is fetched into the cache.
   static constexpr std::size_t kPrefetchAhead = 512;
 
@@ -102,16 +105,20 @@ class LineReader {
   /// and only after a ReadLine that gave a line.
   std::uint64_t LineMark() const { return block_->marks[index_ - 1]; }
 
+  struct FreeStorage {
+    void operator()(char* p) const;
+  };
+
   /// A block of the file split into lines. Its storage holds room in front
   /// for the head of a line begun in the block before.
   struct Block {
     Block(std::size_t capacity, bool with_marks);
-    std::unique_ptr<char[]> storage;
+    std::unique_ptr<char[], FreeStorage> storage;
     std::unique_ptr<std::uint32_t[]> begins;  // Positions in storage.
     std::unique_ptr<std::uint32_t[]> ends;
     std::unique_ptr<std::uint64_t[]> marks;  // Only with a marker.
     std::size_t count = 0;                   // Lines to hand out.
-    bool last = false;  // Nothing follows: the end, a read error, or 0x1A.
+    bool last = false;                       // Nothing follows: the end, a read error, or 0x1A.
   };
 
   class Filler;

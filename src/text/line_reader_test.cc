@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "testing/fakes.h"
@@ -220,6 +221,34 @@ TEST(LineReader, MatchesReferenceOnGeneratedText) {
     const std::vector<std::string> expected = ReferenceLines(bytes);
     for (std::size_t size : kBufferSizes) {
       ASSERT_EQ(ReadAllLines(bytes, size), expected) << "round " << round << ", buffer " << size;
+    }
+  }
+}
+
+TEST(LineReader, TextOfMostlyLineEnds) {
+  // Far more lines than a block has slots for: each block is handed out in
+  // parts, the rest of it split from a copy.
+  std::mt19937 random(20000307);
+  std::string bytes;
+  for (int i = 0; i < 90000; ++i) bytes += "\r\n\r\nab"[random() % 6];
+  bytes += "\x1A\r\n";
+  const std::vector<std::string> expected = ReferenceLines(bytes);
+  for (std::size_t size : {std::size_t{4096}, LineReader::kDefaultBufferSize}) {
+    for (bool read_ahead : {false, true}) {
+      int fds[2];
+      ASSERT_EQ(::pipe(fds), 0);
+      // More than a pipe holds: written from a thread while the reader reads.
+      std::thread writer([&] {
+        for (std::size_t done = 0; done < bytes.size();) {
+          const ssize_t n = ::write(fds[1], bytes.data() + done, bytes.size() - done);
+          if (n <= 0) break;
+          done += static_cast<std::size_t>(n);
+        }
+        ::close(fds[1]);
+      });
+      EXPECT_EQ(ReadLines(fds[0], size, read_ahead), expected) << "buffer " << size;
+      writer.join();
+      ::close(fds[0]);
     }
   }
 }

@@ -13,25 +13,34 @@ namespace {
 
 constexpr char kEndOfFile = 0x1A;
 
+// The split of a block that holds more lines than wanted: the first
+// `max_lines`, and the rest of the data from where the line after them begins.
+SplitResult Full(std::size_t max_lines, const std::uint32_t* begins) {
+  return {max_lines, begins[max_lines], false, true};
+}
+
 SplitResult SplitPlain(const char* base, std::uint32_t from, std::uint32_t size,
-                       std::uint32_t first_begin, std::uint32_t* begins, std::uint32_t* ends) {
+                       std::uint32_t first_begin, std::size_t max_lines, std::uint32_t* begins,
+                       std::uint32_t* ends) {
   std::size_t n = 0;
   begins[0] = first_begin;
   for (std::uint32_t i = from; i < size; ++i) {
+    if (n >= max_lines) return Full(max_lines, begins);
     const char c = base[i];
-    if (c == kEndOfFile) return {n, i, true};
+    if (c == kEndOfFile) return {n, i, true, false};
     if (c != '\r' && c != '\n') continue;
     ends[n] = std::min<std::uint32_t>(i, begins[n] + static_cast<std::uint32_t>(kMaxText));
     if (c == '\r' && i + 1 < size && base[i + 1] == '\n') ++i;
     begins[++n] = i + 1;
   }
-  return {n, size, false};
+  if (n >= max_lines) return Full(max_lines, begins);
+  return {n, size, false, false};
 }
 
 #if defined(__x86_64__)
 // Bit k: byte k of lo:hi equals the byte in `bytes`.
 __attribute__((target("avx2"), always_inline)) inline std::uint64_t MaskOf(__m256i lo, __m256i hi,
-                                                                          __m256i bytes) {
+                                                                           __m256i bytes) {
   const auto l = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, bytes)));
   const auto h = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, bytes)));
   return static_cast<std::uint64_t>(h) << 32 | l;
@@ -39,16 +48,16 @@ __attribute__((target("avx2"), always_inline)) inline std::uint64_t MaskOf(__m25
 
 // Where a split stands between chunks.
 struct SplitState {
-  std::size_t n = 0;           // Lines listed.
-  std::uint32_t begin;         // Of the line whose end comes next.
+  std::size_t n = 0;            // Lines listed.
+  std::uint32_t begin;          // Of the line whose end comes next.
   std::uint64_t cr_before = 0;  // Bit 0: the byte before the chunk is a CR.
 };
 
 // Lists the line ends of the 64-byte chunk at `at`, from the masks of its CR,
 // LF and 0x1A bytes (only those within the data) and whether the byte after
-// the chunk is an LF: a line ends at a CR, or at an LF not after a CR. Gives
-// whether a 0x1A ended the data in this chunk.
-__attribute__((target("bmi,bmi2"), always_inline)) inline bool ListChunk(
+// the chunk is an LF: a line ends at a CR, or at an LF not after a CR, and
+// none from a 0x1A on.
+__attribute__((target("bmi,bmi2"), always_inline)) inline void ListChunk(
     std::uint32_t at, std::uint64_t cr, std::uint64_t lf, std::uint64_t eof, bool lf_after,
     SplitState& state, std::uint32_t* begins, std::uint32_t* ends) {
   // Bit k: byte at + k + 1 is an LF.
@@ -74,13 +83,12 @@ __attribute__((target("bmi,bmi2"), always_inline)) inline bool ListChunk(
   }
   state.n = n;
   state.begin = begin;
-  return eof != 0;
 }
 
 // Thirty-two bytes a compare; 0x1A is looked for with one test per chunk.
 __attribute__((target("avx2,bmi,bmi2"))) SplitResult SplitAvx2(
     const char* base, std::uint32_t from, std::uint32_t size, std::uint32_t first_begin,
-    std::uint32_t* begins, std::uint32_t* ends) {
+    std::size_t max_lines, std::uint32_t* begins, std::uint32_t* ends) {
   const __m256i cr_bytes = _mm256_set1_epi8('\r');
   const __m256i lf_bytes = _mm256_set1_epi8('\n');
   const __m256i eof_bytes = _mm256_set1_epi8(kEndOfFile);
@@ -98,18 +106,18 @@ __attribute__((target("avx2,bmi,bmi2"))) SplitResult SplitAvx2(
     const std::uint64_t eof =
         _mm256_testz_si256(eof_any, eof_any) ? 0 : MaskOf(lo, hi, eof_bytes) & valid;
     // The storage runs on past the data, so p[64] is readable.
-    if (ListChunk(i, MaskOf(lo, hi, cr_bytes) & valid, MaskOf(lo, hi, lf_bytes) & valid, eof,
-                  left > 64 && p[64] == '\n', state, begins, ends)) {
-      return {state.n, i + static_cast<std::uint32_t>(_tzcnt_u64(eof)), true};
-    }
+    ListChunk(i, MaskOf(lo, hi, cr_bytes) & valid, MaskOf(lo, hi, lf_bytes) & valid, eof,
+              left > 64 && p[64] == '\n', state, begins, ends);
+    if (state.n >= max_lines) return Full(max_lines, begins);
+    if (eof != 0) return {state.n, i + static_cast<std::uint32_t>(_tzcnt_u64(eof)), true, false};
   }
-  return {state.n, size, false};
+  return {state.n, size, false, false};
 }
 
 // All sixty-four bytes in one compare, straight into bit masks.
 __attribute__((target("avx512f,avx512bw,bmi,bmi2"))) SplitResult SplitAvx512(
     const char* base, std::uint32_t from, std::uint32_t size, std::uint32_t first_begin,
-    std::uint32_t* begins, std::uint32_t* ends) {
+    std::size_t max_lines, std::uint32_t* begins, std::uint32_t* ends) {
   const __m512i cr_bytes = _mm512_set1_epi8('\r');
   const __m512i lf_bytes = _mm512_set1_epi8('\n');
   const __m512i eof_bytes = _mm512_set1_epi8(kEndOfFile);
@@ -122,13 +130,13 @@ __attribute__((target("avx512f,avx512bw,bmi,bmi2"))) SplitResult SplitAvx512(
     const char* p = base + i;
     const __m512i v = _mm512_loadu_si512(p);
     const std::uint64_t eof = _mm512_cmpeq_epi8_mask(v, eof_bytes) & valid;
-    if (ListChunk(i, _mm512_cmpeq_epi8_mask(v, cr_bytes) & valid,
-                  _mm512_cmpeq_epi8_mask(v, lf_bytes) & valid, eof, left > 64 && p[64] == '\n',
-                  state, begins, ends)) {
-      return {state.n, i + static_cast<std::uint32_t>(_tzcnt_u64(eof)), true};
-    }
+    ListChunk(i, _mm512_cmpeq_epi8_mask(v, cr_bytes) & valid,
+              _mm512_cmpeq_epi8_mask(v, lf_bytes) & valid, eof, left > 64 && p[64] == '\n', state,
+              begins, ends);
+    if (state.n >= max_lines) return Full(max_lines, begins);
+    if (eof != 0) return {state.n, i + static_cast<std::uint32_t>(_tzcnt_u64(eof)), true, false};
   }
-  return {state.n, size, false};
+  return {state.n, size, false, false};
 }
 
 SplitFn PickSplit() {
@@ -144,13 +152,14 @@ SplitFn PickSplit() {
 }  // namespace
 
 SplitResult SplitLines(const char* base, std::uint32_t from, std::uint32_t size,
-                       std::uint32_t first_begin, std::uint32_t* begins, std::uint32_t* ends) {
+                       std::uint32_t first_begin, std::size_t max_lines, std::uint32_t* begins,
+                       std::uint32_t* ends) {
 #if defined(__x86_64__)
   static const SplitFn split = PickSplit();
 #else
   constexpr SplitFn split = SplitPlain;
 #endif
-  return split(base, from, size, first_begin, begins, ends);
+  return split(base, from, size, first_begin, max_lines, begins, ends);
 }
 
 std::vector<SplitVariant> SplitVariants() {
@@ -166,6 +175,5 @@ std::vector<SplitVariant> SplitVariants() {
 #endif
   return variants;
 }
-
 
 }  // namespace tolvex

@@ -12,24 +12,33 @@ namespace tolvex {
 
 /// What splitting [from, size) of a block's storage found: `count` lines that
 /// end there, listed in begins/ends; begins[count] is where the line after
-/// them begins; `stop` is where the data ends (at 0x1A when `cut`).
+/// them begins. `stop` is where the data ends (at 0x1A when `cut`), or, when
+/// the block held more lines than wanted (`full`), where the unsplit rest
+/// begins: at begins[count].
 struct SplitResult {
   std::size_t count;
   std::uint32_t stop;
   bool cut;
+  bool full;
 };
+
+/// Entries begins and ends need beyond `max_lines`: a split may list a
+/// 64-byte chunk's worth of lines past it before it stops.
+inline constexpr std::size_t kSplitSlack = 66;
 
 /// Lists the lines ending in base[from, size): the first begins at
 /// `first_begin`, each further one just after the line end before it (CR LF
 /// counts as one). Ends are cut to kMaxText bytes past their begins. Stops at
-/// the first 0x1A. begins and ends have room for a line per byte and one
-/// more; base[size, size + 64) must be readable.
+/// the first 0x1A, or after `max_lines` lines (at least 1). begins and ends
+/// have room for max_lines + kSplitSlack entries; base[size, size + 64) must
+/// be readable.
 SplitResult SplitLines(const char* base, std::uint32_t from, std::uint32_t size,
-                       std::uint32_t first_begin, std::uint32_t* begins, std::uint32_t* ends);
+                       std::uint32_t first_begin, std::size_t max_lines, std::uint32_t* begins,
+                       std::uint32_t* ends);
 
 using SplitFn = SplitResult (*)(const char* base, std::uint32_t from, std::uint32_t size,
-                                std::uint32_t first_begin, std::uint32_t* begins,
-                                std::uint32_t* ends);
+                                std::uint32_t first_begin, std::size_t max_lines,
+                                std::uint32_t* begins, std::uint32_t* ends);
 
 struct SplitVariant {
   const char* name;

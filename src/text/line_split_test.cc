@@ -17,11 +17,12 @@ struct Split {
 };
 
 Split RunSplit(SplitFn split, const std::string& storage, std::uint32_t from, std::uint32_t size,
-          std::uint32_t first_begin) {
+               std::uint32_t first_begin, std::size_t max_lines) {
   Split out;
-  out.begins.assign(size + 2, 0);
-  out.ends.assign(size + 2, 0);
-  out.result = split(storage.data(), from, size, first_begin, out.begins.data(), out.ends.data());
+  out.begins.assign(max_lines + kSplitSlack, 0);
+  out.ends.assign(max_lines + kSplitSlack, 0);
+  out.result =
+      split(storage.data(), from, size, first_begin, max_lines, out.begins.data(), out.ends.data());
   out.begins.resize(out.result.count + 1);
   out.ends.resize(out.result.count);
   return out;
@@ -51,12 +52,15 @@ TEST(SplitLines, EveryVariantEqualsThePlainOne) {
     const std::uint32_t end = std::min<std::uint32_t>(size, stored);
     const std::uint32_t from = end == 0 ? 0 : rng() % (end + 1);
     const std::uint32_t first_begin = from - std::min<std::uint32_t>(from, rng() % 4);
-    const Split want = RunSplit(variants.front().split, storage, from, end, first_begin);
+    // Mostly room for every line; now and then a bound that cuts the block.
+    const std::size_t max_lines = rng() % 4 == 0 ? 1 + rng() % 40 : end + 1;
+    const Split want = RunSplit(variants.front().split, storage, from, end, first_begin, max_lines);
     for (const SplitVariant& variant : variants) {
-      const Split got = RunSplit(variant.split, storage, from, end, first_begin);
+      const Split got = RunSplit(variant.split, storage, from, end, first_begin, max_lines);
       ASSERT_EQ(got.result.count, want.result.count) << variant.name << ", trial " << trial;
       ASSERT_EQ(got.result.stop, want.result.stop) << variant.name << ", trial " << trial;
       ASSERT_EQ(got.result.cut, want.result.cut) << variant.name << ", trial " << trial;
+      ASSERT_EQ(got.result.full, want.result.full) << variant.name << ", trial " << trial;
       ASSERT_EQ(got.begins, want.begins) << variant.name << ", trial " << trial;
       ASSERT_EQ(got.ends, want.ends) << variant.name << ", trial " << trial;
     }

@@ -22,8 +22,7 @@ namespace tolvex {
 /// The words of `text` (1 to 64 bytes), whose bytes are readable at `bytes`
 /// with 64 bytes readable in all.
 template <char D1, char D2, char D3>
-int ShortWordsAt(const char* bytes, std::string_view text, std::string_view* words,
-                 int max_words) {
+int ShortWordsAt(const char* bytes, std::string_view text, std::string_view* words, int max_words) {
   const std::size_t n = text.size();
   const __m128i d1 = _mm_set1_epi8(D1);
   const __m128i d2 = _mm_set1_epi8(D2);
