@@ -54,6 +54,10 @@ LineMarker ScanMarker() {
                                     word_of(kExportHead)};
     for (std::size_t i = 0; i < lines.count; ++i) {
       const std::string_view line(lines.base + lines.begins[i], lines.ends[i] - lines.begins[i]);
+      if (line.empty()) {
+        marks[i] = 0;  // Passed by unstamped.
+        continue;
+      }
       const LineStamp stamp = stamps->Of(line);
       const std::size_t width = PrefixWidth(stamp.year);
       std::uint64_t mark = static_cast<std::uint32_t>(stamp.stamp);

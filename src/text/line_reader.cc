@@ -25,12 +25,14 @@ constexpr char kEndOfFile = 0x1A;
 // before, and behind it for the vectorised split to load past the data.
 constexpr std::size_t kHeadroom = 256;
 constexpr std::size_t kTailroom = LineReader::kStorageOverhead - kHeadroom;
-// Line slots of a block: one per 16 bytes of data on average, so that a text
+// Line slots of a block: one per 32 bytes of data on average, so that a text
 // of nothing but line ends takes no more memory than a usual one; a block
 // with more lines is handed out in parts. Beyond them, the slots the split
 // may write ahead and the last line of the text, which has no line end.
-constexpr std::size_t kBytesPerLineSlot = 16;
+constexpr std::size_t kBytesPerLineSlot = 32;
 constexpr std::size_t kSpareLines = kSplitSlack + 1;
+// The least a dense text is taken in at a time.
+constexpr std::size_t kMinChunk = 4096;
 // Blocks the reading thread may have ready ahead of the one in use.
 constexpr std::size_t kReadAheadBlocks = 3;
 // Storage from this size on is laid out in 2 MiB pages where the system
@@ -89,7 +91,7 @@ LineReader::Block::Block(std::size_t capacity, bool with_marks)
 class LineReader::Filler {
  public:
   Filler(int fd, std::size_t capacity)
-      : fd_(fd), capacity_(capacity), max_lines_(MaxLines(capacity)) {}
+      : fd_(fd), capacity_(capacity), max_lines_(MaxLines(capacity)), chunk_(capacity) {}
 
   void SetMarker(LineMarker marker) { marker_ = std::move(marker); }
   bool HasMarker() const { return static_cast<bool>(marker_); }
@@ -102,14 +104,15 @@ class LineReader::Filler {
     char* const base = block.storage.get();
     char* const data = base + kHeadroom;
     std::size_t size = 0;
-    if (rest_size_ > 0) {
-      // The rest of a block with more lines than its slots.
-      std::memcpy(data, rest_.get(), rest_size_);
-      size = rest_size_;
-      rest_size_ = 0;
+    const bool from_rest = rest_begin_ < rest_end_;
+    if (from_rest) {
+      // Data read earlier that did not fit a block's line slots.
+      size = std::min(rest_end_ - rest_begin_, chunk_);
+      std::memcpy(data, rest_.get() + rest_begin_, size);
+      rest_begin_ += size;
     } else {
       for (;;) {
-        const ssize_t n = ::read(fd_, data, capacity_);
+        const ssize_t n = ::read(fd_, data, chunk_);
         if (n > 0) size = static_cast<std::size_t>(n);
         if (n >= 0 || errno != EINTR) break;
       }
@@ -136,11 +139,25 @@ class LineReader::Filler {
     // 0x1A ends the text: nothing from it on is data, and nothing more is read.
     if (split.cut) last = true;
 
+    // A text dense with lines is taken in smaller pieces, as many bytes as
+    // the slots held last time, growing again as lines get longer.
+    if (split.full) {
+      chunk_ =
+          std::min(std::max<std::size_t>(split.stop - (kHeadroom + from), kMinChunk), capacity_);
+    } else {
+      chunk_ = std::min(chunk_ * 2, capacity_);
+    }
     if (split.full && split.stop < data_end) {
-      // The lines after the slots are split from a copy at the next fill.
-      if (!rest_) rest_ = std::make_unique<char[]>(capacity_);
-      rest_size_ = data_end - split.stop;
-      std::memcpy(rest_.get(), base + split.stop, rest_size_);
+      // The lines after the slots are split at the next fill.
+      const std::size_t unsplit = data_end - split.stop;
+      if (from_rest) {
+        rest_begin_ -= unsplit;  // The same bytes still stand there.
+      } else {
+        if (!rest_) rest_ = std::make_unique<char[]>(capacity_);
+        std::memcpy(rest_.get(), base + split.stop, unsplit);
+        rest_begin_ = 0;
+        rest_end_ = unsplit;
+      }
       carry_size_ = 0;
     } else {
       const std::uint32_t tail = block.begins[split.count];
@@ -173,8 +190,11 @@ class LineReader::Filler {
   const std::size_t capacity_;
   const std::size_t max_lines_;
   LineMarker marker_;
-  std::unique_ptr<char[]> rest_;  // Data not yet split, read with the block before.
-  std::size_t rest_size_ = 0;
+  std::size_t chunk_;  // Bytes to take into the next block.
+  // Data read but not yet split: rest_[rest_begin_, rest_end_).
+  std::unique_ptr<char[]> rest_;
+  std::size_t rest_begin_ = 0;
+  std::size_t rest_end_ = 0;
   char carry_[kMaxText];  // The head of a line begun in an earlier block.
   std::size_t carry_size_ = 0;
   bool skip_lf_ = false;  // The block before ended with CR.
