@@ -89,9 +89,9 @@ LineStamp StampCache::Compute(std::string_view line) {
     for (int i = 0; i < found; ++i) v[i] = TextToInt(words[i]);
     if (found == 6) end = static_cast<std::size_t>(words[5].data() - line.data()) + words[5].size();
   }
-  last_ = StampOfValues(v, head_fields_);
+  SetLast(StampOfValues(v, head_fields_));
   Remember(line, end);
-  return last_;
+  return Last();
 }
 
 }  // namespace tolvex

@@ -36,18 +36,33 @@ inline std::string_view CutPrefix(std::string_view line, std::int32_t year) {
   return CutPrefixOf(line, PrefixWidth(year));
 }
 
-/// Remembers the stamp of the last line. Words 1 to 6 depend only on the bytes
-/// up to the delimiter after word 6, so a line that starts with the same bytes
-/// has the same stamp; most lines of a log share their second with the line
-/// before.
+/// Stamps lines faster by what it remembers of the lines before. Most lines
+/// of a log share their date and hour with the line before, so after such a
+/// head only the minute and second are read. Otherwise words 1 to 6 depend
+/// only on the bytes up to the delimiter after word 6, so a line that starts
+/// with the same bytes as the last one has its stamp.
 class StampCache {
  public:
   LineStamp Of(std::string_view line) {
-    if (key_size_ != 0 && line.size() >= key_size_ && SameKey(line.data())) return last_;
-    if (head_size_ != 0 && line.size() >= head_size_ + 5 && SameHead(line.data()) &&
-        ReadMinuteAndSecond(line)) {
-      return last_;
+    // The usual line: the date and hour of the last fixed-format line, then
+    // "MM:SS" and a delimiter or the end, read without a branch per byte.
+    if (head_size_ != 0 && line.size() >= head_size_ + 5 && SameHead(line.data())) {
+      const char* t = line.data() + head_size_;
+      const std::size_t end = head_size_ + 5;
+      const char after = end < line.size() ? line[end] : ' ';
+      const bool usual = IsDigit(t[0]) & IsDigit(t[1]) & (t[2] == ':') & IsDigit(t[3]) &
+                         IsDigit(t[4]) & ((after == ' ') | (after == '/') | (after == ':'));
+      if (usual) {
+        DateTimeFields fields = head_fields_;
+        fields.min = (t[0] - '0') * 10 + (t[1] - '0');
+        fields.sec = (t[3] - '0') * 10 + (t[4] - '0');
+        const LineStamp stamp{PackDateTime(fields), fields.year};
+        SetLast(stamp);
+        key_size_ = 0;  // The key belonged to the stamp before.
+        return stamp;
+      }
     }
+    if (key_size_ != 0 && line.size() >= key_size_ && SameKey(line.data())) return Last();
     return Compute(line);
   }
 
@@ -72,23 +87,7 @@ class StampCache {
     return ((a[0] ^ key_words_[0]) | (a[1] ^ key_words_[1]) | (a[2] ^ key_words_[2])) == 0;
   }
 
-  // After the same head as the last fixed-format line, only "MM:SS" and the
-  // delimiter after it are left to read; false when they are not there.
-  bool ReadMinuteAndSecond(std::string_view line) {
-    const char* t = line.data() + head_size_;
-    const std::size_t end = head_size_ + 5;
-    const auto digit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
-    if (!digit(t[0]) || !digit(t[1]) || t[2] != ':' || !digit(t[3]) || !digit(t[4])) return false;
-    if (end < line.size()) {
-      const char after = line[end];
-      if (after != ' ' && after != '/' && after != ':') return false;
-    }
-    head_fields_.min = (t[0] - '0') * 10 + (t[1] - '0');
-    head_fields_.sec = (t[3] - '0') * 10 + (t[4] - '0');
-    last_ = {PackDateTime(head_fields_), head_fields_.year};
-    Remember(line, end);
-    return true;
-  }
+  static bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
   // Whether `p` starts with head_, of 12 or 14 bytes: two 8-byte words.
   bool SameHead(const char* p) const {
@@ -115,7 +114,18 @@ class StampCache {
     }
   }
 
-  LineStamp last_;
+  // The stamp of the last line, kept as one 64-bit word: written and read
+  // back whole, which the processor forwards at once.
+  LineStamp Last() const {
+    return {static_cast<PackedDateTime>(static_cast<std::uint32_t>(last_)),
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(last_ >> 32))};
+  }
+  void SetLast(const LineStamp& s) {
+    last_ = static_cast<std::uint64_t>(static_cast<std::uint32_t>(s.year)) << 32 |
+            static_cast<std::uint32_t>(s.stamp);
+  }
+
+  std::uint64_t last_ = 0;
   char key_[kMaxText];  // An unusual key, of another size.
   std::uint64_t key_words_[3] = {0, 0, 0};
   std::size_t key_size_ = 0;  // 0: nothing to reuse.
