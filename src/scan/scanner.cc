@@ -39,8 +39,7 @@ constexpr std::uint64_t kMayHoldHead = std::uint64_t{1} << 33;
 
 // Marks the lines of the log in the thread that reads it.
 LineMarker ScanMarker() {
-  auto stamps = std::make_shared<StampCache>();
-  return [stamps](const LineSpans& lines, std::uint64_t* marks) {
+  return [stamps = StampCache()](const LineSpans& lines, std::uint64_t* marks) mutable {
     // The heads' first eight bytes as words; a match here is only a hint,
     // which the scan checks in full.
     const auto word_of = [](std::string_view text) {
@@ -58,7 +57,7 @@ LineMarker ScanMarker() {
         marks[i] = 0;  // Passed by unstamped.
         continue;
       }
-      const LineStamp stamp = stamps->Of(line);
+      const LineStamp stamp = stamps.Of(line);
       const std::size_t width = PrefixWidth(stamp.year);
       std::uint64_t mark = static_cast<std::uint32_t>(stamp.stamp);
       if (width == 18) mark |= kNarrowPrefix;

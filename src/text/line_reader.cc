@@ -86,8 +86,16 @@ LineReader::Block::Block(std::size_t capacity, bool with_marks)
       ends(new std::uint32_t[MaxLines(capacity) + kSpareLines]),
       marks(with_marks ? new std::uint64_t[MaxLines(capacity) + kSpareLines] : nullptr) {}
 
-// Reads the file block by block, splits each into lines and marks them. The
-// head of a line that runs past a block is carried in front of the next.
+// Marks the lines of `block` with `marker`, if any.
+void MarkLines(LineReader::Block& block, LineMarker& marker) {
+  if (marker && block.count > 0) {
+    marker(LineSpans{block.storage.get(), block.begins.get(), block.ends.get(), block.count},
+           block.marks.get());
+  }
+}
+
+// Reads the file block by block and splits each into lines. The head of a
+// line that runs past a block is carried in front of the next.
 class LineReader::Filler {
  public:
   Filler(int fd, std::size_t capacity)
@@ -95,8 +103,10 @@ class LineReader::Filler {
 
   void SetMarker(LineMarker marker) { marker_ = std::move(marker); }
   bool HasMarker() const { return static_cast<bool>(marker_); }
+  const LineMarker& Marker() const { return marker_; }
 
-  /// Fills `block` with the next lines; after the last block, with none.
+  /// Fills `block` with the next lines, not yet marked; after the last
+  /// block, with none.
   void Fill(Block& block) {
     block.count = 0;
     block.last = true;
@@ -178,11 +188,6 @@ class LineReader::Filler {
       }
     }
     block.last = last;
-
-    if (marker_ && block.count > 0) {
-      marker_(LineSpans{base, block.begins.get(), block.ends.get(), block.count},
-              block.marks.get());
-    }
   }
 
  private:
@@ -202,10 +207,15 @@ class LineReader::Filler {
 };
 
 // The reading thread and its blocks: each is free (to be filled), ready (to
-// be handed out, in file order) or in the hands of the reader.
+// be handed out, in file order) or in the hands of the reader. Marking the
+// lines of a ready block falls to whichever thread comes to it first: the
+// reading thread when it has no block to fill (the newest first), the reader
+// when it takes one unmarked. Each thread marks with its own copy of the
+// marker.
 class LineReader::ReadAhead {
  public:
-  ReadAhead(Filler& filler, std::size_t capacity) : filler_(filler) {
+  ReadAhead(Filler& filler, std::size_t capacity)
+      : filler_(filler), marker_(filler.Marker()), reader_marker_(filler.Marker()) {
     for (std::size_t i = 0; i < kReadAheadBlocks; ++i) {
       blocks_.push_back(std::make_unique<Block>(capacity, filler.HasMarker()));
       free_.push_back(blocks_.back().get());
@@ -223,7 +233,7 @@ class LineReader::ReadAhead {
   }
 
   /// Gives back `used` (unless null) to be filled again and takes the next
-  /// block of the file.
+  /// block of the file, marked.
   Block* Exchange(Block* used) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (used != nullptr) {
@@ -233,27 +243,58 @@ class LineReader::ReadAhead {
     changed_.wait(lock, [this] { return !ready_.empty(); });
     Block* next = ready_.front();
     ready_.pop_front();
+    if (next->marking == Block::Marking::kUnmarked) {
+      // Out of ready_, the reading thread no longer sees it.
+      lock.unlock();
+      MarkLines(*next, reader_marker_);
+      next->marking = Block::Marking::kMarked;
+    } else {
+      changed_.wait(lock, [next] { return next->marking == Block::Marking::kMarked; });
+    }
     return next;
   }
 
  private:
+  // The newest ready block still unmarked, or null.
+  Block* Unmarked() const {
+    for (auto it = ready_.rbegin(); it != ready_.rend(); ++it) {
+      if ((*it)->marking == Block::Marking::kUnmarked) return *it;
+    }
+    return nullptr;
+  }
+
   void Loop() {
+    bool filled_last = false;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [this] { return stop_ || !free_.empty(); });
+      changed_.wait(
+          lock, [&] { return stop_ || (!filled_last && !free_.empty()) || Unmarked() != nullptr; });
       if (stop_) return;
-      Block* block = free_.back();
-      free_.pop_back();
-      lock.unlock();
-      filler_.Fill(*block);
-      lock.lock();
-      ready_.push_back(block);
+      if (!filled_last && !free_.empty()) {
+        Block* block = free_.back();
+        free_.pop_back();
+        lock.unlock();
+        filler_.Fill(*block);
+        lock.lock();
+        block->marking = marker_ ? Block::Marking::kUnmarked : Block::Marking::kMarked;
+        ready_.push_back(block);
+        filled_last = block->last;
+      } else {
+        Block* block = Unmarked();
+        block->marking = Block::Marking::kMarking;
+        lock.unlock();
+        MarkLines(*block, marker_);
+        lock.lock();
+        block->marking = Block::Marking::kMarked;
+      }
       changed_.notify_all();
-      if (block->last) return;
+      if (filled_last && Unmarked() == nullptr) return;
     }
   }
 
   Filler& filler_;
+  LineMarker marker_;         // The reading thread's copy.
+  LineMarker reader_marker_;  // The reader's copy.
   std::vector<std::unique_ptr<Block>> blocks_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -289,8 +330,12 @@ bool LineReader::NextBlock() {
   if (read_ahead_) {
     block_ = read_ahead_->Exchange(block_ == start_block_.get() ? nullptr : block_);
   } else {
-    if (!own_block_) own_block_ = std::make_unique<Block>(capacity_, filler_->HasMarker());
+    if (!own_block_) {
+      own_block_ = std::make_unique<Block>(capacity_, filler_->HasMarker());
+      own_marker_ = filler_->Marker();
+    }
     filler_->Fill(*own_block_);
+    MarkLines(*own_block_, own_marker_);
     block_ = own_block_.get();
   }
   index_ = 0;

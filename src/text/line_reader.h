@@ -50,8 +50,9 @@ struct LineSpans {
   std::size_t count;
 };
 
-/// Fills marks[i] for each line of a block. It is called for the blocks in
-/// file order, from one thread at a time.
+/// Fills marks[i] for each line of a block, from the line alone. With
+/// read-ahead each thread calls its own copy, for some of the blocks, in no
+/// set order; a marker keeps any state of its own by value.
 using LineMarker = std::function<void(const LineSpans& lines, std::uint64_t* marks)>;
 
 class LineReader {
@@ -119,6 +120,8 @@ class LineReader {
     std::unique_ptr<std::uint64_t[]> marks;  // Only with a marker.
     std::size_t count = 0;                   // Lines to hand out.
     bool last = false;                       // Nothing follows: the end, a read error, or 0x1A.
+    enum class Marking { kUnmarked, kMarking, kMarked };
+    Marking marking = Marking::kMarked;  // Between threads: under their lock.
   };
 
   class Filler;
@@ -136,6 +139,7 @@ class LineReader {
   std::unique_ptr<Filler> filler_;
   std::unique_ptr<Block> start_block_;     // Empty: what the reader starts from.
   std::unique_ptr<Block> own_block_;       // The block filled in this thread.
+  LineMarker own_marker_;                  // Marks own_block_.
   std::unique_ptr<ReadAhead> read_ahead_;  // Absent: blocks are filled here.
   Block* block_;                           // The block whose lines are handed out.
   std::size_t index_ = 0;                  // The next line of block_.

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -250,6 +252,47 @@ TEST(LineReader, TextOfMostlyLineEnds) {
       writer.join();
       ::close(fds[0]);
     }
+  }
+}
+
+TEST(LineReader, EveryLineIsMarkedOnce) {
+  // Many blocks, read ahead: the reading thread and the reader share the
+  // marking; each line's mark must be its own, and no block marked twice.
+  std::mt19937 random(20000307);
+  std::string bytes;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 20000; ++i) {
+    std::string line(random() % 40, static_cast<char>('a' + random() % 26));
+    expected.push_back(line);
+    bytes += line + "\r\n";
+  }
+  TempDir dir;
+  const std::string path = dir.Write("text", bytes);
+  for (bool read_ahead : {false, true}) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    auto calls = std::make_shared<std::atomic<std::size_t>>(0);
+    LineReader reader(fd, 4096, read_ahead);
+    reader.SetMarker([calls](const LineSpans& lines, std::uint64_t* marks) {
+      calls->fetch_add(lines.count);
+      for (std::size_t i = 0; i < lines.count; ++i) {
+        const std::string_view line(lines.base + lines.begins[i], lines.ends[i] - lines.begins[i]);
+        marks[i] = line.size() * 1000 + (line.empty() ? 0 : static_cast<unsigned char>(line[0]));
+      }
+    });
+    std::size_t n = 0;
+    while (!reader.AtEnd()) {
+      const std::string_view line = reader.ReadLine();
+      ASSERT_LT(n, expected.size());
+      ASSERT_EQ(line, expected[n]);
+      const std::uint64_t want =
+          line.size() * 1000 + (line.empty() ? 0 : static_cast<unsigned char>(line[0]));
+      ASSERT_EQ(reader.LineMark(), want) << "line " << n << ", read-ahead " << read_ahead;
+      ++n;
+    }
+    EXPECT_EQ(n, expected.size());
+    EXPECT_EQ(calls->load(), expected.size()) << "read-ahead " << read_ahead;
+    ::close(fd);
   }
 }
 
