@@ -121,7 +121,12 @@ class Scanner {
   std::string_view Summary(std::string_view head);
   void ExportLine(std::string_view line);
 
-  void AreaLine(std::string_view line);
+  // The lines of an "E-STAT: " block. Each line's area is looked up two
+  // lines late: its index slot and record are fetched into the cache while
+  // the next lines are read, which hides their latency in large tables. The
+  // order of look-ups is that of the lines.
+  std::string_view AreaBlock();
+  void AddArea(const AreaLineFields& fields, std::uint64_t hash);
   void LinkLine(std::string_view line);
 
   StatEngine& engine_;
@@ -152,7 +157,7 @@ std::uint32_t Scanner::Run() {
     line = CutPrefixOf(line, width_);
 
     // Each test sees the line that the tests before it left in hand.
-    if (StartsWith(line, kAreaHead)) line = Block(&Scanner::AreaLine);
+    if (StartsWith(line, kAreaHead)) line = AreaBlock();
     if (StartsWith(line, kLinkHead)) line = Block(&Scanner::LinkLine);
     if (StartsWith(line, kSummaryHead)) line = Summary(line);
     if (StartsWith(line, kExportHead)) ExportLine(line);
@@ -164,9 +169,47 @@ std::uint32_t Scanner::Run() {
 // Lines come from the log reader, which leaves readable bytes after each.
 static_assert(LineReader::kPadding >= kAreaLinePadding && LineReader::kPadding >= 64);
 
-void Scanner::AreaLine(std::string_view line) {
-  const AreaLineFields fields = ReadPaddedAreaLine(line);
-  AreaStat& area = engine_.FindOrAddPaddedArea(fields.name);
+std::string_view Scanner::AreaBlock() {
+  // An area line read, its name kept in a copy (the line's own bytes may be
+  // gone once later lines are read).
+  struct Pending {
+    AreaLineFields fields;
+    std::uint64_t hash;
+    char name[kMaxText];
+  };
+  // Lines in flight: the newest has its index slot on the way into the
+  // cache, the one before its record, the oldest is added up.
+  constexpr int kDepth = 3;
+  Pending pending[kDepth];
+  int oldest = 0;
+  int waiting = 0;
+  std::string_view line = Further();
+  for (;;) {
+    const bool area_line = IsContinuation(line);
+    if (area_line) {
+      Pending& next = pending[(oldest + waiting) % kDepth];
+      next.fields = ReadPaddedAreaLine(line);
+      const std::string_view name = next.fields.name;
+      next.hash = StatEngine::AreaHash(name);
+      engine_.PrefetchAreaSlot(next.hash);
+      std::memcpy(next.name, name.data(), name.size());
+      next.fields.name = std::string_view(next.name, name.size());
+      ++waiting;
+      if (waiting >= 2) engine_.PrefetchAreaRecord(pending[(oldest + waiting - 2) % kDepth].hash);
+    }
+    // Add up the oldest once the pipeline is full, and all at the block's end.
+    while (waiting == kDepth || (!area_line && waiting > 0)) {
+      AddArea(pending[oldest].fields, pending[oldest].hash);
+      oldest = (oldest + 1) % kDepth;
+      --waiting;
+    }
+    if (!area_line) return line;
+    line = Further();
+  }
+}
+
+void Scanner::AddArea(const AreaLineFields& fields, std::uint64_t hash) {
+  AreaStat& area = engine_.FindOrAddArea(fields.name, hash);
   AddTo(area.msgsIn, fields.values[0]);
   AddTo(area.msgsOut, fields.values[1]);
   AddTo(area.dupes, fields.values[2]);

@@ -64,6 +64,20 @@ class NameIndex {
     }
   }
 
+  /// Asks for the slot of `hash` to be fetched into the cache, for the
+  /// PrefetchRecord and Find of that hash soon after. Only a hint.
+  void PrefetchSlot(std::uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  }
+
+  /// Asks for the record in the slot of `hash` to be fetched into the cache,
+  /// once the slot is there. Only a hint: a collision finds another.
+  void PrefetchRecord(std::uint64_t hash) const {
+    if (slots_.empty()) return;
+    const Record* record = slots_[hash & (slots_.size() - 1)].record;
+    if (record != nullptr) __builtin_prefetch(record);
+  }
+
   /// Adds a record; `hash` is Hash of its name.
   void Add(std::uint64_t hash, Record* record) {
     if ((count_ + 1) * 2 > slots_.size()) Grow();

@@ -64,6 +64,16 @@ class StatEngine {
   AreaStat& FindOrAddArea(std::string_view name);
   /// The same for a name after which at least 8 bytes are readable.
   AreaStat& FindOrAddPaddedArea(std::string_view name);
+  /// The same, for a name hashed beforehand with AreaHash.
+  AreaStat& FindOrAddArea(std::string_view name, std::uint64_t hash);
+  /// The hash of a name after which at least 8 bytes are readable.
+  static std::uint64_t AreaHash(std::string_view name) {
+    return NameIndex<AreaStat>::HashPadded(name);
+  }
+  /// Fetch what FindOrAddArea of this hash will read into the cache: first
+  /// its index slot, then, a little later, the record in it.
+  void PrefetchAreaSlot(std::uint64_t hash) const { area_index_.PrefetchSlot(hash); }
+  void PrefetchAreaRecord(std::uint64_t hash) const { area_index_.PrefetchRecord(hash); }
 
   /// Whether a link or area survives the exclude and remain masks.
   bool LinkPasses(const LinkAddress& address) const;
@@ -100,8 +110,6 @@ class StatEngine {
   MaskList remainAreas;
 
  private:
-  AreaStat& FindOrAddArea(std::string_view name, std::uint64_t hash);
-
   struct AddressHash {
     std::size_t operator()(const LinkAddress& a) const;
   };
