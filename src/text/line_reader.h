@@ -16,14 +16,15 @@
 // Each block read is split into its lines in one vectorised pass that also
 // stops at 0x1A; handing out a line is then a step along that list. The head
 // of a line that runs past the end of a block is copied in front of the next
-// block, so every line lies whole in one buffer.
+// block, so every line lies whole in one buffer. A block has a line slot per
+// 32 bytes; a text denser with lines is handed out in smaller blocks.
 //
 // A LineMarker may work on each block's lines before they are handed out,
 // giving each a 64-bit mark (the scan marks lines with their date-time
 // stamps). With read-ahead (for regular files, whose reads never wait for a
-// writer) a second thread reads, splits and marks the next blocks while this
-// one's lines are handed out; lines, marks and their order are the same
-// either way.
+// writer) a second thread reads and splits the next blocks while this one's
+// lines are handed out; marking a block falls to whichever thread comes to it
+// first. Lines, marks and their order are the same either way.
 
 #include <algorithm>
 #include <cstddef>
