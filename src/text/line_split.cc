@@ -57,9 +57,11 @@ struct SplitState {
 // LF and 0x1A bytes (only those within the data) and whether the byte after
 // the chunk is an LF: a line ends at a CR, or at an LF not after a CR, and
 // none from a 0x1A on.
-__attribute__((target("bmi,bmi2"), always_inline)) inline void ListChunk(
-    std::uint32_t at, std::uint64_t cr, std::uint64_t lf, std::uint64_t eof, bool lf_after,
-    SplitState& state, std::uint32_t* begins, std::uint32_t* ends) {
+__attribute__((target("bmi,bmi2"))) inline void ListChunk(std::uint32_t at, std::uint64_t cr,
+                                                          std::uint64_t lf, std::uint64_t eof,
+                                                          bool lf_after, SplitState& state,
+                                                          std::uint32_t* begins,
+                                                          std::uint32_t* ends) {
   // Bit k: byte at + k + 1 is an LF.
   std::uint64_t lf_next = lf >> 1 | static_cast<std::uint64_t>(lf_after) << 63;
   if (eof != 0) {
@@ -85,13 +87,20 @@ __attribute__((target("bmi,bmi2"), always_inline)) inline void ListChunk(
   state.begin = begin;
 }
 
-// Thirty-two bytes a compare; 0x1A is looked for with one test per chunk.
-__attribute__((target("avx2,bmi,bmi2"))) SplitResult SplitAvx2(
-    const char* base, std::uint32_t from, std::uint32_t size, std::uint32_t first_begin,
-    std::size_t max_lines, std::uint32_t* begins, std::uint32_t* ends) {
-  const __m256i cr_bytes = _mm256_set1_epi8('\r');
-  const __m256i lf_bytes = _mm256_set1_epi8('\n');
-  const __m256i eof_bytes = _mm256_set1_epi8(kEndOfFile);
+// The masks of a 64-byte chunk's CR, LF and 0x1A bytes, whichever way they
+// are compared.
+struct ChunkMasks {
+  std::uint64_t cr;
+  std::uint64_t lf;
+  std::uint64_t eof;
+};
+
+// Splits 64 bytes at a time with the masks `Compare::Of` gives. It is only
+// ever inlined whole (flattened) into a caller built for what Compare needs.
+template <typename Compare>
+inline SplitResult SplitByChunks(const char* base, std::uint32_t from, std::uint32_t size,
+                                 std::uint32_t first_begin, std::size_t max_lines,
+                                 std::uint32_t* begins, std::uint32_t* ends) {
   SplitState state;
   state.begin = first_begin;
   begins[0] = first_begin;
@@ -99,44 +108,51 @@ __attribute__((target("avx2,bmi,bmi2"))) SplitResult SplitAvx2(
     const std::uint32_t left = size - i;
     const std::uint64_t valid = left >= 64 ? ~0ull : (1ull << left) - 1;
     const char* p = base + i;
-    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    const __m256i eof_any =
-        _mm256_or_si256(_mm256_cmpeq_epi8(lo, eof_bytes), _mm256_cmpeq_epi8(hi, eof_bytes));
-    const std::uint64_t eof =
-        _mm256_testz_si256(eof_any, eof_any) ? 0 : MaskOf(lo, hi, eof_bytes) & valid;
+    const ChunkMasks masks = Compare::Of(p);
+    const std::uint64_t eof = masks.eof & valid;
     // The storage runs on past the data, so p[64] is readable.
-    ListChunk(i, MaskOf(lo, hi, cr_bytes) & valid, MaskOf(lo, hi, lf_bytes) & valid, eof,
-              left > 64 && p[64] == '\n', state, begins, ends);
+    ListChunk(i, masks.cr & valid, masks.lf & valid, eof, left > 64 && p[64] == '\n', state, begins,
+              ends);
     if (state.n >= max_lines) return Full(max_lines, begins);
-    if (eof != 0) return {state.n, i + static_cast<std::uint32_t>(_tzcnt_u64(eof)), true, false};
+    if (eof != 0)
+      return {state.n, i + static_cast<std::uint32_t>(__builtin_ctzll(eof)), true, false};
   }
   return {state.n, size, false, false};
 }
 
+// Thirty-two bytes a compare; 0x1A is looked for with one test per chunk.
+struct Avx2Compare {
+  __attribute__((target("avx2"))) static ChunkMasks Of(const char* p) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i eof_bytes = _mm256_set1_epi8(kEndOfFile);
+    const __m256i eof_any =
+        _mm256_or_si256(_mm256_cmpeq_epi8(lo, eof_bytes), _mm256_cmpeq_epi8(hi, eof_bytes));
+    return {MaskOf(lo, hi, _mm256_set1_epi8('\r')), MaskOf(lo, hi, _mm256_set1_epi8('\n')),
+            _mm256_testz_si256(eof_any, eof_any) ? 0 : MaskOf(lo, hi, eof_bytes)};
+  }
+};
+
 // All sixty-four bytes in one compare, straight into bit masks.
-__attribute__((target("avx512f,avx512bw,bmi,bmi2"))) SplitResult SplitAvx512(
+struct Avx512Compare {
+  __attribute__((target("avx512f,avx512bw"))) static ChunkMasks Of(const char* p) {
+    const __m512i v = _mm512_loadu_si512(p);
+    return {_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r')),
+            _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n')),
+            _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(kEndOfFile))};
+  }
+};
+
+__attribute__((target("avx2,bmi,bmi2"), flatten)) SplitResult SplitAvx2(
     const char* base, std::uint32_t from, std::uint32_t size, std::uint32_t first_begin,
     std::size_t max_lines, std::uint32_t* begins, std::uint32_t* ends) {
-  const __m512i cr_bytes = _mm512_set1_epi8('\r');
-  const __m512i lf_bytes = _mm512_set1_epi8('\n');
-  const __m512i eof_bytes = _mm512_set1_epi8(kEndOfFile);
-  SplitState state;
-  state.begin = first_begin;
-  begins[0] = first_begin;
-  for (std::uint32_t i = from; i < size; i += 64) {
-    const std::uint32_t left = size - i;
-    const std::uint64_t valid = left >= 64 ? ~0ull : (1ull << left) - 1;
-    const char* p = base + i;
-    const __m512i v = _mm512_loadu_si512(p);
-    const std::uint64_t eof = _mm512_cmpeq_epi8_mask(v, eof_bytes) & valid;
-    ListChunk(i, _mm512_cmpeq_epi8_mask(v, cr_bytes) & valid,
-              _mm512_cmpeq_epi8_mask(v, lf_bytes) & valid, eof, left > 64 && p[64] == '\n', state,
-              begins, ends);
-    if (state.n >= max_lines) return Full(max_lines, begins);
-    if (eof != 0) return {state.n, i + static_cast<std::uint32_t>(_tzcnt_u64(eof)), true, false};
-  }
-  return {state.n, size, false, false};
+  return SplitByChunks<Avx2Compare>(base, from, size, first_begin, max_lines, begins, ends);
+}
+
+__attribute__((target("avx512f,avx512bw,bmi,bmi2"), flatten)) SplitResult SplitAvx512(
+    const char* base, std::uint32_t from, std::uint32_t size, std::uint32_t first_begin,
+    std::size_t max_lines, std::uint32_t* begins, std::uint32_t* ends) {
+  return SplitByChunks<Avx512Compare>(base, from, size, first_begin, max_lines, begins, ends);
 }
 
 SplitFn PickSplit() {

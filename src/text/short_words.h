@@ -51,23 +51,9 @@ int ShortWordsAt(const char* bytes, std::string_view text, std::string_view* wor
 }
 #endif
 
-/// Delimiters: up to three bytes, given again as `delims` for long texts.
-template <char D1, char D2, char D3>
-int FirstShortWords(std::string_view text, const CharSet& delims, std::string_view* words,
-                    int max_words) {
-#if defined(__SSE2__)
-  const std::size_t n = text.size();
-  if (n == 0 || n > 64) return FirstWords(text, delims, words, max_words);
-  char bytes[64] = {};
-  std::memcpy(bytes, text.data(), n);
-  return ShortWordsAt<D1, D2, D3>(bytes, text, words, max_words);
-#else
-  return FirstWords(text, delims, words, max_words);
-#endif
-}
-
-/// The same for a text after which at least 64 bytes are readable (whatever
-/// they hold), read in place without a copy.
+/// FirstWords for a text after which at least 64 bytes are readable (whatever
+/// they hold), as the log reader's lines are: read in place. Delimiters: up
+/// to three bytes, given again as `delims` for long texts.
 template <char D1, char D2, char D3>
 int FirstPaddedShortWords(std::string_view text, const CharSet& delims, std::string_view* words,
                           int max_words) {

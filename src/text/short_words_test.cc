@@ -14,9 +14,9 @@ std::vector<std::string> Words(const std::string_view* words, int found) {
   return std::vector<std::string>(words, words + found);
 }
 
-// Both quick readings against FirstWords, on texts of every length around
-// the 64-byte edge, with bytes after the text that must not count.
-TEST(FirstShortWords, EqualsFirstWords) {
+// The quick reading against FirstWords, on texts of every length around the
+// 64-byte edge, with bytes after the text that must not count.
+TEST(FirstPaddedShortWords, EqualsFirstWords) {
   static constexpr std::string_view kBytes = " ,/,  ab19\x80\xff";
   constexpr CharSet kDelims(" ,/");
   std::mt19937 rng(20000307);
@@ -26,12 +26,10 @@ TEST(FirstShortWords, EqualsFirstWords) {
     for (std::size_t i = 0; i < length + 64; ++i) padded += kBytes[rng() % kBytes.size()];
     const std::string_view text = std::string_view(padded).substr(0, length);
     const int max_words = static_cast<int>(rng() % 10);
-    std::string_view want[10], quick[10], in_place[10];
+    std::string_view want[10], in_place[10];
     const int want_found = FirstWords(text, kDelims, want, max_words);
-    const int quick_found = FirstShortWords<' ', ',', '/'>(text, kDelims, quick, max_words);
     const int in_place_found =
         FirstPaddedShortWords<' ', ',', '/'>(text, kDelims, in_place, max_words);
-    ASSERT_EQ(Words(quick, quick_found), Words(want, want_found)) << "[" << text << "]";
     ASSERT_EQ(Words(in_place, in_place_found), Words(want, want_found)) << "[" << text << "]";
   }
 }
