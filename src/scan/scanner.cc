@@ -192,7 +192,7 @@ std::string_view Scanner::AreaBlock() {
       const std::string_view name = next.fields.name;
       next.hash = StatEngine::AreaHash(name);
       engine_.PrefetchAreaSlot(next.hash);
-      std::memcpy(next.name, name.data(), name.size());
+      if (!name.empty()) std::memcpy(next.name, name.data(), name.size());
       next.fields.name = std::string_view(next.name, name.size());
       ++waiting;
       if (waiting >= 2) engine_.PrefetchAreaRecord(pending[(oldest + waiting - 2) % kDepth].hash);
