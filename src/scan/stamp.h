@@ -50,9 +50,10 @@ class StampCache {
       const char* t = line.data() + head_size_;
       const std::size_t end = head_size_ + 5;
       const char after = end < line.size() ? line[end] : ' ';
-      const bool usual = IsDigit(t[0]) & IsDigit(t[1]) & (t[2] == ':') & IsDigit(t[3]) &
-                         IsDigit(t[4]) & ((after == ' ') | (after == '/') | (after == ':'));
-      if (usual) {
+      const unsigned usual = DigitBit(t[0]) & DigitBit(t[1]) & Bit(t[2] == ':') & DigitBit(t[3]) &
+                             DigitBit(t[4]) &
+                             (Bit(after == ' ') | Bit(after == '/') | Bit(after == ':'));
+      if (usual != 0) {
         DateTimeFields fields = head_fields_;
         fields.min = (t[0] - '0') * 10 + (t[1] - '0');
         fields.sec = (t[3] - '0') * 10 + (t[4] - '0');
@@ -87,7 +88,9 @@ class StampCache {
     return ((a[0] ^ key_words_[0]) | (a[1] ^ key_words_[1]) | (a[2] ^ key_words_[2])) == 0;
   }
 
-  static bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+  // Tests as 0 or 1, to be combined without a branch.
+  static unsigned Bit(bool b) { return static_cast<unsigned>(b); }
+  static unsigned DigitBit(char c) { return Bit(static_cast<unsigned char>(c - '0') < 10); }
 
   // Whether `p` starts with head_, of 12 or 14 bytes: two 8-byte words.
   bool SameHead(const char* p) const {
