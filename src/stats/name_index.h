@@ -22,35 +22,10 @@ namespace tolvex {
 template <typename Record>
 class NameIndex {
  public:
-  static std::uint64_t Hash(std::string_view name) {
-    const char* p = name.data();
-    std::size_t n = name.size();
-    std::uint64_t h = HashWords(p, n);
-    std::uint64_t tail = 0;
-    if (n != 0) {
-      if (name.size() >= 8) {
-        // The last eight bytes of the name, shifted down to its last n.
-        std::memcpy(&tail, p + n - 8, 8);
-        tail >>= 64 - 8 * n;
-      } else {
-        std::memcpy(&tail, p, n);
-      }
-    }
-    return HashTail(h, tail);
-  }
+  static std::uint64_t Hash(std::string_view name) { return HashOf(name, false); }
 
   /// Hash, for a name after which at least 8 bytes are readable.
-  static std::uint64_t HashPadded(std::string_view name) {
-    const char* p = name.data();
-    std::size_t n = name.size();
-    std::uint64_t h = HashWords(p, n);
-    std::uint64_t tail = 0;
-    if (n != 0) {
-      std::memcpy(&tail, p, 8);
-      tail &= ~std::uint64_t{0} >> (64 - 8 * n);
-    }
-    return HashTail(h, tail);
-  }
+  static std::uint64_t HashPadded(std::string_view name) { return HashOf(name, true); }
 
   /// The record of `name`, or nullptr. `hash` is Hash(name).
   Record* Find(std::string_view name, std::uint64_t hash) const {
@@ -111,8 +86,11 @@ class NameIndex {
     return x == y;
   }
 
-  // The name's whole 8-byte words; leaves p and n at the rest.
-  static std::uint64_t HashWords(const char*& p, std::size_t& n) {
+  // Eight bytes at a time, then the last 1 to 7 as one word. Where 8 bytes
+  // are readable after the name (`padded`) that word is one masked load.
+  static std::uint64_t HashOf(std::string_view name, bool padded) {
+    const char* p = name.data();
+    std::size_t n = name.size();
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
     while (n >= 8) {
       std::uint64_t word;
@@ -122,9 +100,19 @@ class NameIndex {
       p += 8;
       n -= 8;
     }
-    return h;
-  }
-  static std::uint64_t HashTail(std::uint64_t h, std::uint64_t tail) {
+    std::uint64_t tail = 0;
+    if (n != 0) {
+      if (padded) {
+        std::memcpy(&tail, p, 8);
+        tail &= ~std::uint64_t{0} >> (64 - 8 * n);
+      } else if (name.size() >= 8) {
+        // The last eight bytes of the name, shifted down to its last n.
+        std::memcpy(&tail, p + n - 8, 8);
+        tail >>= 64 - 8 * n;
+      } else {
+        std::memcpy(&tail, p, n);
+      }
+    }
     h = (h ^ tail) * 0x94D049BB133111EBull;
     return h ^ (h >> 29);
   }
