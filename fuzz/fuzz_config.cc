@@ -217,8 +217,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Outcome actual;
   actual.settings = initial;
   tolvex::testing::StringConsole console;
+  tolvex::testing::StringConsole errors;
   tolvex::testing::FixedClock clock;
-  const tolvex::ConsoleOut out(console, actual.settings.quiet);
+  const tolvex::ConsoleOut out(console, errors, actual.settings.quiet);
   std::unique_ptr<tolvex::StatEngine> engine =
       tolvex::StatEngine::Create(files.config, actual.settings, out, clock);
   actual.created = engine != nullptr;

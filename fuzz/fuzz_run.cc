@@ -27,6 +27,8 @@
 #include "driver/run.h"
 #include "testing/fakes.h"
 
+#include "fuzz_support.h"
+
 namespace {
 
 using tolvex::testing::FixedClock;
@@ -133,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   FixedClock clock = ClockFor((flags >> 3) & 3);
   tolvex::testing::StringConsole console;
-  tolvex::Env env{clock, console, "/nonexistent/tolvex"};
+  tolvex::testing::StringConsole errors;
+  tolvex::Env env{clock, console, errors, "/nonexistent/tolvex"};
   const int exit_code = tolvex::Run(args, env);
   // TOLVEX_FUZZ_SHOW=1 shows what a replayed input did.
   static const bool show = std::getenv("TOLVEX_FUZZ_SHOW") != nullptr;
@@ -143,8 +146,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fprintf(stderr, "\n--- console:\n%s--- report file:\n%s\n", console.text.c_str(),
                  tolvex::testing::ReadFileBytes(files.report).c_str());
   }
-  if (exit_code != 0) {
+  // Standard error holds only failures, which end the run with status 2.
+  if (exit_code < 0 || exit_code > 2 || (!errors.text.empty() && exit_code != 2)) {
     std::fprintf(stderr, "the run ended with exit code %d\n", exit_code);
+    tolvex::fuzzing::PrintBytes("standard error", errors.text);
     std::abort();
   }
   return 0;

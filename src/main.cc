@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   tolvex::SystemClock clock;
   tolvex::StdoutConsole console;
-  tolvex::Env env{clock, console, tolvex::OwnProgramPath(argc > 0 ? argv[0] : nullptr)};
+  tolvex::StderrConsole errors;
+  tolvex::Env env{clock, console, errors, tolvex::OwnProgramPath(argc > 0 ? argv[0] : nullptr)};
   return tolvex::Run(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), env);
 }

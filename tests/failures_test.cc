@@ -1,6 +1,6 @@
 // Whole runs against the failures a sysop meets: configuration, log and
 // report files that are missing, unreadable, odd or changing underneath the
-// run. Each run must end in order with its exact console text and exit code 0.
+// run. Each run must end in order with its exact console text and exit status.
 // Most runs are in-process with a fixed clock; FIFOs and a log that another
 // process writes meanwhile go through the real program.
 
@@ -118,9 +118,10 @@ TEST(Failures, ConfigurationThatCannotBeOpenedEndsTheRun) {
       const TempDir dir;
       const std::string config = c.config(dir);
       const RunResult result = RunQuietOrNot({"-cfg:" + config}, quiet);
-      EXPECT_EQ(result.exit_code, 0);
-      EXPECT_EQ(result.console,
-                quiet ? "" : Head() + "unable to open configuration file `" + config + "'\r\n");
+      const std::string failure = "unable to open configuration file `" + config + "'\r\n";
+      EXPECT_EQ(result.exit_code, 2);
+      EXPECT_EQ(result.console, quiet ? "" : Head() + failure);
+      EXPECT_EQ(result.errors, quiet ? failure : "");
     }
   }
 }
@@ -131,9 +132,10 @@ TEST(Failures, EmptyConfigurationNeedsTheSourceKey) {
     const TempDir dir;
     const std::string config = dir.Write("tolvex.cfg", "");
     const RunResult result = RunQuietOrNot({"-cfg:" + config}, quiet);
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.console,
-              quiet ? "" : Head() + Loaded(config) + "source log-file is undefined. halting!\r\n");
+    const std::string failure = "source log-file is undefined. halting!\r\n";
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.console, quiet ? "" : Head() + Loaded(config) + failure);
+    EXPECT_EQ(result.errors, quiet ? failure : "");
   }
 
   // With src: the empty configuration leaves every setting at its default.
@@ -175,10 +177,10 @@ TEST(Failures, LogThatCannotBeOpenedEndsTheRun) {
       const std::string source = c.source(dir);
       const std::string config = dir.Write("tolvex.cfg", "source " + source + "\r\n");
       const RunResult result = RunQuietOrNot({"-cfg:" + config}, quiet);
-      EXPECT_EQ(result.exit_code, 0);
-      EXPECT_EQ(
-          result.console,
-          quiet ? "" : Head() + Loaded(config) + "unable to open " + source + ". halting!\r\n");
+      const std::string failure = "unable to open " + source + ". halting!\r\n";
+      EXPECT_EQ(result.exit_code, 2);
+      EXPECT_EQ(result.console, quiet ? "" : Head() + Loaded(config) + failure);
+      EXPECT_EQ(result.errors, quiet ? failure : "");
     }
   }
 }
@@ -209,10 +211,11 @@ TEST(Failures, LogWithoutLinesIsNothingToDo) {
       const std::string config =
           dir.Write("tolvex.cfg", "source " + source + "\r\ndestination " + report + "\r\n");
       const RunResult result = RunQuietOrNot({"-cfg:" + config}, quiet);
-      EXPECT_EQ(result.exit_code, 0);
+      EXPECT_EQ(result.exit_code, 1);
       EXPECT_EQ(
           result.console,
           quiet ? "" : Head() + Loaded(config) + Scanned(source, "0") + std::string(kNothingToDo));
+      EXPECT_EQ(result.errors, "");
       EXPECT_EQ(ReadFileBytes(report), "<missing>") << "nothing tossed creates no report";
     }
   }
@@ -420,7 +423,8 @@ TEST(Failures, ReportThatCannotBeWrittenIsReported) {
       const std::vector<std::string> tree = TreeOf(dir.path());
 
       const RunResult result = RunQuietOrNot({"-cfg:" + config}, quiet);
-      EXPECT_EQ(result.exit_code, 0);
+      EXPECT_EQ(result.exit_code, 2);
+      EXPECT_EQ(result.errors, "") << "the destination messages stay on standard output";
       // The message is the last output of the run: no closing line end.
       EXPECT_EQ(result.console, quiet ? std::string(c.message)
                                       : Head() + Loaded(config) + Scanned(log, "3") +
@@ -450,7 +454,7 @@ TEST(Failures, PermissionDenied) {
     fs::permissions(config, fs::perms::none);
     FixedClock clock;
     const RunResult result = RunTolvex({"-cfg:" + config}, clock);
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, 2);
     EXPECT_EQ(result.console, Head() + "unable to open configuration file `" + config + "'\r\n");
   }
   {
@@ -461,7 +465,7 @@ TEST(Failures, PermissionDenied) {
     const std::string config = dir.Write("tolvex.cfg", "source " + log + "\r\n");
     FixedClock clock;
     const RunResult result = RunTolvex({"-cfg:" + config}, clock);
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, 2);
     EXPECT_EQ(result.console, Head() + Loaded(config) + "unable to open " + log + ". halting!\r\n");
   }
   {
@@ -475,7 +479,7 @@ TEST(Failures, PermissionDenied) {
         dir.Write("tolvex.cfg", "source " + log + "\r\ndestination " + report + "\r\n");
     FixedClock clock;
     const RunResult result = RunTolvex({"-cfg:" + config}, clock);
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, 2);
     EXPECT_EQ(result.console, Head() + Loaded(config) + Scanned(log, "3") + Producing(report) +
                                   std::string(kCannotCreate));
     EXPECT_FALSE(fs::exists(report));
@@ -514,20 +518,22 @@ TEST(Failures, FifoWithoutPeerDoesNotHang) {
     const char* name;
     std::string config;
     std::string console;
+    int exit_code;
   } cases[] = {
       // No writer: read as an empty file.
-      {"configuration", fifo, Loaded(fifo) + "source log-file is undefined. halting!\r\n"},
-      {"log", log_config, Loaded(log_config) + Scanned(fifo, "0") + std::string(kNothingToDo)},
+      {"configuration", fifo, Loaded(fifo) + "source log-file is undefined. halting!\r\n", 2},
+      {"log", log_config, Loaded(log_config) + Scanned(fifo, "0") + std::string(kNothingToDo), 1},
       // No reader: the report cannot be created.
       {"report", report_config,
-       Loaded(report_config) + Scanned(log, "3") + Producing(fifo) + std::string(kCannotCreate)},
+       Loaded(report_config) + Scanned(log, "3") + Producing(fifo) + std::string(kCannotCreate),
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const ProcessResult result =
         RunProgram(TOLVEX_BINARY, {"-cfg:" + c.config, std::string(kWholeLog)});
     ASSERT_FALSE(result.timed_out) << "the run hung on the FIFO";
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, c.exit_code);
     EXPECT_EQ(AfterBanner(result.output), c.console);
   }
 }

@@ -2,7 +2,9 @@
 // case:
 //   args             the command-line arguments, one per line
 //   clock            optional: "YYYY-MM-DD D HH:MM:SS" (D: day of week, 0 = Sunday)
-//   expected.console the whole console output
+//   expected.console the whole console output (standard output)
+//   expected.errors  optional: standard error (else it must stay empty)
+//   expected.exit    optional: the exit status (else 0)
 //   expected.report  optional: the bytes of report.txt after the run
 //   anything else    an input, copied into a fresh directory before the run
 // "@DIR@" in args, in *.cfg and in expected.console stands for that
@@ -119,7 +121,12 @@ TEST_P(GoldenTest, OutputsMatchByteForByte) {
   SaveActual(case_name, "console", ReplaceAll(result.console, work.path(), kDirPlaceholder));
   if (report != "<missing>") SaveActual(case_name, "report", report);
 
-  EXPECT_EQ(result.exit_code, 0);
+  const fs::path exit_file = case_dir / "expected.exit";
+  const int expected_exit =
+      fs::exists(exit_file) ? std::atoi(ReadFileBytes(exit_file.string()).c_str()) : 0;
+  EXPECT_EQ(result.exit_code, expected_exit);
+  const fs::path errors_file = case_dir / "expected.errors";
+  EXPECT_EQ(result.errors, fs::exists(errors_file) ? ReadFileBytes(errors_file.string()) : "");
   const std::string expected_console = ReplaceAll(
       ReadFileBytes((case_dir / "expected.console").string()), kDirPlaceholder, work.path());
   EXPECT_EQ(result.console, expected_console);

@@ -88,7 +88,7 @@ bool ReadKeywords(LineReader& reader, StatEngine& engine) {
     } else if (keyword == "remain-area") {
       AddMask(engine.remainAreas, value);
     } else {
-      engine.out("unknown keyword `" + std::string(keyword_as_written) + "' at line " +
+      engine.out.Failure("unknown keyword `" + std::string(keyword_as_written) + "' at line " +
                  IntToText(number) + "\r\n");
       return false;
     }
@@ -103,7 +103,7 @@ std::unique_ptr<StatEngine> StatEngine::Create(const std::string& config_path, S
   auto engine = std::make_unique<StatEngine>(settings, out, clock);
   const int fd = OpenForReading(config_path);
   if (fd < 0) {
-    out("unable to open configuration file `" + config_path + "'\r\n");
+    out.Failure("unable to open configuration file `" + config_path + "'\r\n");
     return nullptr;
   }
   out("loading configuration from `" + config_path + "'\r\n");
@@ -114,11 +114,11 @@ std::unique_ptr<StatEngine> StatEngine::Create(const std::string& config_path, S
   }
   out("\r\n");
   if (settings.source.empty()) {
-    out("source log-file is undefined. halting!\r\n");
+    out.Failure("source log-file is undefined. halting!\r\n");
     return nullptr;
   }
   if (!engine->OpenLog(settings.source)) {
-    out("unable to open " + settings.source + ". halting!\r\n");
+    out.Failure("unable to open " + settings.source + ". halting!\r\n");
     return nullptr;
   }
   return engine;

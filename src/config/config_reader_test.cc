@@ -42,7 +42,8 @@ class ConfigReaderTest : public ::testing::Test {
   std::string path_;
   Settings settings_;
   StringConsole console_;
-  ConsoleOut out_{console_, settings_.quiet};
+  StringConsole errors_;
+  ConsoleOut out_{console_, errors_, settings_.quiet};
   FixedClock clock_;
 };
 
@@ -75,7 +76,7 @@ TEST_F(ConfigReaderTest, ConfigurationThatCannotBeOpened) {
   }
 }
 
-TEST_F(ConfigReaderTest, EveryFailureWritesItsMessageExactlyAndNothingWhenQuiet) {
+TEST_F(ConfigReaderTest, EveryFailureWritesItsMessageExactlyAndToStandardErrorWhenQuiet) {
   const std::string missing_log = dir_.File("missing.log");
   const std::string long_keyword(300, 'k');
   const std::string long_value(240, 'm');
@@ -129,8 +130,15 @@ TEST_F(ConfigReaderTest, EveryFailureWritesItsMessageExactlyAndNothingWhenQuiet)
       settings_ = Settings();
       settings_.quiet = quiet;
       console_.text.clear();
+      errors_.text.clear();
       EXPECT_EQ(Load(c.config), nullptr) << "config: " << c.config;
       EXPECT_EQ(console_.text, quiet ? "" : Loading() + c.after_loading)
+          << "config: " << c.config << (quiet ? " (quiet)" : "");
+      // Quiet mode drops the empty line but not the failure: that goes to
+      // standard error instead.
+      std::string failure = c.after_loading;
+      if (failure.rfind("\r\n", 0) == 0) failure.erase(0, 2);
+      EXPECT_EQ(errors_.text, quiet ? failure : "")
           << "config: " << c.config << (quiet ? " (quiet)" : "");
     }
   }
@@ -352,14 +360,14 @@ TEST(ConfigReaderRun, EmptyConfigurationWithSourceKeyRuns) {
   const std::string log = dir.Write("toss.log", "");
   FixedClock clock;
   const testing::RunResult result = testing::RunTolvex({"-cfg:" + config, "-src:" + log}, clock);
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 1);  // An empty log: nothing to report.
   const std::string expected_start =
       testing::Banner(NowText(clock)) + "loading configuration from `" + config + "'\r\n\r\n";
   EXPECT_EQ(result.console.substr(0, expected_start.size()), expected_start);
   EXPECT_EQ(result.console.find("halting"), std::string::npos) << result.console;
 }
 
-TEST(ConfigReaderRun, SourceKeyWinsOverTheFileAndQuietSilencesFailures) {
+TEST(ConfigReaderRun, SourceKeyWinsOverTheFileAndQuietMovesFailuresToStandardError) {
   TempDir dir;
   const std::string config = dir.Write("tolvex.cfg", "source /nonexistent/toss.log\r\n");
   const std::string log = dir.Write("toss.log", "");
@@ -367,17 +375,19 @@ TEST(ConfigReaderRun, SourceKeyWinsOverTheFileAndQuietSilencesFailures) {
   const std::string loading = "loading configuration from `" + config + "'\r\n";
 
   testing::RunResult result = testing::RunTolvex({"/cfg:" + config, "-src:" + log}, clock);
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.console.find("halting"), std::string::npos) << result.console;
 
   result = testing::RunTolvex({"-cfg:" + config}, clock);
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(result.console, testing::Banner(NowText(clock)) + loading +
                                 "\r\nunable to open /nonexistent/toss.log. halting!\r\n");
+  EXPECT_EQ(result.errors, "");
 
   result = testing::RunTolvex({"-cfg:" + config, "-quiet"}, clock);
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(result.console, "");
+  EXPECT_EQ(result.errors, "unable to open /nonexistent/toss.log. halting!\r\n");
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ bool CheckValue(std::string_view value, std::string_view tmpl, std::int32_t line
   for (int i = 1; i <= alternatives; ++i) {
     if (first == LowerText(NthWord(i, tmpl, kSlash))) return true;
   }
-  out("expected `<" + std::string(tmpl) + ">, found `" + std::string(value) + "' at line " +
+  out.Failure("expected `<" + std::string(tmpl) + ">, found `" + std::string(value) + "' at line " +
       IntToText(line_number) + "\r\n");
   return false;
 }

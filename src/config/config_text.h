@@ -23,7 +23,7 @@ std::string_view ValueText(std::string_view line, int n);
 
 /// Whether the first word of `value`, lower-cased, is one of the "/"-separated
 /// alternatives of `tmpl`, lower-cased. When none is, writes the "expected"
-/// message naming the line and gives false.
+/// failure naming the line and gives false.
 bool CheckValue(std::string_view value, std::string_view tmpl, std::int32_t line_number,
                 const ConsoleOut& out);
 

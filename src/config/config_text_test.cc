@@ -50,8 +50,9 @@ TEST(CheckValue, ComparesTheFirstWordWithEachAlternativeIgnoringCase) {
   };
   for (const Case& c : cases) {
     testing::StringConsole console;
+    testing::StringConsole errors;
     const bool quiet = false;
-    const ConsoleOut out(console, quiet);
+    const ConsoleOut out(console, errors, quiet);
     EXPECT_EQ(CheckValue(c.value, c.tmpl, 7, out), c.passes)
         << "value: '" << c.value << "' " << c.tmpl;
     const std::string message = c.passes ? ""

@@ -72,8 +72,8 @@ KeysOutcome ReadKeys(const std::vector<std::string>& parameters, Settings& setti
       for (std::string_view line : kHelpText) out(std::string(line) + "\r\n");
       return KeysOutcome::kHelpShown;
     } else {
-      out("unknown key `" + std::string(key) + "'. halting!\r\n");
-      out("use -h key for help!\r\n");
+      out.Failure("unknown key `" + std::string(key) + "'. halting!\r\n");
+      out.Failure("use -h key for help!\r\n");
       return KeysOutcome::kUnknownKey;
     }
   }

@@ -26,15 +26,18 @@ struct KeysResult {
   KeysOutcome outcome;
   Settings settings;
   std::string console;
+  std::string errors;
 };
 
 KeysResult ReadArgs(const std::vector<std::string>& args) {
   FixedClock clock;
   StringConsole console;
+  StringConsole errors;
   KeysResult result;
-  const ConsoleOut out(console, result.settings.quiet);
+  const ConsoleOut out(console, errors, result.settings.quiet);
   result.outcome = ReadKeys(SplitParameters(args), result.settings, clock, out);
   result.console = console.text;
+  result.errors = errors.text;
   return result;
 }
 
@@ -164,10 +167,17 @@ TEST(ReadKeys, StopsAtTheFirstKeyThatEndsTheRun) {
 }
 
 TEST(ReadKeys, QuietActsFromWhereItStands) {
-  EXPECT_EQ(ReadArgs({"-quiet", "-x"}).console, "");
-  EXPECT_EQ(ReadArgs({"-quiet", "-h"}).console, "");
-  EXPECT_EQ(ReadArgs({"-x", "-quiet"}).console,
-            "unknown key `x'. halting!\r\nuse -h key for help!\r\n");
+  const std::string unknown = "unknown key `x'. halting!\r\nuse -h key for help!\r\n";
+  // Quiet hides the help, but moves a failure to standard error.
+  const KeysResult quiet_x = ReadArgs({"-quiet", "-x"});
+  EXPECT_EQ(quiet_x.console, "");
+  EXPECT_EQ(quiet_x.errors, unknown);
+  const KeysResult quiet_h = ReadArgs({"-quiet", "-h"});
+  EXPECT_EQ(quiet_h.console, "");
+  EXPECT_EQ(quiet_h.errors, "");
+  const KeysResult x_quiet = ReadArgs({"-x", "-quiet"});
+  EXPECT_EQ(x_quiet.console, unknown);
+  EXPECT_EQ(x_quiet.errors, "");
 }
 
 TEST(ReadKeys, LongParameterIsCutBeforeItIsRead) {

@@ -8,4 +8,8 @@ void ConsoleOut::operator()(std::string_view text) const {
   if (!quiet_) console_.Write(CutText(text));
 }
 
+void ConsoleOut::Failure(std::string_view text) const {
+  (quiet_ ? errors_ : console_).Write(CutText(text));
+}
+
 }  // namespace tolvex

@@ -5,8 +5,8 @@
 
 namespace tolvex {
 
-/// Standard output as a byte sink. Write gives false when the bytes could not
-/// all be written.
+/// Standard output (or standard error) as a byte sink. Write gives false when
+/// the bytes could not all be written.
 class Console {
  public:
   virtual ~Console() = default;
@@ -17,15 +17,22 @@ class Console {
 /// it is cut at 255 bytes; it carries its own CR LF.
 class ConsoleOut {
  public:
-  ConsoleOut(Console& console, const bool& quiet) : console_(console), quiet_(quiet) {}
+  ConsoleOut(Console& console, Console& errors, const bool& quiet)
+      : console_(console), errors_(errors), quiet_(quiet) {}
 
+  /// A progress or help message: standard output, nothing in quiet mode.
   void operator()(std::string_view text) const;
+
+  /// A message that tells why the run fails: standard output as any other,
+  /// but in quiet mode standard error, so that quiet never hides a failure.
+  void Failure(std::string_view text) const;
 
   /// The console itself, for the few messages that quiet mode must not hide.
   Console& raw() const { return console_; }
 
  private:
   Console& console_;
+  Console& errors_;
   const bool& quiet_;  // Read at every call: -quiet acts from where it stands.
 };
 

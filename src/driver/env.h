@@ -8,11 +8,12 @@
 
 namespace tolvex {
 
-/// What a run needs of the world outside: the local clock, standard output and
-/// the full path of the program's own file.
+/// What a run needs of the world outside: the local clock, standard output,
+/// standard error and the full path of the program's own file.
 struct Env {
   Clock& clock;
   Console& console;
+  Console& errors;  // Only failures that quiet mode keeps from standard output.
   std::string program_path;
 };
 

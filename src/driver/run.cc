@@ -11,7 +11,7 @@ namespace tolvex {
 namespace {
 
 // Added to today 23:00:00 to make the default end: later than every moment of
-// the day, as a wrapping 32-bit sum.
+// the day, as a wrapping 32-bit sum of the packed date and time.
 constexpr std::int32_t kDefaultEndRaise = 10000000;
 constexpr std::int32_t kDefaultStartDays = 3650;
 
@@ -19,8 +19,15 @@ constexpr std::int32_t kDefaultStartDays = 3650;
 
 int Run(const std::vector<std::string>& args, Env& env) {
   Settings settings;
-  const ConsoleOut out(env.console, settings.quiet);
-  if (ReadKeys(SplitParameters(args), settings, env.clock, out) != KeysOutcome::kRun) return 0;
+  const ConsoleOut out(env.console, env.errors, settings.quiet);
+  switch (ReadKeys(SplitParameters(args), settings, env.clock, out)) {
+    case KeysOutcome::kRun:
+      break;
+    case KeysOutcome::kHelpShown:
+      return kExitDone;
+    case KeysOutcome::kUnknownKey:
+      return kExitFailed;
+  }
 
   out("Tolvex ver.1.5, quelta-tosser/2 statistic tool\r\n");
   out("totaly based on Halvorn v0.3 sources\r\n");
@@ -34,11 +41,17 @@ int Run(const std::vector<std::string>& args, Env& env) {
 
   const std::string config_path = ConfigPath(settings.configFile, env.program_path);
   std::unique_ptr<StatEngine> engine = StatEngine::Create(config_path, settings, out, env.clock);
-  if (engine) {
-    engine->Scan();
-    engine->Report();
+  if (!engine) return kExitFailed;
+  engine->Scan();
+  switch (engine->Report()) {
+    case ReportOutcome::kWritten:
+      return kExitDone;
+    case ReportOutcome::kNothingToDo:
+      return kExitNothing;
+    case ReportOutcome::kFailed:
+      break;
   }
-  return 0;
+  return kExitFailed;
 }
 
 }  // namespace tolvex

@@ -1,20 +1,21 @@
 #include "driver/run.h"
 
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "testing/fakes.h"
+#include "testing/process.h"
 
 namespace tolvex {
 namespace {
 
 using testing::Banner;
 using testing::FixedClock;
+using testing::ProcessOptions;
+using testing::ProcessResult;
+using testing::RunProgram;
 using testing::RunResult;
 using testing::RunTolvex;
 using testing::TempDir;
@@ -55,6 +56,7 @@ TEST(Run, HelpText) {
     FixedClock clock;
     const RunResult r = RunTolvex(args, clock);
     EXPECT_EQ(r.console, kHelp) << Describe(args);
+    EXPECT_EQ(r.errors, "") << Describe(args);
     EXPECT_EQ(r.exit_code, 0) << Describe(args);
   }
 }
@@ -81,7 +83,8 @@ TEST(Run, UnknownKey) {
     FixedClock clock;
     const RunResult r = RunTolvex(c.args, clock);
     EXPECT_EQ(r.console, UnknownKey(c.shown)) << Describe(c.args);
-    EXPECT_EQ(r.exit_code, 0) << Describe(c.args);
+    EXPECT_EQ(r.errors, "") << Describe(c.args);
+    EXPECT_EQ(r.exit_code, 2) << Describe(c.args);
   }
 }
 
@@ -91,18 +94,111 @@ TEST(Run, UnknownLongKeyIsCutWithItsMessage) {
   FixedClock clock;
   const RunResult r = RunTolvex({"-" + std::string(300, 'k')}, clock);
   EXPECT_EQ(r.console, "unknown key `" + std::string(242, 'k') + "use -h key for help!\r\n");
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 2);
 }
 
-TEST(Run, QuietBeforeTheKeySilencesIt) {
-  // The help, an unknown key, and a configuration that cannot be opened.
-  for (const Args& args : {Args{"-quiet", "-h"}, Args{"/QUIET", "-x"}, Args{"-quiet"},
-                           Args{"quiet", "-cfg:/nonexistent/x.cfg"}, Args{"-cfg:", "-Quiet"}}) {
+// Every way a run can end, with and without -quiet: the exit status and the
+// bytes of standard output and standard error. Quiet mode moves the failures
+// it would drop to standard error; the destination messages and a report on
+// standard output stay where they are.
+TEST(Run, EveryOutcomeHasItsStatusAndStreams) {
+  TempDir dir;
+  const std::string summary_log = dir.Write("tosser.log",
+                                            "01/12/98 10:00:00 M-STAT: 1 pkt tossed, 12 msgs\r\n"
+                                            "01/12/98 10:00:00 0 personal, 0 dupes\r\n"
+                                            "01/12/98 10:00:00 toss time: 1.00 sec 5Kb\r\n");
+  const std::string empty_log = dir.Write("empty.log", "");
+  const auto config = [&](const std::string& name, const std::string& text) {
+    return dir.Write(name, text);
+  };
+  const std::string good = config("good.cfg", "source " + summary_log + "\r\n");
+  const std::string empty = config("empty.cfg", "source " + empty_log + "\r\n");
+  const std::string bad_value = config("value.cfg", "links-stat maybe\r\n");
+  const std::string bad_keyword = config("keyword.cfg", "colour blue\r\n");
+  const std::string no_source = config("nosource.cfg", "# nothing\r\n");
+  const std::string no_log = config("nolog.cfg", "source /nonexistent/tosser.log\r\n");
+  const std::string report = dir.File("report.txt");
+  const std::string missing = dir.File("missing/report.txt");
+
+  const std::string head = Banner(kNow);
+  const auto loaded = [](const std::string& cfg) {
+    return "loading configuration from `" + cfg + "'\r\n";
+  };
+  const auto scanned = [&](const std::string& log, const char* lines) {
+    return loaded(good) + "\r\nscanning `" + log + "'...\r\n " + lines + " line(s) found.\r\n\r\n";
+  };
+  const std::string cannot_open = "unable to open configuration file `/nonexistent/x.cfg'\r\n";
+  const std::string bad_value_text = "expected `<Yes/No>, found `maybe' at line 1\r\n";
+  const std::string bad_keyword_text = "unknown keyword `colour' at line 1\r\n";
+  const std::string no_source_text = "source log-file is undefined. halting!\r\n";
+  const std::string no_log_text = "unable to open /nonexistent/tosser.log. halting!\r\n";
+  const std::string nothing = "Nothing to do..\r\n\r\n";
+  const std::string cannot_create = "unable to create destination file!\r\n";
+  const std::string cannot_write = "unable to write destination file!\r\n";
+  const std::string scanned_empty =
+      loaded(empty) + "\r\nscanning `" + empty_log + "'...\r\n 0 line(s) found.\r\n\r\n";
+  // The report goes to a file first; on standard output it is the same bytes.
+  const std::string to_file = scanned(summary_log, "3") + "producing `" + report + "'...\r\n\r\n";
+
+  const struct {
+    const char* what;
+    Args args;
+    int exit_code;
+    std::string out;
+    std::string err;
+  } rows[] = {
+      {"report to a file", {"-cfg:" + good, "-out:" + report}, 0, head + to_file, ""},
+      {"report to a file, quiet", {"-quiet", "-cfg:" + good, "-out:" + report}, 0, "", ""},
+      {"help", {"-h"}, 0, kHelp, ""},
+      {"help, quiet", {"-quiet", "-h"}, 0, "", ""},
+      {"nothing to do", {"-cfg:" + empty}, 1, head + scanned_empty + nothing, ""},
+      {"nothing to do, quiet", {"-quiet", "-cfg:" + empty}, 1, "", ""},
+      {"unknown key", {"-x"}, 2, UnknownKey("x"), ""},
+      {"unknown key, quiet", {"-quiet", "-x"}, 2, "", UnknownKey("x")},
+      {"unknown key before quiet", {"-x", "-quiet"}, 2, UnknownKey("x"), ""},
+      {"configuration missing", {"-cfg:/nonexistent/x.cfg"}, 2, head + cannot_open, ""},
+      {"configuration missing, quiet", {"-quiet", "-cfg:/nonexistent/x.cfg"}, 2, "", cannot_open},
+      {"bad value", {"-cfg:" + bad_value}, 2, head + loaded(bad_value) + bad_value_text, ""},
+      {"bad value, quiet", {"-cfg:" + bad_value, "-quiet"}, 2, "", bad_value_text},
+      {"bad keyword", {"-cfg:" + bad_keyword}, 2, head + loaded(bad_keyword) + bad_keyword_text,
+       ""},
+      {"bad keyword, quiet", {"-quiet", "-cfg:" + bad_keyword}, 2, "", bad_keyword_text},
+      {"source undefined", {"-cfg:" + no_source}, 2,
+       head + loaded(no_source) + "\r\n" + no_source_text, ""},
+      {"source undefined, quiet", {"-quiet", "-cfg:" + no_source}, 2, "", no_source_text},
+      {"log missing", {"-cfg:" + no_log}, 2, head + loaded(no_log) + "\r\n" + no_log_text, ""},
+      {"log missing, quiet", {"-quiet", "-cfg:" + no_log}, 2, "", no_log_text},
+      {"destination not created", {"-cfg:" + good, "-out:" + missing}, 2,
+       head + scanned(summary_log, "3") + "producing `" + missing + "'...\r\n" + cannot_create, ""},
+      {"destination not created, quiet", {"-quiet", "-cfg:" + good, "-out:" + missing}, 2,
+       cannot_create, ""},
+      {"destination not written", {"-cfg:" + good, "-out:/dev/full"}, 2,
+       head + scanned(summary_log, "3") + "producing `/dev/full'...\r\n" + cannot_write, ""},
+      {"destination not written, quiet", {"-quiet", "-cfg:" + good, "-out:/dev/full"}, 2,
+       cannot_write, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
     FixedClock clock;
-    const RunResult r = RunTolvex(args, clock);
-    EXPECT_EQ(r.console, "") << Describe(args);
-    EXPECT_EQ(r.exit_code, 0) << Describe(args);
+    const RunResult r = RunTolvex(row.args, clock);
+    EXPECT_EQ(r.exit_code, row.exit_code);
+    EXPECT_EQ(r.console, row.out);
+    EXPECT_EQ(r.errors, row.err);
   }
+
+  // The report on standard output, also in quiet mode.
+  FixedClock clock;
+  ASSERT_EQ(RunTolvex({"-cfg:" + good, "-out:" + report}, clock).exit_code, 0);
+  const std::string report_bytes = testing::ReadFileBytes(report);
+  ASSERT_NE(report_bytes.find(" tossed "), std::string::npos) << report_bytes;
+  const RunResult to_stdout = RunTolvex({"-cfg:" + good}, clock);
+  EXPECT_EQ(to_stdout.exit_code, 0);
+  EXPECT_EQ(to_stdout.console, head + scanned(summary_log, "3") + "producing statistic ...\r\n" +
+                                   report_bytes + "\r\n");
+  const RunResult quiet_stdout = RunTolvex({"-cfg:" + good, "-quiet"}, clock);
+  EXPECT_EQ(quiet_stdout.exit_code, 0);
+  EXPECT_EQ(quiet_stdout.console, report_bytes);
+  EXPECT_EQ(quiet_stdout.errors, "");
 }
 
 TEST(Run, ConfigurationThatCannotBeOpened) {
@@ -127,7 +223,7 @@ TEST(Run, ConfigurationThatCannotBeOpened) {
     const RunResult r = RunTolvex(c.args, clock, program);
     EXPECT_EQ(r.console, Banner(kNow) + "unable to open configuration file `" + c.path + "'\r\n")
         << Describe(c.args);
-    EXPECT_EQ(r.exit_code, 0) << Describe(c.args);
+    EXPECT_EQ(r.exit_code, 2) << Describe(c.args);
   }
 }
 
@@ -159,7 +255,7 @@ class PeriodRun : public ::testing::Test {
   std::string Run(const Args& args) {
     FixedClock clock({2000, 3, 15, 3}, {12, 0, 0});
     const RunResult r = RunTolvex(args, clock, dir_.File("tolvex"));
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 1);  // No summary: nothing to report.
     return r.console;
   }
 
@@ -188,51 +284,78 @@ TEST_F(PeriodRun, BoundsFromKeysAreUsedUnchanged) {
   EXPECT_EQ(console, "");
 }
 
-// The real program, as a shell would start it.
-struct BinaryResult {
-  int exit_code = -1;
-  std::string output;
-};
-
-BinaryResult RunBinary(const std::string& args) {
-  const std::string command = std::string("'") + TOLVEX_BINARY + "' " + args + " </dev/null";
-  BinaryResult result;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  return result;
-}
-
-TEST(Binary, KeysThatEndTheRunAtOnce) {
+// The real program, as a shell would start it: what cron and scripts see.
+TEST(Binary, ExitStatusAndStreams) {
   const struct {
-    const char* args;
-    std::string output;
+    Args args;
+    int exit_code;
+    std::string out;
+    std::string err;
   } cases[] = {
-      {"-h", kHelp},
-      {"-h -quiet", kHelp},
-      {"-quiet -h", ""},
-      {"-x", UnknownKey("x")},
-      {"'\"-My Key\"'", UnknownKey("My Key")},
+      {{"-h"}, 0, kHelp, ""},
+      {{"-h", "-quiet"}, 0, kHelp, ""},
+      {{"-quiet", "-h"}, 0, "", ""},
+      {{"-x"}, 2, UnknownKey("x"), ""},
+      {{"-quiet", "-x"}, 2, "", UnknownKey("x")},
+      {{"\"-My Key\""}, 2, UnknownKey("My Key"), ""},
+      {{"-quiet", "-cfg:/nonexistent/x.cfg"},
+       2,
+       "",
+       "unable to open configuration file `/nonexistent/x.cfg'\r\n"},
   };
   for (const auto& c : cases) {
-    const BinaryResult r = RunBinary(c.args);
-    EXPECT_EQ(r.output, c.output) << c.args;
-    EXPECT_EQ(r.exit_code, 0) << c.args;
+    const ProcessResult r = RunProgram(TOLVEX_BINARY, c.args);
+    EXPECT_EQ(r.output, c.out) << Describe(c.args);
+    EXPECT_EQ(r.errors, c.err) << Describe(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << Describe(c.args);
   }
 }
 
 TEST(Binary, ConfigurationLiesBesideTheProgram) {
   const std::string dir = std::filesystem::canonical(TOLVEX_BINARY).parent_path().string();
-  const BinaryResult r = RunBinary("-cfg:no-such-tolvex.cfg");
+  const ProcessResult r = RunProgram(TOLVEX_BINARY, {"-cfg:no-such-tolvex.cfg"});
   const std::string tail = "unable to open configuration file `" + dir + "/no-such-tolvex.cfg'\r\n";
   ASSERT_GE(r.output.size(), tail.size()) << r.output;
   EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail);
   EXPECT_EQ(r.output.rfind("Tolvex ver.1.5, quelta-tosser/2 statistic tool\r\n", 0), 0u);
+  EXPECT_EQ(r.exit_code, 2);
+}
+
+// Standard output may be a non-blocking pipe (some supervisors hand one
+// out); a full pipe then answers "try again", and the report must wait for
+// its reader instead of ending there.
+TEST(Binary, ReportWaitsForANonBlockingPipe) {
+  constexpr int kAreas = 3000;
+  TempDir dir;
+  std::string log = "01/12/98 10:00:00 E-STAT: \r\n";
+  for (int i = 0; i < kAreas; ++i) {
+    log += "01/12/98 10:00:00  area." + std::to_string(i) + ", 1/2, 0, 0, 1000\r\n";
+  }
+  log +=
+      "01/12/98 10:00:00 M-STAT: 1 pkt tossed, 12 msgs\r\n"
+      "01/12/98 10:00:00 0 personal\r\n"
+      "01/12/98 10:00:00 toss time: 1.00 sec 5Kb\r\n";
+  const std::string log_path = dir.Write("tosser.log", log);
+  const std::string config = dir.Write("tolvex.cfg", "source " + log_path + "\r\n");
+
+  ProcessOptions options;
+  options.nonblocking_output = true;
+  options.reader_delay_millis = 500;
+  const ProcessResult r = RunProgram(TOLVEX_BINARY, {"-cfg:" + config, "-ps:99999"}, options);
+  ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.errors, "");
+  ASSERT_GT(r.output.size(), 200000u);
+  // Every area row, the total, the footer and the closing empty lines.
+  std::size_t rows = 0;
+  for (std::size_t at = r.output.find("\r\n area."); at != std::string::npos;
+       at = r.output.find("\r\n area.", at + 1)) {
+    ++rows;
+  }
+  EXPECT_EQ(rows, static_cast<std::size_t>(kAreas));
+  EXPECT_NE(r.output.find(" total area(s): 3000 "), std::string::npos);
+  EXPECT_NE(r.output.rfind(" \x04 started at "), std::string::npos);
+  EXPECT_TRUE(r.output.ends_with("\r\n\r\n\r\n"));
 }
 
 }  // namespace

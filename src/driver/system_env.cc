@@ -32,6 +32,8 @@ ClockTime SystemClock::CurrentTime() {
 
 bool StdoutConsole::Write(std::string_view bytes) { return WriteAll(STDOUT_FILENO, bytes); }
 
+bool StderrConsole::Write(std::string_view bytes) { return WriteAll(STDERR_FILENO, bytes); }
+
 std::string OwnProgramPath(const char* argv0) {
   std::vector<char> buffer(4096);
   const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());

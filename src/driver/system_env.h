@@ -21,6 +21,12 @@ class StdoutConsole : public Console {
   bool Write(std::string_view bytes) override;
 };
 
+/// Standard error, unbuffered.
+class StderrConsole : public Console {
+ public:
+  bool Write(std::string_view bytes) override;
+};
+
 /// The full path of the running program from /proc/self/exe, or `argv0` when
 /// the system does not tell.
 std::string OwnProgramPath(const char* argv0);

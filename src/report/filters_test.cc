@@ -185,7 +185,8 @@ class FilterTest : public ::testing::Test {
  protected:
   Settings settings_;
   testing::StringConsole console_;
-  ConsoleOut out_{console_, settings_.quiet};
+  testing::StringConsole errors_;
+  ConsoleOut out_{console_, errors_, settings_.quiet};
   testing::FixedClock clock_;
   StatEngine engine_{settings_, out_, clock_};
 };

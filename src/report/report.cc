@@ -45,39 +45,56 @@ int CreateReportFile(const std::string& path, const StatEngine& engine) {
 }
 
 // "45.67": hundredths of a second with at least one digit before the point.
-std::string TossTimeText(std::int32_t toss_time) {
+std::string TossTimeText(std::int64_t toss_time) {
   std::string text = IntToText(toss_time);
   while (text.size() < 3) text.insert(text.begin(), '0');
   text.insert(text.size() - 2, 1, '.');
   return text;
 }
 
-// round(100 * amount / toss_time), a half away from zero, without overflow.
-std::int64_t AverageSpeed(std::int32_t amount, std::int32_t toss_time) {
-  const std::int64_t num = std::int64_t{100} * amount;
-  const std::int64_t den = toss_time;
-  const std::int64_t abs_num = num < 0 ? -num : num;
-  const std::int64_t abs_den = den < 0 ? -den : den;
-  const std::int64_t rounded = (2 * abs_num + abs_den) / (2 * abs_den);
+// 100 * a 64-bit sum needs more than 64 bits, and so may the quotient by a
+// toss time under one second.
+__extension__ using Wide = __int128;
+
+// round(100 * amount / toss_time), a half away from zero, exactly.
+Wide AverageSpeed(std::int64_t amount, std::int64_t toss_time) {
+  const Wide num = Wide{100} * amount;
+  const Wide den = toss_time;
+  const Wide abs_num = num < 0 ? -num : num;
+  const Wide abs_den = den < 0 ? -den : den;
+  const Wide rounded = (2 * abs_num + abs_den) / (2 * abs_den);
   return (num < 0) != (den < 0) ? -rounded : rounded;
 }
 
-std::string SpeedLine(std::string_view label, std::int64_t kb, std::int64_t msgs) {
+// Grouped decimal digits of a wide number: "-1,234".
+std::string WideToGroupedText(Wide n) {
+  std::string digits;
+  const bool negative = n < 0;
+  do {
+    const int digit = static_cast<int>(n % 10);
+    digits.insert(digits.begin(), static_cast<char>('0' + (digit < 0 ? -digit : digit)));
+    n /= 10;
+  } while (n != 0);
+  if (negative) digits.insert(digits.begin(), '-');
+  return GroupThousands(digits);
+}
+
+std::string SpeedLine(std::string_view label, Wide kb, Wide msgs) {
   return " " + PadRight(label, '.', kSpeedLabelWidth) +
-         PadLeft(" " + IntToGroupedText(kb) + " Kb/s, " + IntToGroupedText(msgs) + " ", '.',
+         PadLeft(" " + WideToGroupedText(kb) + " Kb/s, " + WideToGroupedText(msgs) + " ", '.',
                  kSpeedCellWidth) +
          "msgs/sec";
 }
 
 void WriteOverall(const StatEngine& e, ReportOutput& report) {
-  const auto row = [&](std::string_view label, std::int32_t value) {
+  const auto row = [&](std::string_view label, std::int64_t value) {
     report.Line(TableLine(label, '.', {InnerCount(value)}, "message(s)"));
   };
   row("tossed ", e.tossed);
   row("sent ", e.sent);
   const struct {
     std::string_view label;
-    std::int32_t value;
+    std::int64_t value;
   } optional_rows[] = {{"dupes ", e.dupes},       {"bad ", e.bad},         {"personal ", e.personal},
                        {"exported ", e.exported}, {"netmail ", e.netmail}, {"areafix ", e.areafix}};
   for (const auto& r : optional_rows) {
@@ -97,11 +114,11 @@ bool StatEngine::IsLogFile(const struct stat& st) const {
   return log_fd_ >= 0 && st.st_dev == log_dev_ && st.st_ino == log_ino_;
 }
 
-void StatEngine::Report() {
+ReportOutcome StatEngine::Report() {
   if (tossed == 0) {
     out("Nothing to do..\r\n");
     out("\r\n");
-    return;
+    return ReportOutcome::kNothingToDo;
   }
   const bool to_stdout = settings.destination.empty();
   out(to_stdout ? std::string("producing statistic ...\r\n")
@@ -114,7 +131,7 @@ void StatEngine::Report() {
     const int fd = CreateReportFile(settings.destination, *this);
     if (fd < 0) {
       out.raw().Write("unable to create destination file!\r\n");
-      return;
+      return ReportOutcome::kFailed;
     }
     report = std::make_unique<ReportOutput>(fd);
   }
@@ -142,9 +159,10 @@ void StatEngine::Report() {
   // nothing else: standard output that failed the report gets the message too.
   if (!written) {
     out.raw().Write("unable to write destination file!\r\n");
-    return;
+    return ReportOutcome::kFailed;
   }
   out("\r\n");
+  return ReportOutcome::kWritten;
 }
 
 }  // namespace tolvex

@@ -109,6 +109,35 @@ TEST(ReportOverall, TossTimeAndAverageSpeeds) {
   }
 }
 
+// A sum that 32 bits would wrap to 0 is still a report; only a sum of
+// exactly 0 is nothing to do. Negative sums are printed as they are.
+TEST(ReportOverall, NothingToDoOnlyWhenTossedIsExactlyZero) {
+  const struct {
+    std::vector<const char*> tossed;
+    int exit_code;
+    const char* row;  // nullptr: nothing to do.
+  } kCases[] = {
+      {{"2147483647", "2147483647", "2"}, 0,
+       " tossed ........................................ 4,294,967,296 message(s)"},
+      {{"5", "-5"}, 1, nullptr},
+      {{"-3"}, 0, " tossed .............................................. -3 message(s)"},
+  };
+  for (const auto& c : kCases) {
+    std::string log;
+    for (const char* tossed : c.tossed) log += SummaryLog(tossed, "1.00", "1");
+    const RunFiles files(log);
+    FixedClock clock;
+    const RunResult result = RunTolvex(files.Args("", /*quiet=*/true), clock);
+    SCOPED_TRACE(log);
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    if (c.row == nullptr) {
+      EXPECT_EQ(result.console, "");
+    } else {
+      EXPECT_TRUE(HasLine(result.console, c.row)) << result.console;
+    }
+  }
+}
+
 TEST(ReportOverall, TwelveCharacterCountMakesTheRowTwoLonger) {
   const std::string report = ReportOf(SummaryLog("12345678", "1.00", "1"));
   EXPECT_TRUE(
@@ -127,7 +156,8 @@ constexpr std::string_view kCannotCreate = "unable to create destination file!\r
 constexpr std::string_view kCannotWrite = "unable to write destination file!\r\n";
 
 // Runs with the destination in both modes: the message ends the console
-// (alone in quiet mode), the log keeps its bytes and the exit code is 0.
+// (alone in quiet mode, and still on standard output), the log keeps its
+// bytes and the exit status is 2.
 void ExpectDestinationFails(const RunFiles& files, const std::string& destination,
                             std::string_view message) {
   const std::string log_bytes = ReadFileBytes(files.log_path);
@@ -135,7 +165,8 @@ void ExpectDestinationFails(const RunFiles& files, const std::string& destinatio
     SCOPED_TRACE(quiet ? "quiet" : "not quiet");
     FixedClock clock;
     const RunResult result = RunTolvex(files.Args(destination, quiet), clock);
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.errors, "");
     EXPECT_EQ(result.console, quiet
                                   ? std::string(message)
                                   : ConsoleBeforeCreate(files, destination) + std::string(message));
@@ -204,8 +235,9 @@ TEST(ReportFile, FailedStandardOutputEndsTheReportWithTheMessage) {
   const RunFiles files(SummaryLog("5", "1.00", "1"));
   FixedClock clock;
   RefusesReportConsole console;
-  Env env{clock, console, "/nonexistent/tolvex"};
-  EXPECT_EQ(tolvex::Run(files.Args("", /*quiet=*/false), env), 0);
+  testing::StringConsole errors;
+  Env env{clock, console, errors, "/nonexistent/tolvex"};
+  EXPECT_EQ(tolvex::Run(files.Args("", /*quiet=*/false), env), 2);
   // No closing empty line after the failed report.
   EXPECT_EQ(console.text, Banner(kNow) + "loading configuration from `" + files.cfg +
                               "'\r\n\r\nscanning `" + files.log_path +

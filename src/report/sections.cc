@@ -35,9 +35,9 @@ void WriteLinksSection(StatEngine& engine, ReportOutput& report) {
   report.Line("");
   report.Line(TableLine(" * links ", ' ', {" in (s) ", " out (s)"}));
   report.Line("");
-  std::int32_t count = 0;
-  std::int32_t bytes_in = 0;
-  std::int32_t bytes_out = 0;
+  std::int64_t count = 0;
+  std::int64_t bytes_in = 0;
+  std::int64_t bytes_out = 0;
   engine.links.ForEach([&](const LinkStat& link) {
     if (!engine.LinkPasses(link.address())) return;
     report.Line(TableLine(AddressText(link) + " ", '.',
@@ -71,10 +71,10 @@ void WriteAreasSection(StatEngine& engine, ReportOutput& report) {
     walk = engine.sortedAreas.get();
   }
 
-  std::int32_t count = 0;
-  std::int32_t bytes_in = 0;
-  std::int32_t msgs_in = 0;
-  std::int32_t msgs_out = 0;
+  std::int64_t count = 0;
+  std::int64_t bytes_in = 0;
+  std::int64_t msgs_in = 0;
+  std::int64_t msgs_out = 0;
   std::int32_t position = 0;
   walk->ForEach([&](const AreaStat& area) {
     ++position;  // Areas that fail the filter take up positions too.
@@ -100,8 +100,8 @@ void WriteBadAndDupesSection(StatEngine& engine, ReportOutput& report) {
   report.Line("");
   report.Line(TableLine(" * areas [bad and/or dupes] ", ' ', {" bad(m) ", " dupes(m)"}));
   report.Line("");
-  std::int32_t bad = 0;
-  std::int32_t dupes = 0;
+  std::int64_t bad = 0;
+  std::int64_t dupes = 0;
   engine.areas.ForEach([&](const AreaStat& area) {
     if (!qualifies(area)) return;
     report.Line(TableLine(AreaLabel(area), '.', {InnerCount(area.bad), LastCount(area.dupes)}));

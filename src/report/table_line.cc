@@ -13,11 +13,11 @@ std::string TableLine(std::string_view label, char fill,
   return line;
 }
 
-std::string InnerCount(std::int32_t value) { return " " + IntToGroupedText(value) + " "; }
+std::string InnerCount(std::int64_t value) { return " " + IntToGroupedText(value) + " "; }
 
-std::string LastCount(std::int32_t value) { return " " + IntToGroupedText(value); }
+std::string LastCount(std::int64_t value) { return " " + IntToGroupedText(value); }
 
-std::string SizeText(std::int32_t value, bool last_column) {
+std::string SizeText(std::int64_t value, bool last_column) {
   constexpr std::size_t kWidest = 7;
   std::string t = IntToGroupedText(value);
   if (t.size() > kWidest) t = IntToGroupedText(value / 1024) + "k";

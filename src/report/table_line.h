@@ -20,13 +20,13 @@ std::string TableLine(std::string_view label, char fill,
                       std::initializer_list<std::string_view> cells, std::string_view unit = {});
 
 /// A blank, the grouped number and a blank.
-std::string InnerCount(std::int32_t value);
+std::string InnerCount(std::int64_t value);
 /// A blank and the grouped number.
-std::string LastCount(std::int32_t value);
+std::string LastCount(std::int64_t value);
 
 /// The 10-character text of a byte count: plain up to 7 characters, else
 /// whole kilobytes ("976k"), else whole megabytes ("97m"), point-filled.
-std::string SizeText(std::int32_t value, bool last_column);
+std::string SizeText(std::int64_t value, bool last_column);
 
 }  // namespace tolvex
 

@@ -13,7 +13,7 @@ TEST(SizeText, StepsFromBytesToKilobytesToMegabytes) {
   constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
   const struct {
-    std::int32_t value;
+    std::int64_t value;
     const char* inner;
     const char* last;
   } kCases[] = {
@@ -29,6 +29,10 @@ TEST(SizeText, StepsFromBytesToKilobytesToMegabytes) {
       {-99999, ". -99,999 ", ".. -99,999"},
       {-100000, ".... -97k ", "..... -97k"},
       {kMin, ". -2,048m ", ".. -2,048m"},
+      // Sums past 32 bits keep the steps; a wider text widens the cell.
+      {4000000000, ".. 3,814m ", "... 3,814m"},
+      {std::int64_t{1} << 50, " 1,073,741,824m ", " 1,073,741,824m"},
+      {std::numeric_limits<std::int64_t>::min(), " -8,796,093,022,208m ", " -8,796,093,022,208m"},
       // clang-format on
   };
   for (const auto& c : kCases) {
@@ -44,6 +48,8 @@ TEST(CountCells, InnerCellsEndWithABlankLastCellsDoNot) {
   EXPECT_EQ(InnerCount(-1234), " -1,234 ");
   EXPECT_EQ(LastCount(1234567), " 1,234,567");
   EXPECT_EQ(LastCount(std::numeric_limits<std::int32_t>::min()), " -2,147,483,648");
+  EXPECT_EQ(InnerCount(4000000000), " 4,000,000,000 ");
+  EXPECT_EQ(LastCount(std::numeric_limits<std::int64_t>::min()), " -9,223,372,036,854,775,808");
 }
 
 TEST(TableLine, FillsLabelAndValueCells) {

@@ -97,7 +97,7 @@ class Scanner {
  public:
   Scanner(StatEngine& engine, LineReader& reader) : engine_(engine), reader_(reader) {}
 
-  std::uint32_t Run();
+  std::int64_t Run();
 
  private:
   // The next line, counted and cut by the year of the line that began the
@@ -131,12 +131,12 @@ class Scanner {
 
   StatEngine& engine_;
   LineReader& reader_;
-  std::uint32_t count_ = 0;
+  std::int64_t count_ = 0;
   std::size_t width_ = 20;  // Of the prefix of the line that began the block.
   std::unordered_map<std::string, bool, NameHash, std::equal_to<>> export_verdicts_;
 };
 
-std::uint32_t Scanner::Run() {
+std::int64_t Scanner::Run() {
   const PackedDateTime period_start = engine_.settings.periodStart;
   const PackedDateTime period_end = engine_.settings.periodEnd;
   while (!reader_.AtEnd()) {
@@ -246,8 +246,7 @@ std::string_view Scanner::Summary(std::string_view head) {
   const std::string_view third = Further();
   const std::int32_t seconds = TextToInt(NthWord(3, third, kBlankPoint));
   const std::int32_t hundredths = TextToInt(NthWord(4, third, kBlankPointS).substr(0, 2));
-  AddTo(engine_.tossTime, static_cast<std::int32_t>(static_cast<std::uint32_t>(seconds) * 100u +
-                                                    static_cast<std::uint32_t>(hundredths)));
+  AddTo(engine_.tossTime, std::int64_t{seconds} * 100 + hundredths);
   AddTo(engine_.tossedKb, TextToInt(NthWord(5, third, kBlankK)));
   const std::int32_t kb_per_sec = TextToInt(NthWord(7, third, kBlankK));
   if (kb_per_sec > engine_.maxKbPerSec) {
@@ -283,13 +282,13 @@ void StatEngine::Scan() {
   out("scanning `" + settings.source + "'...\r\n");
   maxMsgsPerSec = 0;
   maxKbPerSec = 0;
-  std::uint32_t count = 0;
+  std::int64_t count = 0;
   if (log_) {
     log_->SetMarker(ScanMarker());
     Scanner scanner(*this, *log_);
     count = scanner.Run();
   }
-  out(" " + IntToGroupedText(static_cast<std::int32_t>(count)) + " line(s) found.\r\n\r\n");
+  out(" " + IntToGroupedText(count) + " line(s) found.\r\n\r\n");
 }
 
 }  // namespace tolvex

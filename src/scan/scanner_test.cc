@@ -33,7 +33,7 @@ std::string Outcome(ScannedLog& scan) {
   std::string text = "lines=" + IntToText(scan.LineCount());
   const struct {
     const char* name;
-    std::int32_t value;
+    std::int64_t value;
   } totals[] = {
       {"tossed", e.tossed},
       {"personal", e.personal},
@@ -425,7 +425,7 @@ TEST(ScannerTest, SummariesAddEveryField) {
 TEST(ScannerTest, TossTimeIsSecondsAndTwoFractionDigits) {
   struct Case {
     std::string_view third;  // After the prefix.
-    std::int32_t toss_time;
+    std::int64_t toss_time;
   } const cases[] = {
       {"toss time: 45.67 sec", 4567},
       {"toss time: 45.5 sec", 4505},    // "5" is five hundredths, not fifty.
@@ -435,8 +435,9 @@ TEST(ScannerTest, TossTimeIsSecondsAndTwoFractionDigits) {
       {"toss time: 45 sec", 4500},
       {"toss time: 45.x7 sec", 4500},
       {"toss time: 12.34s", 1234},
-      // S * 100 wraps like every counter.
-      {"toss time: 30000000.00 sec", -1294967296},
+      // S * 100 passes 2^31 without wrapping.
+      {"toss time: 30000000.00 sec", 3000000000},
+      {"toss time: 2147483647.99 sec", 214748364799},
   };
   for (const Case& c : cases) {
     ScannedLog scan(LogText({Entry("M-STAT: "), Entry(""), Entry(c.third)}));
@@ -601,20 +602,30 @@ TEST(ScannerTest, AnyByteValueIsAnOrdinaryCharacter) {
   });
 }
 
-TEST(ScannerTest, CountersWrapInTwosComplement) {
+TEST(ScannerTest, SumsPassThirtyTwoBits) {
   ExpectOutcomes({
-      {"area bytes",
-       LogText({Entry("E-STAT: "), Entry(" a, 2000000000, 0, 0, 0, 2000000000"),
-                Entry(" a, 2000000000, 0, 0, 0, 2000000000")}),
-       "lines=4\n[a] -294967296 0 0 0 -294967296\n"},
+      {"area counters",
+       LogText({Entry("E-STAT: "), Entry(" a, 2000000000, 2000000000, 2000000000, 2000000000, "
+                                         "2000000000"),
+                Entry(" a, 2000000000, 2000000000, 2000000000, 2000000000, 2000000000")}),
+       "lines=4\n[a] 4000000000 4000000000 4000000000 4000000000 4000000000\n"},
       {"link bytes",
        LogText({Entry("L-STAT: "), Entry(" 1:1/1, msgs 0/0, bytes 2147483647/-2147483647"),
                 Entry(" 1:1/1, msgs 0/0, bytes 1/-1")}),
-       "lines=4\n1:1/1.0 -2147483648 -2147483648\n"},
+       "lines=4\n1:1/1.0 2147483648 -2147483648\n"},
       {"summaries",
-       LogText({Entry("M-STAT: 3 pkt tossed, 2000000000 msgs"), Entry(""), Entry(""),
-                Entry("M-STAT: 3 pkt tossed, 2000000000 msgs"), Entry(""), Entry("")}),
-       "lines=6 tossed=-294967296\n"},
+       LogText({Entry("M-STAT: 3 pkt tossed, 2000000000 msgs"),
+                Entry("2000000000 personal, 2000000000 dupes, 2000000000 bad, 2000000000 sent, "
+                      "2000000000 netmail, 2000000000 areafix"),
+                Entry("toss time: 2000000000.00 sec 2000000000Kb"),
+                Entry("M-STAT: 3 pkt tossed, 2000000000 msgs"),
+                Entry("2000000000 personal, 2000000000 dupes, 2000000000 bad, 2000000000 sent, "
+                      "2000000000 netmail, 2000000000 areafix"),
+                Entry("toss time: 2000000000.00 sec 2000000000Kb"),
+                Entry("Vostak: Exporting a.")}),
+       "lines=7 tossed=4000000000 personal=4000000000 dupes=4000000000 bad=4000000000"
+       " sent=4000000000 netmail=4000000000 areafix=4000000000 tossTime=400000000000"
+       " tossedKb=4000000000 exported=1\n"},
   });
 }
 

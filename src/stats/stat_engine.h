@@ -30,6 +30,12 @@ namespace tolvex {
 /// Masks in the order of the configuration file; duplicates allowed.
 using MaskList = std::vector<std::string>;
 
+enum class ReportOutcome {
+  kWritten,      // The whole report reached its file or standard output.
+  kNothingToDo,  // No message was tossed in the period: no report, no file.
+  kFailed,       // The destination could not be created or written.
+};
+
 class StatEngine {
  public:
   /// An engine with every total 0, empty mask lists and tables, and no log.
@@ -57,7 +63,7 @@ class StatEngine {
   void Scan();
 
   /// Writes the report file (or standard output) from the totals and tables.
-  void Report();
+  ReportOutcome Report();
 
   /// The record of an address or name, created and inserted when new.
   LinkStat& FindOrAddLink(const LinkAddress& address);
@@ -88,19 +94,20 @@ class StatEngine {
   std::unique_ptr<AreaTable> sortedAreas;
   AreaTable areas;
 
-  std::int32_t sent = 0;
-  std::int32_t tossed = 0;
-  std::int32_t dupes = 0;
-  std::int32_t bad = 0;
-  std::int32_t personal = 0;
+  // Sums over the period; the two maxima are values of single lines.
+  std::int64_t sent = 0;
+  std::int64_t tossed = 0;
+  std::int64_t dupes = 0;
+  std::int64_t bad = 0;
+  std::int64_t personal = 0;
   PackedDateTime firstStamp = 0;  // First log line inside the period.
   PackedDateTime lineStamp = 0;   // The log line in hand.
   PackedDateTime lastStamp = 0;   // Last line of the period the scan examined.
-  std::int32_t tossTime = 0;      // Hundredths of a second.
-  std::int32_t areafix = 0;
-  std::int32_t netmail = 0;
-  std::int32_t exported = 0;
-  std::int32_t tossedKb = 0;
+  std::int64_t tossTime = 0;      // Hundredths of a second.
+  std::int64_t areafix = 0;
+  std::int64_t netmail = 0;
+  std::int64_t exported = 0;
+  std::int64_t tossedKb = 0;
   std::int32_t maxMsgsPerSec = 0;
   std::int32_t maxKbPerSec = 0;
 

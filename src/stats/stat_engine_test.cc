@@ -20,7 +20,8 @@ class StatEngineTest : public ::testing::Test {
  protected:
   Settings settings_;
   testing::StringConsole console_;
-  ConsoleOut out_{console_, settings_.quiet};
+  testing::StringConsole errors_;
+  ConsoleOut out_{console_, errors_, settings_.quiet};
   testing::FixedClock clock_;
 };
 

@@ -7,7 +7,7 @@ namespace {
 
 // The counter rule: a value of 0 goes behind everything, then larger first;
 // equal values are "smaller or equal", so the later record goes in front.
-int CompareCounters(std::int32_t a, std::int32_t b) {
+int CompareCounters(std::int64_t a, std::int64_t b) {
   if (a == 0) return 1;
   if (b == 0) return -1;
   return a > b ? -1 : 1;
@@ -20,8 +20,10 @@ bool HasZeroQuotient(const AreaStat& s) { return s.msgsIn == 0 || s.msgsOut == 0
 bool QuotientGreater(const AreaStat& a, const AreaStat& b) {
   // a.out/a.in > b.out/b.in  <=>  a.out*b.in > b.out*a.in when a.in*b.in > 0;
   // the comparison turns round when the denominators differ in sign.
-  const std::int64_t left = std::int64_t{a.msgsOut} * b.msgsIn;
-  const std::int64_t right = std::int64_t{b.msgsOut} * a.msgsIn;
+  // The products of 64-bit counters need 128 bits.
+  __extension__ using Wide = __int128;
+  const Wide left = Wide{a.msgsOut} * b.msgsIn;
+  const Wide right = Wide{b.msgsOut} * a.msgsIn;
   const bool same_sign = (a.msgsIn > 0) == (b.msgsIn > 0);
   return same_sign ? left > right : left < right;
 }

@@ -22,11 +22,13 @@
 
 namespace tolvex {
 
-/// Adds to a counter. Counters are plain 32-bit sums that wrap around in two's
-/// complement, as a long log with huge numbers may make them.
-inline void AddTo(std::int32_t& total, std::int32_t value) {
-  total = static_cast<std::int32_t>(static_cast<std::uint32_t>(total) +
-                                    static_cast<std::uint32_t>(value));
+/// Adds to a counter. Counters are 64-bit sums of 32-bit values read from the
+/// log: years of a busy node pass 2^31 bytes, but no log passes 2^63. Should
+/// one ever do, the sum wraps around in two's complement instead of being
+/// undefined.
+inline void AddTo(std::int64_t& total, std::int64_t value) {
+  total = static_cast<std::int64_t>(static_cast<std::uint64_t>(total) +
+                                    static_cast<std::uint64_t>(value));
 }
 
 struct LinkAddress {
@@ -47,19 +49,19 @@ struct LinkStat {
   std::int32_t net;
   std::int32_t node;
   std::int32_t point;  // 0 stands for the node itself.
-  std::int32_t bytesIn = 0;
-  std::int32_t bytesOut = 0;
+  std::int64_t bytesIn = 0;
+  std::int64_t bytesOut = 0;
 };
 
 struct AreaStat {
   explicit AreaStat(std::string_view area_name) : name(area_name) {}
 
   std::string name;  // The area tag exactly as the log writes it; may be empty.
-  std::int32_t bytesIn = 0;
-  std::int32_t msgsIn = 0;
-  std::int32_t msgsOut = 0;
-  std::int32_t dupes = 0;
-  std::int32_t bad = 0;
+  std::int64_t bytesIn = 0;
+  std::int64_t msgsIn = 0;
+  std::int64_t msgsOut = 0;
+  std::int64_t dupes = 0;
+  std::int64_t bad = 0;
 };
 
 /// The sequence of record references shared by both kinds of table; Derived

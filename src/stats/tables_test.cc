@@ -44,7 +44,7 @@ class AreaPool {
   std::vector<std::unique_ptr<AreaStat>> records_;
 };
 
-std::int32_t& SortValue(AreaStat& s, AreasSortMode mode) {
+std::int64_t& SortValue(AreaStat& s, AreasSortMode mode) {
   switch (mode) {
     case AreasSortMode::MInSize:
       return s.msgsIn;
@@ -234,22 +234,26 @@ TEST(AreaTable, CounterModesKeepEveryRecordLargestFirstZeroLastLaterEqualFirst) 
     // an equal record, even with an equal name, is never refused.
     AreaPool mixed_pool;
     AreaTable mixed(mode, /*owns_records=*/false);
-    const std::pair<std::string_view, std::int32_t> mixed_records[] = {
-        {"z", 0}, {"n", -4}, {"p", 1}, {"big", kMax}, {"low", kMin}, {"p", 1}, {"m", -1}};
+    // Sums past 32 bits order by their whole value.
+    const std::pair<std::string_view, std::int64_t> mixed_records[] = {
+        {"z", 0},         {"n", -4},   {"p", 1},  {"big", kMax}, {"low", kMin},
+        {"p", 1},         {"m", -1},   {"huge", std::int64_t{1} << 32},
+        {"lowest", -(std::int64_t{1} << 40)}};
     for (const auto& [name, value] : mixed_records) {
       AreaStat& s = mixed_pool.Make(name);
       SortValue(s, mode) = value;
       ASSERT_TRUE(mixed.Insert(s));
     }
-    EXPECT_EQ(Names(mixed), "big,p,p,m,n,low,z") << "mode " << mode_number;
+    EXPECT_EQ(Names(mixed), "huge,big,p,p,m,n,low,lowest,z") << "mode " << mode_number;
   }
 }
 
 TEST(AreaTable, MInOutComparesExactQuotients) {
+  constexpr std::int64_t kBig = std::int64_t{1} << 62;
   struct Record {
     std::string_view name;
-    std::int32_t msgs_in;
-    std::int32_t msgs_out;
+    std::int64_t msgs_in;
+    std::int64_t msgs_out;
   };
   struct Case {
     std::vector<Record> inserted;
@@ -271,6 +275,9 @@ TEST(AreaTable, MInOutComparesExactQuotients) {
       {{{"hi", kMax, 2147483646}, {"lo", 2147483646, 2147483645}}, "hi,lo"},
       {{{"a", kMin, kMin}, {"b", kMax, kMax}}, "b,a"},
       {{{"a", kMin, 1}, {"b", 1, kMin}}, "a,b"},
+      // 64-bit sums: the cross products need more than 64 bits.
+      {{{"lo", kBig - 1, kBig - 2}, {"hi", kBig, kBig - 1}}, "hi,lo"},
+      {{{"hi", kBig, kBig - 1}, {"lo", kBig - 1, kBig - 2}}, "hi,lo"},
   };
   AreasSortMode mode = AreasSortMode::MInOut;
   for (const Case& c : cases) {

@@ -13,7 +13,8 @@ namespace tolvex {
 /// waiting for one.
 int OpenForReading(const std::string& path);
 
-/// Writes all of `bytes` to `fd`, going on after short writes and signals.
+/// Writes all of `bytes` to `fd`, going on after short writes and signals;
+/// on a non-blocking descriptor that is full it waits until it takes more.
 /// False on the first error.
 bool WriteAll(int fd, std::string_view bytes);
 

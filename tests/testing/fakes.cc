@@ -54,10 +54,12 @@ std::string ReadFileBytes(const std::string& path) {
 RunResult RunTolvex(const std::vector<std::string>& args, Clock& clock,
                     const std::string& program_path) {
   StringConsole console;
-  Env env{clock, console, program_path};
+  StringConsole errors;
+  Env env{clock, console, errors, program_path};
   RunResult result;
   result.exit_code = Run(args, env);
   result.console = console.text;
+  result.errors = errors.text;
   return result;
 }
 

@@ -64,11 +64,12 @@ std::string ReadFileBytes(const std::string& path);
 /// What a whole in-process run gave.
 struct RunResult {
   int exit_code = -1;
-  std::string console;
+  std::string console;  // Standard output.
+  std::string errors;   // Standard error.
 };
 
 /// Runs the program with `args` (the arguments after the program name), the
-/// clock and a recording console. The program's own path is
+/// clock and recording consoles for standard output and standard error. The program's own path is
 /// `program_path`, so the default configuration lies beside it.
 RunResult RunTolvex(const std::vector<std::string>& args, Clock& clock,
                     const std::string& program_path = "/nonexistent/tolvex");

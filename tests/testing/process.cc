@@ -23,10 +23,11 @@ int MillisecondsLeft(Deadline deadline) {
 }
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void ExecChild(int out_fd, const std::vector<char*>& argv) {
+[[noreturn]] void ExecChild(int out_fd, int err_fd, const std::vector<char*>& argv) {
   const int null_fd = ::open("/dev/null", O_RDONLY);
   if (null_fd >= 0) ::dup2(null_fd, STDIN_FILENO);
   ::dup2(out_fd, STDOUT_FILENO);
+  ::dup2(err_fd, STDERR_FILENO);
   ::execv(argv[0], argv.data());
   ::_exit(127);
 }
@@ -34,7 +35,7 @@ int MillisecondsLeft(Deadline deadline) {
 }  // namespace
 
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         int timeout_seconds) {
+                         const ProcessOptions& options) {
   // Built before the fork: the child must not allocate.
   std::vector<std::string> strings;
   strings.push_back(program);
@@ -43,31 +44,54 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   for (std::string& s : strings) argv.push_back(s.data());
   argv.push_back(nullptr);
 
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  int out[2];
+  int err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  // The flag belongs to the pipe's open file, so the child's output shares it.
+  if (options.nonblocking_output && ::fcntl(out[1], F_SETFL, O_NONBLOCK) != 0) {
+    throw std::runtime_error("fcntl failed");
+  }
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) ExecChild(fds[1], argv);
-  ::close(fds[1]);
+  if (pid == 0) ExecChild(out[1], err[1], argv);
+  ::close(out[1]);
+  ::close(err[1]);
 
   const Deadline deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+  if (options.reader_delay_millis > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(options.reader_delay_millis));
+  }
   ProcessResult result;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.output, &result.errors};
+  int open_count = 2;
   char buffer[4096];
-  for (;;) {
-    pollfd p{fds[0], POLLIN, 0};
-    const int ready = ::poll(&p, 1, MillisecondsLeft(deadline));
+  while (open_count > 0) {
+    const int ready = ::poll(fds, 2, MillisecondsLeft(deadline));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) {
       result.timed_out = true;
       break;
     }
-    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    result.output.append(buffer, static_cast<std::size_t>(n));
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;  // poll passes a negative descriptor by.
+        --open_count;
+        continue;
+      }
+      sinks[i]->append(buffer, static_cast<std::size_t>(n));
+    }
   }
-  ::close(fds[0]);
+  for (const pollfd& p : fds) {
+    if (p.fd >= 0) ::close(p.fd);
+  }
 
   // The output is closed; the child may still be on its way out.
   if (result.timed_out) ::kill(pid, SIGKILL);

@@ -2,7 +2,8 @@
 #define TOLVEX_TESTS_TESTING_PROCESS_H_
 
 // Runs the real program as a child process, for the cases where a real
-// process matters: FIFOs, files that other processes write meanwhile.
+// process matters: FIFOs, files that other processes write meanwhile, the
+// exit status and standard error as a shell sees them.
 
 #include <string>
 #include <vector>
@@ -14,14 +15,24 @@ struct ProcessResult {
   int exit_code = -1;      // -1 when it did not end by exit().
   bool timed_out = false;  // It was still running at the deadline and was killed.
   std::string output;      // Everything it wrote to standard output.
+  std::string errors;      // Everything it wrote to standard error.
+};
+
+struct ProcessOptions {
+  int timeout_seconds = 20;
+  /// Standard output is a non-blocking pipe, as some supervisors hand out.
+  bool nonblocking_output = false;
+  /// Standard output is not read for this long after the start, so that a
+  /// large output fills the pipe first.
+  int reader_delay_millis = 0;
 };
 
 /// Runs `program` with `args` (after the program name), standard input from
-/// /dev/null and standard output captured. A child still running after
-/// `timeout_seconds` is killed, so a hanging program fails the test instead
-/// of hanging it.
+/// /dev/null, standard output and standard error captured. A child still
+/// running after the timeout is killed, so a hanging program fails the test
+/// instead of hanging it.
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         int timeout_seconds = 20);
+                         const ProcessOptions& options = {});
 
 }  // namespace tolvex::testing
 

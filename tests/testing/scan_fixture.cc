@@ -20,7 +20,7 @@ PackedDateTime Stamp(std::int32_t year, std::int32_t month, std::int32_t day, st
   return PackDateTime(DateTimeFields{year, month, day, hour, min, sec});
 }
 
-ScannedLog::ScannedLog(std::string_view log, ScanSetup setup) : out_(console_, settings_.quiet) {
+ScannedLog::ScannedLog(std::string_view log, ScanSetup setup) : out_(console_, errors_, settings_.quiet) {
   settings_.quiet = setup.quiet;
   settings_.source = dir_.Write("quelta.log", log);
   settings_.periodStart = setup.periodStart;

@@ -57,6 +57,7 @@ class ScannedLog {
   TempDir dir_;
   Settings settings_;
   StringConsole console_;
+  StringConsole errors_;
   FixedClock clock_;
   ConsoleOut out_;
   std::unique_ptr<StatEngine> engine_;
