@@ -14,8 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "report/filters.h"
+#include "filters/masks.h"
 #include "scan/stamp.h"
+#include "base/posix_file_system.h"
 #include "text/line_reader.h"
 #include "text/text.h"
 
@@ -142,7 +143,8 @@ void BM_LineReader(benchmark::State& state) {
   const std::size_t buffer_size = static_cast<std::size_t>(state.range(0));
   for (auto _ : state) {
     lseek(fd, 0, SEEK_SET);
-    LineReader reader(fd, buffer_size);
+    FdSource source(fd);
+    LineReader reader(source, buffer_size);
     std::size_t bytes = 0;
     while (!reader.AtEnd()) bytes += reader.ReadLine().size();
     benchmark::DoNotOptimize(bytes);

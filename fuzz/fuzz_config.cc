@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/console.h"
-#include "driver/settings.h"
+#include "base/console.h"
+#include "base/settings.h"
 #include "stats/stat_engine.h"
 #include "testing/fakes.h"
 #include "text/text.h"
@@ -48,7 +48,7 @@ struct Outcome {
   bool created = false;
   std::string console;
   Settings settings;
-  std::vector<std::string> masks[4];  // excludeLinks, remainLinks, excludeAreas, remainAreas.
+  std::vector<std::string> masks[4];  // exclude_links, remain_links, exclude_areas, remain_areas.
 };
 
 // --- The keyword rules, read plainly. ---
@@ -126,28 +126,28 @@ Outcome ReadPlainly(std::string_view bytes, const std::string& path, const Setti
       if (s.destination.empty()) s.destination = value;
     } else if (keyword == "links-stat") {
       if (!check("Yes/No", {"yes", "no"})) return o;
-      if (lower_value != "yes") s.linksStat = false;
+      if (lower_value != "yes") s.links_stat = false;
     } else if (keyword == "areas-bad-stat") {
       if (!check("Yes/No", {"yes", "no"})) return o;
-      if (lower_value != "yes") s.areasBadStat = false;
+      if (lower_value != "yes") s.areas_bad_stat = false;
     } else if (keyword == "areas-stat") {
       if (!check("Yes/No/Top", {"yes", "no", "top"})) return o;
       if (lower_value == "no") {
-        s.areasStat = AreasStatMode::No;
+        s.areas_stat = AreasStatMode::kNo;
       } else if (Lower(Word(value, 1)) == "top") {
-        s.areasStat = AreasStatMode::Top;
+        s.areas_stat = AreasStatMode::kTop;
         // The count is read by TextToInt, which is fuzzed on its own.
-        if (!Word(value, 2).empty()) s.areasTop = tolvex::TextToInt(Word(value, 2));
+        if (!Word(value, 2).empty()) s.areas_top = tolvex::TextToInt(Word(value, 2));
       }
     } else if (keyword == "areas-sort") {
       if (!check("Name/Size/MInSize/MOutSize/MIn-Out",
                  {"name", "size", "minsize", "moutsize", "min-out"})) {
         return o;
       }
-      if (lower_value == "size") s.areasSort = AreasSortMode::Size;
-      if (lower_value == "minsize") s.areasSort = AreasSortMode::MInSize;
-      if (lower_value == "moutsize") s.areasSort = AreasSortMode::MOutSize;
-      if (lower_value == "min-out") s.areasSort = AreasSortMode::MInOut;
+      if (lower_value == "size") s.areas_sort = AreasSortMode::kSize;
+      if (lower_value == "minsize") s.areas_sort = AreasSortMode::kMInSize;
+      if (lower_value == "moutsize") s.areas_sort = AreasSortMode::kMOutSize;
+      if (lower_value == "min-out") s.areas_sort = AreasSortMode::kMInOut;
     } else if (keyword == "complete.") {
       break;
     } else if (keyword == "exclude-link" || keyword == "remain-link" || keyword == "exclude-area" ||
@@ -172,10 +172,10 @@ using ::tolvex::fuzzing::PrintBytes;
 void PrintOutcome(const char* name, const Outcome& o) {
   const Settings& s = o.settings;
   std::fprintf(stderr,
-               "%s: created=%d linksStat=%d areasStat=%d areasTop=%d areasSort=%d "
-               "areasBadStat=%d\n",
-               name, o.created, s.linksStat, static_cast<int>(s.areasStat), s.areasTop,
-               static_cast<int>(s.areasSort), s.areasBadStat);
+               "%s: created=%d links_stat=%d areas_stat=%d areas_top=%d areas_sort=%d "
+               "areas_bad_stat=%d\n",
+               name, o.created, s.links_stat, static_cast<int>(s.areas_stat), s.areas_top,
+               static_cast<int>(s.areas_sort), s.areas_bad_stat);
   PrintBytes("  console", o.console);
   PrintBytes("  source", s.source);
   PrintBytes("  destination", s.destination);
@@ -189,8 +189,8 @@ bool Same(const Outcome& a, const Outcome& b) {
   const Settings& x = a.settings;
   const Settings& y = b.settings;
   if (a.created != b.created || a.console != b.console) return false;
-  if (x.linksStat != y.linksStat || x.areasStat != y.areasStat || x.areasTop != y.areasTop ||
-      x.areasSort != y.areasSort || x.areasBadStat != y.areasBadStat || x.source != y.source ||
+  if (x.links_stat != y.links_stat || x.areas_stat != y.areas_stat || x.areas_top != y.areas_top ||
+      x.areas_sort != y.areas_sort || x.areas_bad_stat != y.areas_bad_stat || x.source != y.source ||
       x.destination != y.destination) {
     return false;
   }
@@ -225,10 +225,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   actual.created = engine != nullptr;
   actual.console = console.text;
   if (engine) {
-    actual.masks[0] = engine->excludeLinks;
-    actual.masks[1] = engine->remainLinks;
-    actual.masks[2] = engine->excludeAreas;
-    actual.masks[3] = engine->remainAreas;
+    actual.masks[0] = engine->exclude_links;
+    actual.masks[1] = engine->remain_links;
+    actual.masks[2] = engine->exclude_areas;
+    actual.masks[3] = engine->remain_areas;
   }
 
   const Outcome expected = ReadPlainly(bytes, files.config, initial);

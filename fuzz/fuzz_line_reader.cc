@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "testing/fakes.h"
+#include "base/posix_file_system.h"
 #include "text/line_reader.h"
 
 #include "fuzz_support.h"
@@ -77,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* failure = nullptr;
   std::string got;
   {
-    tolvex::LineReader reader(fd, buffer_size, read_ahead);
+    tolvex::FdSource source(fd);
+    tolvex::LineReader reader(source, buffer_size, read_ahead);
     // Every line, then two reads past the end.
     for (unsigned step = 0; next < expected.size() + 2 && failure == nullptr; ++step) {
       const bool at_end = next >= expected.size();

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "report/filters.h"
+#include "filters/masks.h"
 #include "text/text.h"
 
 #ifdef TOLVEX_FUZZ_HAVE_REFERENCE_MATCH

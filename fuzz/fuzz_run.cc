@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/env.h"
+#include "base/env.h"
 #include "driver/run.h"
 #include "testing/fakes.h"
 

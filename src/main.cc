@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/env.h"
+#include "base/env.h"
+#include "base/posix_file_system.h"
+#include "base/system_env.h"
 #include "driver/run.h"
-#include "driver/system_env.h"
 
 int main(int argc, char** argv) {
   // A closed pipe on standard output shows as a failed write, not a signal.
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
   tolvex::SystemClock clock;
   tolvex::StdoutConsole console;
   tolvex::StderrConsole errors;
-  tolvex::Env env{clock, console, errors, tolvex::OwnProgramPath(argc > 0 ? argv[0] : nullptr)};
+  tolvex::PosixFileSystem files;
+  tolvex::Env env{clock, console, errors, files,
+                  tolvex::OwnProgramPath(argc > 0 ? argv[0] : nullptr)};
   return tolvex::Run(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), env);
 }

@@ -19,7 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/calendar.h"
+#include "base/calendar.h"
+#include "text/date_text.h"
 #include "gtest/gtest.h"
 #include "testing/fakes.h"
 #include "testing/process.h"

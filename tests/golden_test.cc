@@ -74,7 +74,7 @@ FixedClock ClockOf(const std::string& text) {
   CalendarDate date;
   ClockTime time;
   if (std::sscanf(text.c_str(), "%d-%d-%d %d %d:%d:%d", &date.year, &date.month, &date.day,
-                  &date.dayOfWeek, &time.hour, &time.min, &time.sec) != 7) {
+                  &date.day_of_week, &time.hour, &time.min, &time.sec) != 7) {
     ADD_FAILURE() << "bad clock file: " << text;
   }
   return FixedClock(date, time);

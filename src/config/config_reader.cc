@@ -1,13 +1,9 @@
-// Creating the StatEngine: the configuration file, then the tosser log.
+#include "config/config_reader.h"
 
-#include <unistd.h>
-
-#include <string>
+#include <memory>
 #include <string_view>
 
 #include "config/config_text.h"
-#include "stats/stat_engine.h"
-#include "text/files.h"
 #include "text/line_reader.h"
 #include "text/text.h"
 
@@ -16,22 +12,10 @@ namespace {
 
 constexpr CharSet kBlankTab(" \t");
 
-// Closes a descriptor when the reading ends, whichever way it ends.
-class FileCloser {
- public:
-  explicit FileCloser(int fd) : fd_(fd) {}
-  ~FileCloser() { ::close(fd_); }
-  FileCloser(const FileCloser&) = delete;
-  FileCloser& operator=(const FileCloser&) = delete;
-
- private:
-  int fd_;
-};
-
 // Reads the keyword lines into the settings and the mask lists. False, after
 // its message, on the first line that is wrong.
-bool ReadKeywords(LineReader& reader, StatEngine& engine) {
-  Settings& settings = engine.settings;
+bool ReadKeywords(LineReader& reader, const ConsoleOut& out, Settings& settings,
+                  MaskLists& masks) {
   std::uint32_t line_number = 0;  // Counts every physical line.
   while (!reader.AtEnd()) {
     const std::string_view line = reader.ReadLine();
@@ -44,51 +28,51 @@ bool ReadKeywords(LineReader& reader, StatEngine& engine) {
     const std::string_view value = ValueText(line, 1);
     const std::string lower_value = LowerText(value);
     const auto check = [&](std::string_view tmpl) {
-      return CheckValue(value, tmpl, number, engine.out);
+      return CheckValue(value, tmpl, number, out);
     };
 
     if (keyword == "source") {
       if (settings.source.empty()) settings.source = value;
     } else if (keyword == "links-stat") {
       if (!check(kYesNo)) return false;
-      if (lower_value != "yes") settings.linksStat = false;
+      if (lower_value != "yes") settings.links_stat = false;
     } else if (keyword == "areas-stat") {
       if (!check(kYesNoTop)) return false;
       if (lower_value == "no") {
-        settings.areasStat = AreasStatMode::No;
+        settings.areas_stat = AreasStatMode::kNo;
       } else if (LowerText(NthWord(1, value, kBlankTab)) == "top") {
-        settings.areasStat = AreasStatMode::Top;
+        settings.areas_stat = AreasStatMode::kTop;
         const std::string_view count = NthWord(2, value, kBlankTab);
-        if (!count.empty()) settings.areasTop = TextToInt(count);
+        if (!count.empty()) settings.areas_top = TextToInt(count);
       }
     } else if (keyword == "areas-sort") {
       if (!check(kSortModes)) return false;
       if (lower_value == "size") {
-        settings.areasSort = AreasSortMode::Size;
+        settings.areas_sort = AreasSortMode::kSize;
       } else if (lower_value == "minsize") {
-        settings.areasSort = AreasSortMode::MInSize;
+        settings.areas_sort = AreasSortMode::kMInSize;
       } else if (lower_value == "moutsize") {
-        settings.areasSort = AreasSortMode::MOutSize;
+        settings.areas_sort = AreasSortMode::kMOutSize;
       } else if (lower_value == "min-out") {
-        settings.areasSort = AreasSortMode::MInOut;
+        settings.areas_sort = AreasSortMode::kMInOut;
       }
     } else if (keyword == "areas-bad-stat") {
       if (!check(kYesNo)) return false;
-      if (lower_value != "yes") settings.areasBadStat = false;
+      if (lower_value != "yes") settings.areas_bad_stat = false;
     } else if (keyword == "destination") {
       if (settings.destination.empty()) settings.destination = value;
     } else if (keyword == "complete.") {
       break;
     } else if (keyword == "exclude-link") {
-      AddMask(engine.excludeLinks, value);
+      AddMask(masks.exclude_links, value);
     } else if (keyword == "remain-link") {
-      AddMask(engine.remainLinks, value);
+      AddMask(masks.remain_links, value);
     } else if (keyword == "exclude-area") {
-      AddMask(engine.excludeAreas, value);
+      AddMask(masks.exclude_areas, value);
     } else if (keyword == "remain-area") {
-      AddMask(engine.remainAreas, value);
+      AddMask(masks.remain_areas, value);
     } else {
-      engine.out.Failure("unknown keyword `" + std::string(keyword_as_written) + "' at line " +
+      out.Failure("unknown keyword `" + std::string(keyword_as_written) + "' at line " +
                  IntToText(number) + "\r\n");
       return false;
     }
@@ -98,30 +82,18 @@ bool ReadKeywords(LineReader& reader, StatEngine& engine) {
 
 }  // namespace
 
-std::unique_ptr<StatEngine> StatEngine::Create(const std::string& config_path, Settings& settings,
-                                               const ConsoleOut& out, Clock& clock) {
-  auto engine = std::make_unique<StatEngine>(settings, out, clock);
-  const int fd = OpenForReading(config_path);
-  if (fd < 0) {
-    out.Failure("unable to open configuration file `" + config_path + "'\r\n");
-    return nullptr;
+bool ReadConfiguration(FileSystem& files, const std::string& path, const ConsoleOut& out,
+                       Settings& settings, MaskLists& masks) {
+  const std::unique_ptr<ReadFile> file = files.OpenForReading(path);
+  if (!file) {
+    out.Failure("unable to open configuration file `" + path + "'\r\n");
+    return false;
   }
-  out("loading configuration from `" + config_path + "'\r\n");
-  {
-    FileCloser closer(fd);
-    LineReader reader(fd, 4096);
-    if (!ReadKeywords(reader, *engine)) return nullptr;
-  }
+  out("loading configuration from `" + path + "'\r\n");
+  LineReader reader(*file, 4096);
+  if (!ReadKeywords(reader, out, settings, masks)) return false;
   out("\r\n");
-  if (settings.source.empty()) {
-    out.Failure("source log-file is undefined. halting!\r\n");
-    return nullptr;
-  }
-  if (!engine->OpenLog(settings.source)) {
-    out.Failure("unable to open " + settings.source + ". halting!\r\n");
-    return nullptr;
-  }
-  return engine;
+  return true;
 }
 
 }  // namespace tolvex

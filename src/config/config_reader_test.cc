@@ -1,5 +1,6 @@
-// Creating the StatEngine from a configuration file: messages, keyword
-// effects, line reading and the opening of the tosser log.
+// Reading the configuration file: messages, keyword effects, line reading.
+
+#include "config/config_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -8,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "driver/calendar.h"
-#include "driver/settings.h"
-#include "stats/stat_engine.h"
+#include "base/calendar.h"
+#include "base/settings.h"
 #include "testing/fakes.h"
+#include "testing/memory_file_system.h"
+#include "text/date_text.h"
 
 namespace tolvex {
 namespace {
 
-using testing::FixedClock;
+using testing::MemoryFileSystem;
 using testing::StringConsole;
-using testing::TempDir;
 
 // A literal with its NUL bytes kept.
 template <std::size_t N>
@@ -28,56 +29,55 @@ std::string Bytes(const char (&literal)[N]) {
 
 class ConfigReaderTest : public ::testing::Test {
  protected:
-  // Writes the configuration file and creates the engine from it.
-  std::unique_ptr<StatEngine> Load(std::string_view config) {
-    path_ = dir_.Write("tolvex.cfg", config);
-    return StatEngine::Create(path_, settings_, out_, clock_);
+  // Writes the configuration file and reads it into settings_ and masks_.
+  bool Load(std::string_view config) {
+    path_ = files_.Write("/fido/tolvex.cfg", std::string(config));
+    masks_ = MaskLists();
+    return ReadConfiguration(files_, path_, out_, settings_, masks_);
   }
   std::string Loading() const { return "loading configuration from `" + path_ + "'\r\n"; }
-  // A "source" line naming an existing, empty log.
+  // A "source" line naming the log.
   std::string SourceLine() const { return "source " + log_ + "\r\n"; }
 
-  TempDir dir_;
-  std::string log_ = dir_.Write("toss.log", "");
+  MemoryFileSystem files_;
+  std::string log_ = "/fido/toss.log";
   std::string path_;
   Settings settings_;
+  MaskLists masks_;
   StringConsole console_;
   StringConsole errors_;
   ConsoleOut out_{console_, errors_, settings_.quiet};
-  FixedClock clock_;
 };
 
 TEST_F(ConfigReaderTest, SuccessWritesTheLoadingLineAndAnEmptyLine) {
-  std::unique_ptr<StatEngine> engine = Load("# settings\r\n" + SourceLine());
-  ASSERT_NE(engine, nullptr) << console_.text;
+  ASSERT_TRUE(Load("# settings\r\n" + SourceLine())) << console_.text;
   EXPECT_EQ(console_.text, Loading() + "\r\n");
   EXPECT_EQ(settings_.source, log_);
-  EXPECT_TRUE(settings_.linksStat);
-  EXPECT_EQ(settings_.areasStat, AreasStatMode::Yes);
-  EXPECT_EQ(settings_.areasTop, 10);
-  EXPECT_EQ(settings_.areasSort, AreasSortMode::Name);
-  EXPECT_TRUE(settings_.areasBadStat);
+  EXPECT_TRUE(settings_.links_stat);
+  EXPECT_EQ(settings_.areas_stat, AreasStatMode::kYes);
+  EXPECT_EQ(settings_.areas_top, 10);
+  EXPECT_EQ(settings_.areas_sort, AreasSortMode::kName);
+  EXPECT_TRUE(settings_.areas_bad_stat);
   EXPECT_EQ(settings_.destination, "");
-  EXPECT_TRUE(engine->excludeLinks.empty() && engine->remainLinks.empty() &&
-              engine->excludeAreas.empty() && engine->remainAreas.empty());
-  EXPECT_EQ(engine->links.Count(), 0);
-  EXPECT_EQ(engine->areas.Count(), 0);
-  EXPECT_EQ(engine->tossed, 0);
-  EXPECT_EQ(engine->firstStamp, 0);
+  EXPECT_TRUE(masks_.exclude_links.empty() && masks_.remain_links.empty() &&
+              masks_.exclude_areas.empty() && masks_.remain_areas.empty());
+  EXPECT_EQ(files_.opened(), std::vector<std::string>{path_}) << "the log is not read here";
 }
 
 TEST_F(ConfigReaderTest, ConfigurationThatCannotBeOpened) {
-  const std::string missing = dir_.File("missing.cfg");
-  const std::string with_nul = std::string(log_) + std::string("\0x", 2);
-  for (const std::string& path : {missing, dir_.path(), with_nul}) {
+  const std::string present = files_.Write("/fido/present.cfg", "links-stat no\r\n");
+  files_.MakeDirectory("/fido/dir.cfg");
+  const std::string with_nul = present + std::string("\0x", 2);
+  for (const std::string& path : {std::string("/fido/missing.cfg"), std::string("/fido/dir.cfg"),
+                                  with_nul, std::string()}) {
     console_.text.clear();
-    EXPECT_EQ(StatEngine::Create(path, settings_, out_, clock_), nullptr) << path;
+    EXPECT_FALSE(ReadConfiguration(files_, path, out_, settings_, masks_)) << path;
     EXPECT_EQ(console_.text, "unable to open configuration file `" + path + "'\r\n");
+    EXPECT_TRUE(settings_.links_stat);
   }
 }
 
 TEST_F(ConfigReaderTest, EveryFailureWritesItsMessageExactlyAndToStandardErrorWhenQuiet) {
-  const std::string missing_log = dir_.File("missing.log");
   const std::string long_keyword(300, 'k');
   const std::string long_value(240, 'm');
   struct Case {
@@ -113,17 +113,13 @@ TEST_F(ConfigReaderTest, EveryFailureWritesItsMessageExactlyAndToStandardErrorWh
       // Binary bytes are shown as they are; a NUL is an ordinary character.
       {Bytes("\x01\xff\0zz yes\r\n"), Bytes("unknown keyword `\x01\xff\0zz' at line 1\r\n")},
       {Bytes("links\0stat no"), Bytes("unknown keyword `links\0stat' at line 1\r\n")},
+      // Reading stops at the first wrong line.
+      {"bogus\r\nlinks-stat maybe\r\n", "unknown keyword `bogus' at line 1\r\n"},
       // A message is one text of at most 255 characters, its CR LF included.
       {long_keyword + "\r\n",
        ("unknown keyword `" + long_keyword.substr(0, 255) + "' at line 1\r\n").substr(0, 255)},
       {"links-stat " + long_value,
        ("expected `<Yes/No>, found `" + long_value + "' at line 1\r\n").substr(0, 255)},
-      // The tosser log.
-      {"", "\r\nsource log-file is undefined. halting!\r\n"},
-      {"# nothing\r\nsource\r\nsource  \t\r\n", "\r\nsource log-file is undefined. halting!\r\n"},
-      {"source " + missing_log + "\r\n", "\r\nunable to open " + missing_log + ". halting!\r\n"},
-      {"source " + dir_.path() + "\r\n", "\r\nunable to open " + dir_.path() + ". halting!\r\n"},
-      {Bytes("source a\0b\r\n"), Bytes("\r\nunable to open a\0b. halting!\r\n")},
   };
   for (const Case& c : cases) {
     for (const bool quiet : {false, true}) {
@@ -131,14 +127,11 @@ TEST_F(ConfigReaderTest, EveryFailureWritesItsMessageExactlyAndToStandardErrorWh
       settings_.quiet = quiet;
       console_.text.clear();
       errors_.text.clear();
-      EXPECT_EQ(Load(c.config), nullptr) << "config: " << c.config;
+      EXPECT_FALSE(Load(c.config)) << "config: " << c.config;
       EXPECT_EQ(console_.text, quiet ? "" : Loading() + c.after_loading)
           << "config: " << c.config << (quiet ? " (quiet)" : "");
-      // Quiet mode drops the empty line but not the failure: that goes to
-      // standard error instead.
-      std::string failure = c.after_loading;
-      if (failure.rfind("\r\n", 0) == 0) failure.erase(0, 2);
-      EXPECT_EQ(errors_.text, quiet ? failure : "")
+      // Quiet mode moves the failure to standard error.
+      EXPECT_EQ(errors_.text, quiet ? c.after_loading : "")
           << "config: " << c.config << (quiet ? " (quiet)" : "");
     }
   }
@@ -150,64 +143,64 @@ TEST_F(ConfigReaderTest, KeywordEffects) {
     void (*expect)(Settings&);  // Changes the defaults into the expected settings.
   };
   const Case cases[] = {
-      {"links-stat no", [](Settings& s) { s.linksStat = false; }},
-      {"Links-Stat NO", [](Settings& s) { s.linksStat = false; }},
+      {"links-stat no", [](Settings& s) { s.links_stat = false; }},
+      {"Links-Stat NO", [](Settings& s) { s.links_stat = false; }},
       {"links-stat YES", [](Settings&) {}},
       // The whole value decides, while the check looks at its first word.
-      {"links-stat yes ", [](Settings& s) { s.linksStat = false; }},
-      {"links-stat yes please", [](Settings& s) { s.linksStat = false; }},
+      {"links-stat yes ", [](Settings& s) { s.links_stat = false; }},
+      {"links-stat yes please", [](Settings& s) { s.links_stat = false; }},
       // Yes never switches back on.
-      {"links-stat no\r\nlinks-stat yes", [](Settings& s) { s.linksStat = false; }},
-      {"   \tlinks-stat\tNo", [](Settings& s) { s.linksStat = false; }},
-      {"areas-bad-stat no", [](Settings& s) { s.areasBadStat = false; }},
-      {"areas-bad-stat no\r\nareas-bad-stat Yes", [](Settings& s) { s.areasBadStat = false; }},
-      {"areas-bad-stat yes\t", [](Settings& s) { s.areasBadStat = false; }},
-      {"areas-stat no", [](Settings& s) { s.areasStat = AreasStatMode::No; }},
-      {"AREAS-STAT nO", [](Settings& s) { s.areasStat = AreasStatMode::No; }},
+      {"links-stat no\r\nlinks-stat yes", [](Settings& s) { s.links_stat = false; }},
+      {"   \tlinks-stat\tNo", [](Settings& s) { s.links_stat = false; }},
+      {"areas-bad-stat no", [](Settings& s) { s.areas_bad_stat = false; }},
+      {"areas-bad-stat no\r\nareas-bad-stat Yes", [](Settings& s) { s.areas_bad_stat = false; }},
+      {"areas-bad-stat yes\t", [](Settings& s) { s.areas_bad_stat = false; }},
+      {"areas-stat no", [](Settings& s) { s.areas_stat = AreasStatMode::kNo; }},
+      {"AREAS-STAT nO", [](Settings& s) { s.areas_stat = AreasStatMode::kNo; }},
       {"areas-stat no thanks", [](Settings&) {}},
       {"areas-stat yes", [](Settings&) {}},
-      {"areas-stat no\r\nareas-stat yes", [](Settings& s) { s.areasStat = AreasStatMode::No; }},
-      {"areas-stat top 25", [](Settings& s) { s.areasStat = AreasStatMode::Top, s.areasTop = 25; }},
-      {"areas-stat top x", [](Settings& s) { s.areasStat = AreasStatMode::Top, s.areasTop = 0; }},
-      {"areas-stat top", [](Settings& s) { s.areasStat = AreasStatMode::Top; }},
+      {"areas-stat no\r\nareas-stat yes", [](Settings& s) { s.areas_stat = AreasStatMode::kNo; }},
+      {"areas-stat top 25", [](Settings& s) { s.areas_stat = AreasStatMode::kTop, s.areas_top = 25; }},
+      {"areas-stat top x", [](Settings& s) { s.areas_stat = AreasStatMode::kTop, s.areas_top = 0; }},
+      {"areas-stat top", [](Settings& s) { s.areas_stat = AreasStatMode::kTop; }},
       {"areas-stat TOP\t20 more words",
-       [](Settings& s) { s.areasStat = AreasStatMode::Top, s.areasTop = 20; }},
-      {"areas-stat top -5", [](Settings& s) { s.areasStat = AreasStatMode::Top, s.areasTop = -5; }},
+       [](Settings& s) { s.areas_stat = AreasStatMode::kTop, s.areas_top = 20; }},
+      {"areas-stat top -5", [](Settings& s) { s.areas_stat = AreasStatMode::kTop, s.areas_top = -5; }},
       {"areas-stat top $1F",
-       [](Settings& s) { s.areasStat = AreasStatMode::Top, s.areasTop = 31; }},
+       [](Settings& s) { s.areas_stat = AreasStatMode::kTop, s.areas_top = 31; }},
       {"areas-stat top 5\r\nareas-stat top",
-       [](Settings& s) { s.areasStat = AreasStatMode::Top, s.areasTop = 5; }},
+       [](Settings& s) { s.areas_stat = AreasStatMode::kTop, s.areas_top = 5; }},
       {"areas-stat top 5\r\nareas-stat yes",
-       [](Settings& s) { s.areasStat = AreasStatMode::Top, s.areasTop = 5; }},
+       [](Settings& s) { s.areas_stat = AreasStatMode::kTop, s.areas_top = 5; }},
       {"areas-stat top 5\r\nareas-stat no",
-       [](Settings& s) { s.areasStat = AreasStatMode::No, s.areasTop = 5; }},
+       [](Settings& s) { s.areas_stat = AreasStatMode::kNo, s.areas_top = 5; }},
       {"areas-stat no\r\nareas-stat top 3",
-       [](Settings& s) { s.areasStat = AreasStatMode::Top, s.areasTop = 3; }},
-      {"areas-sort size", [](Settings& s) { s.areasSort = AreasSortMode::Size; }},
-      {"areas-sort MInSize", [](Settings& s) { s.areasSort = AreasSortMode::MInSize; }},
-      {"areas-sort moutsize", [](Settings& s) { s.areasSort = AreasSortMode::MOutSize; }},
-      {"areas-sort MIn-Out", [](Settings& s) { s.areasSort = AreasSortMode::MInOut; }},
+       [](Settings& s) { s.areas_stat = AreasStatMode::kTop, s.areas_top = 3; }},
+      {"areas-sort size", [](Settings& s) { s.areas_sort = AreasSortMode::kSize; }},
+      {"areas-sort MInSize", [](Settings& s) { s.areas_sort = AreasSortMode::kMInSize; }},
+      {"areas-sort moutsize", [](Settings& s) { s.areas_sort = AreasSortMode::kMOutSize; }},
+      {"areas-sort MIn-Out", [](Settings& s) { s.areas_sort = AreasSortMode::kMInOut; }},
       {"areas-sort Name", [](Settings&) {}},
       {"areas-sort size\r\nareas-sort name",
-       [](Settings& s) { s.areasSort = AreasSortMode::Size; }},
+       [](Settings& s) { s.areas_sort = AreasSortMode::kSize; }},
       {"areas-sort size\r\nareas-sort minsize",
-       [](Settings& s) { s.areasSort = AreasSortMode::MInSize; }},
+       [](Settings& s) { s.areas_sort = AreasSortMode::kMInSize; }},
       {"areas-sort size big", [](Settings&) {}},
       {"areas-sort Size ", [](Settings&) {}},
       // "complete." in any case ends the reading, even before wrong lines.
       {"complete.\r\nlinks-stat no", [](Settings&) {}},
       {"COMPLETE.\r\nbogus", [](Settings&) {}},
       {"links-stat no\r\n  Complete. or not\r\nbogus\r\n",
-       [](Settings& s) { s.linksStat = false; }},
+       [](Settings& s) { s.links_stat = false; }},
       // Every line end, and 0x1A as the end of the file.
       {"links-stat no\nareas-stat no\n",
-       [](Settings& s) { s.linksStat = false, s.areasStat = AreasStatMode::No; }},
+       [](Settings& s) { s.links_stat = false, s.areas_stat = AreasStatMode::kNo; }},
       {"links-stat no\rareas-bad-stat no",
-       [](Settings& s) { s.linksStat = false, s.areasBadStat = false; }},
+       [](Settings& s) { s.links_stat = false, s.areas_bad_stat = false; }},
       {"links-stat no\x1A"
        "bogus\r\n",
-       [](Settings& s) { s.linksStat = false; }},
-      {"links-stat no\r\n\x1A\r\nbogus", [](Settings& s) { s.linksStat = false; }},
+       [](Settings& s) { s.links_stat = false; }},
+      {"links-stat no\r\n\x1A\r\nbogus", [](Settings& s) { s.links_stat = false; }},
       {"\x1A"
        "bogus",
        [](Settings&) {}},
@@ -215,17 +208,17 @@ TEST_F(ConfigReaderTest, KeywordEffects) {
   for (const Case& c : cases) {
     settings_ = Settings();
     console_.text.clear();
-    const std::unique_ptr<StatEngine> engine = Load(SourceLine() + std::string(c.config));
-    EXPECT_NE(engine, nullptr) << "config: " << c.config << "\n" << console_.text;
+    EXPECT_TRUE(Load(SourceLine() + std::string(c.config)))
+        << "config: " << c.config << "\n" << console_.text;
     EXPECT_EQ(console_.text, Loading() + "\r\n") << "config: " << c.config;
     Settings expected;
     expected.source = log_;
     c.expect(expected);
-    EXPECT_EQ(settings_.linksStat, expected.linksStat) << "config: " << c.config;
-    EXPECT_EQ(settings_.areasStat, expected.areasStat) << "config: " << c.config;
-    EXPECT_EQ(settings_.areasTop, expected.areasTop) << "config: " << c.config;
-    EXPECT_EQ(settings_.areasSort, expected.areasSort) << "config: " << c.config;
-    EXPECT_EQ(settings_.areasBadStat, expected.areasBadStat) << "config: " << c.config;
+    EXPECT_EQ(settings_.links_stat, expected.links_stat) << "config: " << c.config;
+    EXPECT_EQ(settings_.areas_stat, expected.areas_stat) << "config: " << c.config;
+    EXPECT_EQ(settings_.areas_top, expected.areas_top) << "config: " << c.config;
+    EXPECT_EQ(settings_.areas_sort, expected.areas_sort) << "config: " << c.config;
+    EXPECT_EQ(settings_.areas_bad_stat, expected.areas_bad_stat) << "config: " << c.config;
   }
 }
 
@@ -234,19 +227,18 @@ TEST_F(ConfigReaderTest, LongLineIsReadAsItsFirst255Characters) {
   // not come back as a line of its own.
   const std::string line = "areas-stat top" + std::string(284, ' ') + "42";
   ASSERT_EQ(line.size(), 300u);
-  ASSERT_NE(Load(SourceLine() + line + "\r\nlinks-stat no\r\n"), nullptr) << console_.text;
-  EXPECT_EQ(settings_.areasStat, AreasStatMode::Top);
-  EXPECT_EQ(settings_.areasTop, 10);
-  EXPECT_FALSE(settings_.linksStat);
+  ASSERT_TRUE(Load(SourceLine() + line + "\r\nlinks-stat no\r\n")) << console_.text;
+  EXPECT_EQ(settings_.areas_stat, AreasStatMode::kTop);
+  EXPECT_EQ(settings_.areas_top, 10);
+  EXPECT_FALSE(settings_.links_stat);
 
   settings_ = Settings();
   console_.text.clear();
-  EXPECT_EQ(Load(std::string(300, 'x') + "\r\nbogus\r\n"), nullptr);
+  EXPECT_FALSE(Load(std::string(300, 'x') + "\r\nbogus\r\n"));
   EXPECT_EQ(console_.text,
             Loading() + ("unknown keyword `" + std::string(255, 'x')).substr(0, 255));
   console_.text.clear();
-  EXPECT_EQ(Load(SourceLine() + "exclude-area " + std::string(287, 'y') + "\r\nbogus\r\n"),
-            nullptr);
+  EXPECT_FALSE(Load(SourceLine() + "exclude-area " + std::string(287, 'y') + "\r\nbogus\r\n"));
   EXPECT_EQ(console_.text, Loading() + "unknown keyword `bogus' at line 3\r\n");
 }
 
@@ -258,17 +250,16 @@ TEST_F(ConfigReaderTest, LineNumbersHoldAcrossALongFile) {
     for (int i = 0; i < 600; ++i) config += "#23456\r\n";
     config += "#" + std::string(4094 + static_cast<std::size_t>(shift), 'c') + "\r\nbogus\r\n";
     console_.text.clear();
-    EXPECT_EQ(Load(config), nullptr);
+    EXPECT_FALSE(Load(config));
     EXPECT_EQ(console_.text, Loading() + "unknown keyword `bogus' at line 603\r\n")
         << "shift " << shift;
   }
 }
 
 TEST_F(ConfigReaderTest, SourceAndDestinationFirstValueWins) {
-  const std::string other_log = dir_.Write("other.log", "");
-  ASSERT_NE(Load("source\r\nsource   \r\n" + SourceLine() + "source " + other_log +
-                 "\r\ndestination\r\ndestination Out File.txt \t\r\ndestination other.txt\r\n"),
-            nullptr)
+  ASSERT_TRUE(Load("source\r\nsource   \r\n" + SourceLine() +
+                   "source /fido/other.log\r\ndestination\r\ndestination Out File.txt \t\r\n"
+                   "destination other.txt\r\n"))
       << console_.text;
   EXPECT_EQ(settings_.source, log_);
   EXPECT_EQ(settings_.destination, "Out File.txt \t");
@@ -277,8 +268,7 @@ TEST_F(ConfigReaderTest, SourceAndDestinationFirstValueWins) {
 TEST_F(ConfigReaderTest, CommandLineSourceAndDestinationWin) {
   settings_.source = log_;
   settings_.destination = "from-key.txt";
-  ASSERT_NE(Load("source " + dir_.File("missing.log") + "\r\ndestination other.txt\r\n"), nullptr)
-      << console_.text;
+  ASSERT_TRUE(Load("source /fido/missing.log\r\ndestination other.txt\r\n")) << console_.text;
   EXPECT_EQ(console_.text, Loading() + "\r\n");
   EXPECT_EQ(settings_.source, log_);
   EXPECT_EQ(settings_.destination, "from-key.txt");
@@ -286,7 +276,7 @@ TEST_F(ConfigReaderTest, CommandLineSourceAndDestinationWin) {
 
 TEST_F(ConfigReaderTest, MasksKeepTheWholeValueInFileOrder) {
   const std::string long_mask(287, 'y');
-  const std::unique_ptr<StatEngine> engine = Load(SourceLine() +
+  const bool loaded = Load(SourceLine() +
                                                   "exclude-link 2:5020/*\r\n"
                                                   "exclude-link\r\n"
                                                   "exclude-link   \t\r\n"
@@ -298,12 +288,12 @@ TEST_F(ConfigReaderTest, MasksKeepTheWholeValueInFileOrder) {
                                                   "  REMAIN-AREA\t  RU.*\r\n"
                                                   "exclude-area " +
                                                   long_mask + "\r\n");
-  ASSERT_NE(engine, nullptr) << console_.text;
-  EXPECT_EQ(engine->excludeLinks, (MaskList{"2:5020/*"}));
-  EXPECT_EQ(engine->remainLinks, (MaskList{"2:5020/100.*"}));
-  EXPECT_EQ(engine->excludeAreas,
+  ASSERT_TRUE(loaded) << console_.text;
+  EXPECT_EQ(masks_.exclude_links, (MaskList{"2:5020/*"}));
+  EXPECT_EQ(masks_.remain_links, (MaskList{"2:5020/100.*"}));
+  EXPECT_EQ(masks_.exclude_areas,
             (MaskList{"FOO BAR", "Ru.*\tx\t ", "FOO BAR", long_mask.substr(0, 242)}));
-  EXPECT_EQ(engine->remainAreas, (MaskList{"ma", "RU.*"}));
+  EXPECT_EQ(masks_.remain_areas, (MaskList{"ma", "RU.*"}));
 }
 
 TEST_F(ConfigReaderTest, GarbageNeverCrashesAndEndsWithAKnownMessage) {
@@ -329,8 +319,7 @@ TEST_F(ConfigReaderTest, GarbageNeverCrashesAndEndsWithAKnownMessage) {
                                 "\xFF",
                                 "\x80",
                                 "x"};
-  const std::string known[] = {"unknown keyword `", "expected `<",
-                               "\r\nsource log-file is undefined", "\r\nunable to open "};
+  const std::string known[] = {"unknown keyword `", "expected `<"};
   for (int i = 0; i < 400; ++i) {
     std::string config;
     const int count = std::uniform_int_distribution<int>(0, 80)(random);
@@ -341,10 +330,10 @@ TEST_F(ConfigReaderTest, GarbageNeverCrashesAndEndsWithAKnownMessage) {
     if (i % 3 == 0) config = SourceLine() + config;
     settings_ = Settings();
     console_.text.clear();
-    const std::unique_ptr<StatEngine> engine = Load(config);
+    const bool loaded = Load(config);
     ASSERT_EQ(console_.text.substr(0, Loading().size()), Loading());
     const std::string rest = console_.text.substr(Loading().size());
-    if (engine != nullptr) {
+    if (loaded) {
       EXPECT_EQ(rest, "\r\n");
       continue;
     }
@@ -355,11 +344,12 @@ TEST_F(ConfigReaderTest, GarbageNeverCrashesAndEndsWithAKnownMessage) {
 }
 
 TEST(ConfigReaderRun, EmptyConfigurationWithSourceKeyRuns) {
-  TempDir dir;
-  const std::string config = dir.Write("empty.cfg", "");
-  const std::string log = dir.Write("toss.log", "");
-  FixedClock clock;
-  const testing::RunResult result = testing::RunTolvex({"-cfg:" + config, "-src:" + log}, clock);
+  MemoryFileSystem files;
+  const std::string config = files.Write("/fido/empty.cfg", "");
+  const std::string log = files.Write("/fido/toss.log", "");
+  testing::FixedClock clock;
+  const testing::RunResult result =
+      testing::RunTolvex({"-cfg:" + config, "-src:" + log}, clock, files);
   EXPECT_EQ(result.exit_code, 1);  // An empty log: nothing to report.
   const std::string expected_start =
       testing::Banner(NowText(clock)) + "loading configuration from `" + config + "'\r\n\r\n";
@@ -368,23 +358,23 @@ TEST(ConfigReaderRun, EmptyConfigurationWithSourceKeyRuns) {
 }
 
 TEST(ConfigReaderRun, SourceKeyWinsOverTheFileAndQuietMovesFailuresToStandardError) {
-  TempDir dir;
-  const std::string config = dir.Write("tolvex.cfg", "source /nonexistent/toss.log\r\n");
-  const std::string log = dir.Write("toss.log", "");
-  FixedClock clock;
+  MemoryFileSystem files;
+  const std::string config = files.Write("/fido/tolvex.cfg", "source /nonexistent/toss.log\r\n");
+  const std::string log = files.Write("/fido/toss.log", "");
+  testing::FixedClock clock;
   const std::string loading = "loading configuration from `" + config + "'\r\n";
 
-  testing::RunResult result = testing::RunTolvex({"/cfg:" + config, "-src:" + log}, clock);
+  testing::RunResult result = testing::RunTolvex({"/cfg:" + config, "-src:" + log}, clock, files);
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.console.find("halting"), std::string::npos) << result.console;
 
-  result = testing::RunTolvex({"-cfg:" + config}, clock);
+  result = testing::RunTolvex({"-cfg:" + config}, clock, files);
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(result.console, testing::Banner(NowText(clock)) + loading +
                                 "\r\nunable to open /nonexistent/toss.log. halting!\r\n");
   EXPECT_EQ(result.errors, "");
 
-  result = testing::RunTolvex({"-cfg:" + config, "-quiet"}, clock);
+  result = testing::RunTolvex({"-cfg:" + config, "-quiet"}, clock, files);
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(result.console, "");
   EXPECT_EQ(result.errors, "unable to open /nonexistent/toss.log. halting!\r\n");

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/console.h"
+#include "base/console.h"
 
 namespace tolvex {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "driver/calendar.h"
+#include "base/calendar.h"
 #include "text/text.h"
 
 namespace tolvex {
@@ -57,7 +57,7 @@ KeysOutcome ReadKeys(const std::vector<std::string>& parameters, Settings& setti
     if (!key.empty() && (key.front() == '-' || key.front() == '/')) key.remove_prefix(1);
     const std::string lower = LowerText(key);
     if (StartsWithKey(key, "cfg:")) {
-      settings.configFile = key.substr(4);
+      settings.config_file = key.substr(4);
     } else if (StartsWithKey(key, "out:")) {
       settings.destination = key.substr(4);
     } else if (StartsWithKey(key, "src:")) {
@@ -65,9 +65,9 @@ KeysOutcome ReadKeys(const std::vector<std::string>& parameters, Settings& setti
     } else if (lower == "quiet") {
       settings.quiet = true;
     } else if (StartsWithKey(key, "ps:")) {
-      settings.periodStart = DateKey(key, clock);
+      settings.period_start = DateKey(key, clock);
     } else if (StartsWithKey(key, "pe:")) {
-      settings.periodEnd = DateKey(key, clock);
+      settings.period_end = DateKey(key, clock);
     } else if (lower == "help" || lower == "?" || lower == "h") {
       for (std::string_view line : kHelpText) out(std::string(line) + "\r\n");
       return KeysOutcome::kHelpShown;

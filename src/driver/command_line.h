@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/clock.h"
-#include "driver/console.h"
-#include "driver/settings.h"
+#include "base/clock.h"
+#include "base/console.h"
+#include "base/settings.h"
 
 namespace tolvex {
 
@@ -27,7 +27,7 @@ enum class KeysOutcome {
 KeysOutcome ReadKeys(const std::vector<std::string>& parameters, Settings& settings, Clock& clock,
                      const ConsoleOut& out);
 
-/// The configuration file: `configFile` itself when it holds a "/", else in
+/// The configuration file: `config_file` itself when it holds a "/", else in
 /// the directory of the program's own file. Cut to 255 characters.
 std::string ConfigPath(std::string_view config_file, std::string_view program_path);
 

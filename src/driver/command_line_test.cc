@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/calendar.h"
-#include "driver/settings.h"
+#include "base/calendar.h"
+#include "base/settings.h"
 #include "testing/fakes.h"
 
 namespace tolvex {
@@ -63,19 +63,19 @@ TEST(SplitParameters, CutsAt255Characters) {
 TEST(ReadKeys, FileKeysKeepTheCaseOfTheirValues) {
   const KeysResult r = ReadArgs({"-CFG:/Stat/My.Cfg", "/Out:Report.TXT", "SRC:Quelta.Log"});
   EXPECT_EQ(r.outcome, KeysOutcome::kRun);
-  EXPECT_EQ(r.settings.configFile, "/Stat/My.Cfg");
+  EXPECT_EQ(r.settings.config_file, "/Stat/My.Cfg");
   EXPECT_EQ(r.settings.destination, "Report.TXT");
   EXPECT_EQ(r.settings.source, "Quelta.Log");
   EXPECT_FALSE(r.settings.quiet);
-  EXPECT_EQ(r.settings.periodStart, 0);
-  EXPECT_EQ(r.settings.periodEnd, 0);
+  EXPECT_EQ(r.settings.period_start, 0);
+  EXPECT_EQ(r.settings.period_end, 0);
   EXPECT_EQ(r.console, "");
 }
 
 TEST(ReadKeys, EmptyValuesAndValuesThatLookLikeKeys) {
   const KeysResult r = ReadArgs({"-cfg:", "-out:", "-src:-quiet"});
   EXPECT_EQ(r.outcome, KeysOutcome::kRun);
-  EXPECT_EQ(r.settings.configFile, "");
+  EXPECT_EQ(r.settings.config_file, "");
   EXPECT_EQ(r.settings.destination, "");
   EXPECT_EQ(r.settings.source, "-quiet");
   EXPECT_FALSE(r.settings.quiet);
@@ -85,11 +85,11 @@ TEST(ReadKeys, TheLastOfTwoKeysWins) {
   const KeysResult r = ReadArgs({"-cfg:a.cfg", "-cfg:b.cfg", "-out:r1", "-out:", "-src:l1",
                                  "-src:l2", "-ps:1", "-ps:2", "-pe:5", "-pe:0"});
   EXPECT_EQ(r.outcome, KeysOutcome::kRun);
-  EXPECT_EQ(r.settings.configFile, "b.cfg");
+  EXPECT_EQ(r.settings.config_file, "b.cfg");
   EXPECT_EQ(r.settings.destination, "");
   EXPECT_EQ(r.settings.source, "l2");
-  EXPECT_EQ(r.settings.periodStart, Pack(2000, 3, 5));
-  EXPECT_EQ(r.settings.periodEnd, Pack(2000, 3, 7));
+  EXPECT_EQ(r.settings.period_start, Pack(2000, 3, 5));
+  EXPECT_EQ(r.settings.period_end, Pack(2000, 3, 7));
 }
 
 TEST(ReadKeys, QuietInAnyCaseAndWithAnyPrefix) {
@@ -131,8 +131,8 @@ TEST(ReadKeys, PeriodKeys) {
       const KeysResult r = ReadArgs({key});
       EXPECT_EQ(r.outcome, KeysOutcome::kRun) << key;
       const bool start = c.key[1] == 's' || c.key[1] == 'S';
-      EXPECT_EQ(start ? r.settings.periodStart : r.settings.periodEnd, c.expected) << key;
-      EXPECT_EQ(start ? r.settings.periodEnd : r.settings.periodStart, 0) << key;
+      EXPECT_EQ(start ? r.settings.period_start : r.settings.period_end, c.expected) << key;
+      EXPECT_EQ(start ? r.settings.period_end : r.settings.period_start, 0) << key;
     }
   }
 }
@@ -156,7 +156,7 @@ TEST(ReadKeys, HelpKeys) {
 TEST(ReadKeys, StopsAtTheFirstKeyThatEndsTheRun) {
   KeysResult r = ReadArgs({"-cfg:a", "-x", "-cfg:b", "-quiet", "-h"});
   EXPECT_EQ(r.outcome, KeysOutcome::kUnknownKey);
-  EXPECT_EQ(r.settings.configFile, "a");
+  EXPECT_EQ(r.settings.config_file, "a");
   EXPECT_FALSE(r.settings.quiet);
   EXPECT_EQ(r.console, "unknown key `x'. halting!\r\nuse -h key for help!\r\n");
 
@@ -182,7 +182,7 @@ TEST(ReadKeys, QuietActsFromWhereItStands) {
 
 TEST(ReadKeys, LongParameterIsCutBeforeItIsRead) {
   const KeysResult r = ReadArgs({"-cfg:" + std::string(300, 'n')});
-  EXPECT_EQ(r.settings.configFile, std::string(250, 'n'));
+  EXPECT_EQ(r.settings.config_file, std::string(250, 'n'));
 }
 
 TEST(ConfigPath, BesideTheProgramUnlessTheNameHasASlash) {
@@ -206,7 +206,7 @@ TEST(ConfigPath, BesideTheProgramUnlessTheNameHasASlash) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ConfigPath(c.config_file, c.program_path), c.expected)
-        << "configFile \"" << c.config_file << "\", program \"" << c.program_path << "\"";
+        << "config_file \"" << c.config_file << "\", program \"" << c.program_path << "\"";
   }
 }
 

@@ -1,11 +1,19 @@
 #include "driver/run.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
-#include "driver/calendar.h"
+#include "base/calendar.h"
+#include "base/settings.h"
+#include "config/config_reader.h"
 #include "driver/command_line.h"
-#include "driver/settings.h"
-#include "stats/stat_engine.h"
+#include "report/report.h"
+#include "scan/scanner.h"
+#include "stats/statistics.h"
+#include "text/date_text.h"
+#include "text/log_reader.h"
+#include "text/text.h"
 
 namespace tolvex {
 namespace {
@@ -14,6 +22,43 @@ namespace {
 // the day, as a wrapping 32-bit sum of the packed date and time.
 constexpr std::int32_t kDefaultEndRaise = 10000000;
 constexpr std::int32_t kDefaultStartDays = 3650;
+
+// Writes the report to its destination file, or to standard output when
+// there is none. The tosser log `log` is never a destination: emptying it
+// would lose the log.
+int WriteReportOut(const Statistics& stats, const Settings& settings, const MaskLists& masks,
+                   const ReadFile& log, const ConsoleOut& out, Env& env) {
+  if (stats.totals().tossed == 0) {
+    out("Nothing to do..\r\n");
+    out("\r\n");
+    return kExitNothing;
+  }
+  const bool to_stdout = settings.destination.empty();
+  out(to_stdout ? std::string("producing statistic ...\r\n")
+                : "producing `" + settings.destination + "'...\r\n");
+
+  // The two destination messages reach standard output even in quiet mode;
+  // after a failed write nothing else is written.
+  bool written;
+  if (to_stdout) {
+    written = WriteReport(stats, settings, masks, env.clock, out.raw());
+  } else {
+    const std::unique_ptr<WriteFile> file =
+        env.files.CreateForWriting(settings.destination, log.Id());
+    if (!file) {
+      out.raw().Write("unable to create destination file!\r\n");
+      return kExitFailed;
+    }
+    written = WriteReport(stats, settings, masks, env.clock, *file);
+    written = file->Close() && written;
+  }
+  if (!written) {
+    out.raw().Write("unable to write destination file!\r\n");
+    return kExitFailed;
+  }
+  out("\r\n");
+  return kExitDone;
+}
 
 }  // namespace
 
@@ -33,25 +78,36 @@ int Run(const std::vector<std::string>& args, Env& env) {
   out("totaly based on Halvorn v0.3 sources\r\n");
   out("started at " + NowText(env.clock) + "\r\n\r\n");
 
-  if (settings.periodStart == 0) settings.periodStart = PeriodBound(env.clock, kDefaultStartDays, 0);
-  if (settings.periodEnd == 0) {
-    settings.periodEnd = static_cast<PackedDateTime>(
+  if (settings.period_start == 0) settings.period_start = PeriodBound(env.clock, kDefaultStartDays, 0);
+  if (settings.period_end == 0) {
+    settings.period_end = static_cast<PackedDateTime>(
         static_cast<std::uint32_t>(PeriodBound(env.clock, 0, 23)) + kDefaultEndRaise);
   }
 
-  const std::string config_path = ConfigPath(settings.configFile, env.program_path);
-  std::unique_ptr<StatEngine> engine = StatEngine::Create(config_path, settings, out, env.clock);
-  if (!engine) return kExitFailed;
-  engine->Scan();
-  switch (engine->Report()) {
-    case ReportOutcome::kWritten:
-      return kExitDone;
-    case ReportOutcome::kNothingToDo:
-      return kExitNothing;
-    case ReportOutcome::kFailed:
-      break;
+  const std::string config_path = ConfigPath(settings.config_file, env.program_path);
+  MaskLists masks;
+  if (!ReadConfiguration(env.files, config_path, out, settings, masks)) return kExitFailed;
+  if (settings.source.empty()) {
+    out.Failure("source log-file is undefined. halting!\r\n");
+    return kExitFailed;
   }
-  return kExitFailed;
+  const std::unique_ptr<ReadFile> log = env.files.OpenForReading(settings.source);
+  if (!log) {
+    out.Failure("unable to open " + settings.source + ". halting!\r\n");
+    return kExitFailed;
+  }
+
+  Statistics stats(settings.areas_sort);
+  out("scanning `" + settings.source + "'...\r\n");
+  std::int64_t lines = 0;
+  {
+    const std::unique_ptr<LineReader> reader = MakeLogReader(*log);
+    Scanner scanner(settings, masks, stats);
+    lines = scanner.Scan(*reader);
+  }
+  out(" " + IntToGroupedText(lines) + " line(s) found.\r\n\r\n");
+
+  return WriteReportOut(stats, settings, masks, *log, out, env);
 }
 
 }  // namespace tolvex

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/env.h"
+#include "base/env.h"
 
 namespace tolvex {
 

@@ -1,19 +1,12 @@
-// Report: the statistics of the period as a plain-text report, to the
-// destination file or to standard output.
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "report/report.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
-#include "driver/calendar.h"
 #include "report/report_output.h"
 #include "report/sections.h"
 #include "report/table_line.h"
-#include "stats/stat_engine.h"
+#include "text/date_text.h"
 #include "text/text.h"
 
 namespace tolvex {
@@ -22,27 +15,6 @@ namespace {
 constexpr char kMark = 0x04;
 constexpr int kSpeedLabelWidth = 37;
 constexpr int kSpeedCellWidth = 20;
-
-// Creates (or empties) the report file; -1 when that cannot be done. The
-// tosser log itself is never a report file: emptying it would lose the log.
-int CreateReportFile(const std::string& path, const StatEngine& engine) {
-  if (path.find('\0') != std::string::npos) return -1;
-  // Non-blocking, so that a FIFO without a reader fails instead of hanging.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || engine.IsLogFile(st)) {
-    ::close(fd);
-    return -1;
-  }
-  if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return fd;
-}
 
 // "45.67": hundredths of a second with at least one digit before the point.
 std::string TossTimeText(std::int64_t toss_time) {
@@ -86,7 +58,7 @@ std::string SpeedLine(std::string_view label, Wide kb, Wide msgs) {
          "msgs/sec";
 }
 
-void WriteOverall(const StatEngine& e, ReportOutput& report) {
+void WriteOverall(const Totals& e, ReportOutput& report) {
   const auto row = [&](std::string_view label, std::int64_t value) {
     report.Line(TableLine(label, '.', {InnerCount(value)}, "message(s)"));
   };
@@ -100,69 +72,37 @@ void WriteOverall(const StatEngine& e, ReportOutput& report) {
   for (const auto& r : optional_rows) {
     if (r.value != 0) row(r.label, r.value);
   }
-  report.Line(TableLine("toss-time ", '.', {" " + TossTimeText(e.tossTime) + " "}, "second(s)"));
-  if (e.tossTime != 0) {
-    report.Line(SpeedLine("average toss-speed ", AverageSpeed(e.tossedKb, e.tossTime),
-                          AverageSpeed(e.tossed, e.tossTime)));
-    report.Line(SpeedLine("maximum toss-speed ", e.maxKbPerSec, e.maxMsgsPerSec));
+  report.Line(TableLine("toss-time ", '.', {" " + TossTimeText(e.toss_time) + " "}, "second(s)"));
+  if (e.toss_time != 0) {
+    report.Line(SpeedLine("average toss-speed ", AverageSpeed(e.tossed_kb, e.toss_time),
+                          AverageSpeed(e.tossed, e.toss_time)));
+    report.Line(SpeedLine("maximum toss-speed ", e.max_kb_per_sec, e.max_msgs_per_sec));
   }
 }
 
 }  // namespace
 
-bool StatEngine::IsLogFile(const struct stat& st) const {
-  return log_fd_ >= 0 && st.st_dev == log_dev_ && st.st_ino == log_ino_;
-}
-
-ReportOutcome StatEngine::Report() {
-  if (tossed == 0) {
-    out("Nothing to do..\r\n");
-    out("\r\n");
-    return ReportOutcome::kNothingToDo;
-  }
-  const bool to_stdout = settings.destination.empty();
-  out(to_stdout ? std::string("producing statistic ...\r\n")
-                : "producing `" + settings.destination + "'...\r\n");
-
-  std::unique_ptr<ReportOutput> report;
-  if (to_stdout) {
-    report = std::make_unique<ReportOutput>(out.raw());
-  } else {
-    const int fd = CreateReportFile(settings.destination, *this);
-    if (fd < 0) {
-      out.raw().Write("unable to create destination file!\r\n");
-      return ReportOutcome::kFailed;
-    }
-    report = std::make_unique<ReportOutput>(fd);
-  }
-
-  report->Line("");
-  report->Line(std::string(1, kMark) + " Echomail Statistic created by Tolvex ver.1.5");
-  report->Line(std::string(1, kMark) + " for the period: from " + StampText(firstStamp) + " to " +
-               StampText(lastStamp));
-  report->Line("");
-  report->Line("");
-  report->Line("  * overall");
-  report->Line("");
-  WriteOverall(*this, *report);
-  WriteLinksSection(*this, *report);
-  WriteAreasSection(*this, *report);
-  WriteBadAndDupesSection(*this, *report);
-  report->Line("");
-  report->Line("");
-  report->Line(" " + std::string(1, kMark) + " started at " + NowText(clock));
-  report->Line("");
-
-  const bool written = report->Finish();
-  sortedAreas.reset();
-  // After a failed write the run says so, even in quiet mode, and writes
-  // nothing else: standard output that failed the report gets the message too.
-  if (!written) {
-    out.raw().Write("unable to write destination file!\r\n");
-    return ReportOutcome::kFailed;
-  }
-  out("\r\n");
-  return ReportOutcome::kWritten;
+bool WriteReport(const Statistics& stats, const Settings& settings, const MaskLists& masks,
+                 Clock& clock, ByteSink& sink) {
+  const Totals& totals = stats.totals();
+  ReportOutput report(sink);
+  report.Line("");
+  report.Line(std::string(1, kMark) + " Echomail Statistic created by Tolvex ver.1.5");
+  report.Line(std::string(1, kMark) + " for the period: from " + StampText(totals.first_stamp) +
+              " to " + StampText(totals.last_stamp));
+  report.Line("");
+  report.Line("");
+  report.Line("  * overall");
+  report.Line("");
+  WriteOverall(totals, report);
+  WriteLinksSection(stats, settings, masks, report);
+  WriteAreasSection(stats, settings, masks, report);
+  WriteBadAndDupesSection(stats, settings, masks, report);
+  report.Line("");
+  report.Line("");
+  report.Line(" " + std::string(1, kMark) + " started at " + NowText(clock));
+  report.Line("");
+  return report.Finish();
 }
 
 }  // namespace tolvex

@@ -4,35 +4,28 @@
 #include <string>
 #include <string_view>
 
-#include "driver/console.h"
+#include "base/byte_sink.h"
 
 namespace tolvex {
 
-/// Where the report goes: a file the report created, or standard output.
-/// Lines are gathered in a buffer and written in blocks; after the first
-/// failed write nothing more is written.
+/// Gathers the report's lines in a buffer and writes them to a sink in
+/// blocks; after the first failed write nothing more is written.
 class ReportOutput {
  public:
-  /// Standard output, through the console (quiet mode does not apply).
-  explicit ReportOutput(Console& console) : console_(&console) {}
-  /// A file opened for writing; the output closes it.
-  explicit ReportOutput(int fd) : fd_(fd) {}
-  ~ReportOutput();
+  explicit ReportOutput(ByteSink& sink) : sink_(sink) {}
   ReportOutput(const ReportOutput&) = delete;
   ReportOutput& operator=(const ReportOutput&) = delete;
 
   /// Writes `text` and CR LF.
   void Line(std::string_view text);
 
-  /// Writes what is left and closes the file. False when any write or the
-  /// close of a file failed.
+  /// Writes what is left. False when any write failed.
   bool Finish();
 
  private:
   void Flush();
 
-  Console* console_ = nullptr;
-  int fd_ = -1;
+  ByteSink& sink_;
   std::string buffer_;
   bool failed_ = false;
 };

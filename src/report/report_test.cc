@@ -2,28 +2,27 @@
 // fails; the full layouts are in tests/golden/.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "driver/env.h"
+#include "base/env.h"
 #include "driver/run.h"
 #include "report/table_line.h"
 #include "testing/fakes.h"
+#include "testing/memory_file_system.h"
 
 namespace tolvex {
 namespace {
 
 using testing::Banner;
 using testing::FixedClock;
-using testing::ReadFileBytes;
+using testing::MemoryFileSystem;
 using testing::RunResult;
 using testing::RunTolvex;
-using testing::TempDir;
 
 constexpr std::string_view kNow = "Tuesday, 7 Mar 2000, 09:05:03";
 
@@ -39,7 +38,8 @@ std::string SummaryLog(std::string_view tossed, std::string_view toss_time, std:
 // The files of a run: a configuration without settings and a tosser log.
 struct RunFiles {
   explicit RunFiles(const std::string& log)
-      : cfg(dir.Write("tolvex.cfg", "# defaults\r\n")), log_path(dir.Write("tosser.log", log)) {}
+      : cfg(files.Write("/fido/tolvex.cfg", "# defaults\r\n")),
+        log_path(files.Write("/fido/tosser.log", log)) {}
 
   std::vector<std::string> Args(std::string_view destination, bool quiet) const {
     std::vector<std::string> args = {"-cfg:" + cfg, "-src:" + log_path,
@@ -48,7 +48,7 @@ struct RunFiles {
     return args;
   }
 
-  TempDir dir;
+  MemoryFileSystem files;
   std::string cfg;
   std::string log_path;
 };
@@ -56,9 +56,9 @@ struct RunFiles {
 // The report of a log, written to standard output in quiet mode, so that the
 // console holds nothing else.
 std::string ReportOf(const std::string& log) {
-  const RunFiles files(log);
+  RunFiles run(log);
   FixedClock clock;
-  return RunTolvex(files.Args("", /*quiet=*/true), clock).console;
+  return RunTolvex(run.Args("", /*quiet=*/true), clock, run.files).console;
 }
 
 bool HasLine(const std::string& report, const std::string& line) {
@@ -125,9 +125,9 @@ TEST(ReportOverall, NothingToDoOnlyWhenTossedIsExactlyZero) {
   for (const auto& c : kCases) {
     std::string log;
     for (const char* tossed : c.tossed) log += SummaryLog(tossed, "1.00", "1");
-    const RunFiles files(log);
+    RunFiles run(log);
     FixedClock clock;
-    const RunResult result = RunTolvex(files.Args("", /*quiet=*/true), clock);
+    const RunResult result = RunTolvex(run.Args("", /*quiet=*/true), clock, run.files);
     SCOPED_TRACE(log);
     EXPECT_EQ(result.exit_code, c.exit_code);
     if (c.row == nullptr) {
@@ -146,9 +146,9 @@ TEST(ReportOverall, TwelveCharacterCountMakesTheRowTwoLonger) {
 }
 
 // What a run writes up to the moment it creates the report file.
-std::string ConsoleBeforeCreate(const RunFiles& files, std::string_view destination) {
-  return Banner(kNow) + "loading configuration from `" + files.cfg + "'\r\n\r\n" + "scanning `" +
-         files.log_path + "'...\r\n 3 line(s) found.\r\n\r\nproducing `" +
+std::string ConsoleBeforeCreate(const RunFiles& run, std::string_view destination) {
+  return Banner(kNow) + "loading configuration from `" + run.cfg + "'\r\n\r\n" + "scanning `" +
+         run.log_path + "'...\r\n 3 line(s) found.\r\n\r\nproducing `" +
          std::string(destination) + "'...\r\n";
 }
 
@@ -158,66 +158,89 @@ constexpr std::string_view kCannotWrite = "unable to write destination file!\r\n
 // Runs with the destination in both modes: the message ends the console
 // (alone in quiet mode, and still on standard output), the log keeps its
 // bytes and the exit status is 2.
-void ExpectDestinationFails(const RunFiles& files, const std::string& destination,
+void ExpectDestinationFails(RunFiles& run, const std::string& destination,
                             std::string_view message) {
-  const std::string log_bytes = ReadFileBytes(files.log_path);
+  const std::optional<std::string> log_bytes = run.files.Read(run.log_path);
   for (const bool quiet : {false, true}) {
     SCOPED_TRACE(quiet ? "quiet" : "not quiet");
     FixedClock clock;
-    const RunResult result = RunTolvex(files.Args(destination, quiet), clock);
+    const RunResult result = RunTolvex(run.Args(destination, quiet), clock, run.files);
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_EQ(result.errors, "");
-    EXPECT_EQ(result.console, quiet
-                                  ? std::string(message)
-                                  : ConsoleBeforeCreate(files, destination) + std::string(message));
-    EXPECT_EQ(ReadFileBytes(files.log_path), log_bytes);
+    EXPECT_EQ(result.console, quiet ? std::string(message)
+                                    : ConsoleBeforeCreate(run, destination) + std::string(message));
+    EXPECT_EQ(run.files.Read(run.log_path), log_bytes);
   }
 }
 
+// The POSIX file system meets these on real files in tests/failures_test.cc.
 TEST(ReportFile, FailuresAreReportedAndTheLogIsKept) {
-  namespace fs = std::filesystem;
   const struct {
     const char* what;
-    std::function<std::string(const TempDir&)> destination;
+    std::function<std::string(RunFiles&)> destination;
     std::string_view message;
   } kCases[] = {
-      {"the log itself", [](const TempDir& d) { return d.File("tosser.log"); }, kCannotCreate},
-      {"the log through ./", [](const TempDir& d) { return d.path() + "/./tosser.log"; },
-       kCannotCreate},
-      {"a symbolic link to the log",
-       [](const TempDir& d) {
-         fs::create_symlink(d.File("tosser.log"), d.File("link.log"));
-         return d.File("link.log");
+      {"the log itself", [](RunFiles& r) { return r.log_path; }, kCannotCreate},
+      {"another name of the log",
+       [](RunFiles& r) {
+         r.files.Link("/fido/link.log", r.log_path);
+         return std::string("/fido/link.log");
        },
        kCannotCreate},
-      {"a hard link to the log",
-       [](const TempDir& d) {
-         fs::create_hard_link(d.File("tosser.log"), d.File("hard.log"));
-         return d.File("hard.log");
-       },
+      {"a file in a missing directory", [](RunFiles&) { return std::string("/missing/r.txt"); },
        kCannotCreate},
-      {"a file in a missing directory",
-       [](const TempDir& d) { return d.File("missing/report.txt"); }, kCannotCreate},
-      {"a directory", [](const TempDir& d) { return d.path(); }, kCannotCreate},
-      {"a device that is always full", [](const TempDir&) { return std::string("/dev/full"); },
+      {"a directory", [](RunFiles&) { return std::string("/fido"); }, kCannotCreate},
+      {"a name with a NUL byte", [](RunFiles&) { return std::string("/fido/r.txt\0x", 13); },
+       kCannotCreate},
+      {"a file that takes no byte",
+       [](RunFiles& r) {
+         r.files.FailWritesAfter(0);
+         return std::string("/fido/report.txt");
+       },
+       kCannotWrite},
+      {"a file whose close fails",
+       [](RunFiles& r) {
+         r.files.FailCloses();
+         return std::string("/fido/report.txt");
+       },
        kCannotWrite},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    const RunFiles files(SummaryLog("5", "1.00", "1"));
-    ExpectDestinationFails(files, c.destination(files.dir), c.message);
+    RunFiles run(SummaryLog("5", "1.00", "1"));
+    ExpectDestinationFails(run, c.destination(run), c.message);
   }
 }
 
-TEST(ReportFile, ReadOnlyDirectoryCannotTakeTheReport) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write into any directory";
-  namespace fs = std::filesystem;
-  const RunFiles files(SummaryLog("5", "1.00", "1"));
-  const std::string locked = files.dir.File("locked");
-  fs::create_directory(locked);
-  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-  ExpectDestinationFails(files, locked + "/report.txt", kCannotCreate);
-  EXPECT_FALSE(fs::exists(locked + "/report.txt"));
+// A log of `areas` areas: its report runs to about 80 bytes an area.
+std::string ManyAreasLog(int areas) {
+  std::string log = "01/03/2000 10:00:00 E-STAT: \r\n";
+  for (int i = 0; i < areas; ++i) {
+    log += "01/03/2000 10:00:00  area." + std::to_string(i) + ", 1/2, 0, 0, 1000\r\n";
+  }
+  return log + SummaryLog("5", "1.00", "1");
+}
+
+// A report larger than the output's buffer goes out in several writes; one
+// that fails part-way stops the report there, and nothing is written after.
+TEST(ReportFile, LargeReportIsWrittenWholeOrStopsAtTheFailedWrite) {
+  RunFiles run(ManyAreasLog(4000));
+  FixedClock clock;
+  ASSERT_EQ(RunTolvex(run.Args("/fido/report.txt", true), clock, run.files).exit_code, 0);
+  const std::string whole = run.files.Read("/fido/report.txt").value_or("");
+  ASSERT_GT(whole.size(), 3 * 65536u);
+  EXPECT_TRUE(whole.ends_with(" \x04 started at " + std::string(kNow) + "\r\n\r\n"));
+
+  for (const std::size_t limit : {std::size_t{1}, std::size_t{70000}, whole.size() - 1}) {
+    SCOPED_TRACE(limit);
+    RunFiles failing(ManyAreasLog(4000));
+    failing.files.FailWritesAfter(limit);
+    const RunResult result =
+        RunTolvex(failing.Args("/fido/report.txt", true), clock, failing.files);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.console, kCannotWrite);
+    EXPECT_EQ(failing.files.Read("/fido/report.txt"), whole.substr(0, limit));
+  }
 }
 
 // Standard output that refuses the report itself but takes everything else.
@@ -232,15 +255,15 @@ class RefusesReportConsole : public Console {
 };
 
 TEST(ReportFile, FailedStandardOutputEndsTheReportWithTheMessage) {
-  const RunFiles files(SummaryLog("5", "1.00", "1"));
+  RunFiles run(SummaryLog("5", "1.00", "1"));
   FixedClock clock;
   RefusesReportConsole console;
   testing::StringConsole errors;
-  Env env{clock, console, errors, "/nonexistent/tolvex"};
-  EXPECT_EQ(tolvex::Run(files.Args("", /*quiet=*/false), env), 2);
+  Env env{clock, console, errors, run.files, "/nonexistent/tolvex"};
+  EXPECT_EQ(tolvex::Run(run.Args("", /*quiet=*/false), env), 2);
   // No closing empty line after the failed report.
-  EXPECT_EQ(console.text, Banner(kNow) + "loading configuration from `" + files.cfg +
-                              "'\r\n\r\nscanning `" + files.log_path +
+  EXPECT_EQ(console.text, Banner(kNow) + "loading configuration from `" + run.cfg +
+                              "'\r\n\r\nscanning `" + run.log_path +
                               "'...\r\n 3 line(s) found.\r\n\r\nproducing statistic ...\r\n" +
                               std::string(kCannotWrite));
 }

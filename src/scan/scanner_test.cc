@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/calendar.h"
-#include "stats/stat_engine.h"
+#include "base/calendar.h"
+#include "stats/statistics.h"
 #include "testing/scan_fixture.h"
 #include "text/text.h"
 
@@ -29,7 +29,7 @@ std::string Entry(std::string_view text) { return "01/12/98 00:06:00 " + std::st
 
 // The line count, every total that is not 0, then the areas and the links.
 std::string Outcome(ScannedLog& scan) {
-  const StatEngine& e = scan.engine();
+  const Totals& e = scan.totals();
   std::string text = "lines=" + IntToText(scan.LineCount());
   const struct {
     const char* name;
@@ -42,10 +42,10 @@ std::string Outcome(ScannedLog& scan) {
       {"sent", e.sent},
       {"netmail", e.netmail},
       {"areafix", e.areafix},
-      {"tossTime", e.tossTime},
-      {"tossedKb", e.tossedKb},
-      {"maxKb", e.maxKbPerSec},
-      {"maxMsgs", e.maxMsgsPerSec},
+      {"toss_time", e.toss_time},
+      {"tossed_kb", e.tossed_kb},
+      {"maxKb", e.max_kb_per_sec},
+      {"maxMsgs", e.max_msgs_per_sec},
       {"exported", e.exported},
   };
   for (const auto& total : totals) {
@@ -76,41 +76,20 @@ std::string SummaryLog() {
   });
 }
 const char kSummaryTotals[] =
-    " tossed=1234 personal=5 dupes=12 bad=3 sent=2345 netmail=7 areafix=1 tossTime=4567"
-    " tossedKb=3456 maxKb=150 maxMsgs=60";
+    " tossed=1234 personal=5 dupes=12 bad=3 sent=2345 netmail=7 areafix=1 toss_time=4567"
+    " tossed_kb=3456 maxKb=150 maxMsgs=60";
 
-TEST(ScannerTest, MessagesNameTheSourceAndShowTheGroupedCount) {
+TEST(ScannerTest, EmptyLinesAreNotCountedOtherLinesAre) {
   {
     ScannedLog scan("");
-    EXPECT_EQ(scan.console(), "scanning `" + scan.source() + "'...\r\n 0 line(s) found.\r\n\r\n");
-    EXPECT_EQ(scan.engine().firstStamp, 0);
-    EXPECT_EQ(scan.engine().lastStamp, 0);
+    EXPECT_EQ(scan.LineCount(), 0);
+    EXPECT_EQ(scan.totals().first_stamp, 0);
+    EXPECT_EQ(scan.totals().last_stamp, 0);
   }
-  {
-    ScannedLog scan("\r\n\r\n\n\r\r\n");
-    EXPECT_EQ(scan.console(), "scanning `" + scan.source() + "'...\r\n 0 line(s) found.\r\n\r\n");
-  }
-  {
-    std::string log;
-    for (int i = 0; i < 1234; ++i) log += Entry("tosser chatter\r\n");
-    ScannedLog scan(log);
-    EXPECT_EQ(scan.console(),
-              "scanning `" + scan.source() + "'...\r\n 1,234 line(s) found.\r\n\r\n");
-  }
-}
-
-TEST(ScannerTest, QuietModeWritesNothingAndCountsTheSame) {
-  const std::string log = SummaryLog() + LogText({Entry("E-STAT: "), Entry(" a, 1, 2, 3, 4, 5")});
-  ScannedLog loud(log);
-  ScanSetup quiet_setup;
-  quiet_setup.quiet = true;
-  ScannedLog quiet(log, quiet_setup);
-  EXPECT_EQ(quiet.console(), "");
-  EXPECT_EQ(Outcome(loud), "lines=6" + std::string(kSummaryTotals) + "\n[a] 1 2 3 4 5\n");
-  // The quiet run has no count to show; everything else matches.
-  EXPECT_EQ(Outcome(quiet), "lines=-1" + std::string(kSummaryTotals) + "\n[a] 1 2 3 4 5\n");
-  EXPECT_EQ(quiet.engine().firstStamp, loud.engine().firstStamp);
-  EXPECT_EQ(quiet.engine().lastStamp, loud.engine().lastStamp);
+  EXPECT_EQ(ScannedLog("\r\n\r\n\n\r\r\n").LineCount(), 0);
+  std::string log;
+  for (int i = 0; i < 1234; ++i) log += Entry("tosser chatter\r\n");
+  EXPECT_EQ(ScannedLog(log).LineCount(), 1234);
 }
 
 TEST(ScannerTest, PeriodTakesLinesAfterTheStartUpToTheEnd) {
@@ -163,13 +142,13 @@ TEST(ScannerTest, PeriodTakesLinesAfterTheStartUpToTheEnd) {
   };
   for (const Case& c : cases) {
     ScanSetup setup;
-    setup.periodStart = c.start;
-    setup.periodEnd = c.end;
+    setup.period_start = c.start;
+    setup.period_end = c.end;
     ScannedLog scan(c.log, setup);
     EXPECT_EQ(scan.LineCount(), c.lines) << "case: " << c.name;
-    EXPECT_EQ(scan.engine().exported, c.lines) << "case: " << c.name;
-    EXPECT_EQ(scan.engine().firstStamp, c.first) << "case: " << c.name;
-    EXPECT_EQ(scan.engine().lastStamp, c.last) << "case: " << c.name;
+    EXPECT_EQ(scan.totals().exported, c.lines) << "case: " << c.name;
+    EXPECT_EQ(scan.totals().first_stamp, c.first) << "case: " << c.name;
+    EXPECT_EQ(scan.totals().last_stamp, c.last) << "case: " << c.name;
   }
 }
 
@@ -178,7 +157,7 @@ TEST(ScannerTest, StampsComeFromTheMainLoopOnly) {
   // stamped: the area line and the export line that ends the block lie
   // beyond the end and still count.
   ScanSetup setup;
-  setup.periodEnd = Stamp(1998, 12, 1, 10, 0, 0);
+  setup.period_end = Stamp(1998, 12, 1, 10, 0, 0);
   ScannedLog scan(LogText({
                       "01/12/98 10:00:00 E-STAT: ",
                       "01/12/98 13:00:00  a, 1, 0, 0, 0, 10",
@@ -187,9 +166,8 @@ TEST(ScannerTest, StampsComeFromTheMainLoopOnly) {
                   }),
                   setup);
   EXPECT_EQ(Outcome(scan), "lines=3 exported=1\n[a] 1 0 0 0 10\n");
-  EXPECT_EQ(scan.engine().firstStamp, Stamp(1998, 12, 1, 10, 0, 0));
-  EXPECT_EQ(scan.engine().lastStamp, Stamp(1998, 12, 1, 10, 0, 0));
-  EXPECT_EQ(scan.engine().lineStamp, Stamp(1998, 12, 1, 13, 0, 2));
+  EXPECT_EQ(scan.totals().first_stamp, Stamp(1998, 12, 1, 10, 0, 0));
+  EXPECT_EQ(scan.totals().last_stamp, Stamp(1998, 12, 1, 10, 0, 0));
 
   // A block at the end of the log: the last stamp is still the head's.
   ScannedLog at_end(LogText({
@@ -197,8 +175,8 @@ TEST(ScannerTest, StampsComeFromTheMainLoopOnly) {
       "01/12/98 10:00:00 E-STAT: ",
       "01/12/98 11:00:00  a, 1, 0, 0, 0, 10",
   }));
-  EXPECT_EQ(at_end.engine().firstStamp, Stamp(1998, 12, 1, 9, 0, 0));
-  EXPECT_EQ(at_end.engine().lastStamp, Stamp(1998, 12, 1, 10, 0, 0));
+  EXPECT_EQ(at_end.totals().first_stamp, Stamp(1998, 12, 1, 9, 0, 0));
+  EXPECT_EQ(at_end.totals().last_stamp, Stamp(1998, 12, 1, 10, 0, 0));
 }
 
 TEST(ScannerTest, EmptyLinesAndTheYearOfTheHead) {
@@ -225,7 +203,7 @@ TEST(ScannerTest, EmptyLinesAndTheYearOfTheHead) {
       {"summary lines cut by the head's year",
        LogText({"01/12/2005 00:06:00 M-STAT: 3 pkt tossed, 9 msgs",
                 "01/12/98 00:06:00 xx5 personal", "01/12/98 00:06:00 xxtoss time: 2.00 sec"}),
-       "lines=3 tossed=9 personal=5 tossTime=200\n"},
+       "lines=3 tossed=9 personal=5 toss_time=200\n"},
       // The year width decides whether a head is seen at all.
       {"year 99", LogText({"01/12/99 00:06:00 Vostak: Exporting a.b."}), "lines=1 exported=1\n"},
       {"year 2005", LogText({"01/12/2005 00:06:00 Vostak: Exporting a.b."}),
@@ -268,7 +246,7 @@ TEST(ScannerTest, EachTestSeesTheLineLeftInHand) {
   const std::string summary_head = Entry("M-STAT: 3 pkt tossed, 7 msgs");
   const std::string summary_second = Entry("1 personal");
   const std::string summary_third = Entry("toss time: 1.00 sec 2Kb 3Kb/s 4Msg/s");
-  const char summary_totals[] = " tossed=7 personal=1 tossTime=100 tossedKb=2 maxKb=3 maxMsgs=4";
+  const char summary_totals[] = " tossed=7 personal=1 toss_time=100 tossed_kb=2 maxKb=3 maxMsgs=4";
   ExpectOutcomes({
       {"area block, then link block", LogText({Entry("E-STAT: "), area, Entry("L-STAT: "), link}),
        "lines=5\n[a] 1 2 3 4 5\n2:50/1.0 10 20\n"},
@@ -292,14 +270,14 @@ TEST(ScannerTest, EachTestSeesTheLineLeftInHand) {
        "lines=7 tossed=7 personal=1 exported=1\n[a] 1 2 3 4 5\n2:50/1.0 10 20\n"},
       {"export as the second summary line",
        LogText({summary_head, Entry("Vostak: Exporting a.b."), summary_third}),
-       "lines=3 tossed=7 tossTime=100 tossedKb=2 maxKb=3 maxMsgs=4\n"},
+       "lines=3 tossed=7 toss_time=100 tossed_kb=2 maxKb=3 maxMsgs=4\n"},
       {"area head as the third summary line",
        LogText({summary_head, summary_second, Entry("E-STAT: "), area}),
        "lines=4 tossed=7 personal=1\n"},
       {"summary head as the third summary line",
        LogText({summary_head, summary_second, Entry("M-STAT: 3 pkt tossed, 100 msgs"),
                 Entry("9 personal"), Entry("")}),
-       "lines=5 tossed=7 personal=1 tossedKb=100\n"},
+       "lines=5 tossed=7 personal=1 tossed_kb=100\n"},
       // The line that ends a block is counted once, the empty read at the
       // end of the log too.
       {"area block at the end", LogText({Entry("E-STAT: "), area, area}),
@@ -411,11 +389,11 @@ TEST(ScannerTest, SummariesAddEveryField) {
       {"one", SummaryLog(), "lines=3" + std::string(kSummaryTotals) + "\n"},
       {"two", SummaryLog() + SummaryLog(),
        "lines=6 tossed=2468 personal=10 dupes=24 bad=6 sent=4690 netmail=14 areafix=2"
-       " tossTime=9134 tossedKb=6912 maxKb=150 maxMsgs=60\n"},
+       " toss_time=9134 tossed_kb=6912 maxKb=150 maxMsgs=60\n"},
       // Missing words are 0; of the second line only odd words up to 11 count.
       {"short lines",
        LogText({Entry("M-STAT: 3"), Entry("5 personal, 12 dupes"), Entry("toss time: 9")}),
-       "lines=3 personal=5 dupes=12 tossTime=900\n"},
+       "lines=3 personal=5 dupes=12 toss_time=900\n"},
       {"long second line",
        LogText({Entry("M-STAT: "), Entry("1 2 3 4 5 6 7 8 9 10 11 12 13"), Entry("")}),
        "lines=3 personal=1 dupes=3 bad=5 sent=7 netmail=9 areafix=11\n"},
@@ -441,7 +419,7 @@ TEST(ScannerTest, TossTimeIsSecondsAndTwoFractionDigits) {
   };
   for (const Case& c : cases) {
     ScannedLog scan(LogText({Entry("M-STAT: "), Entry(""), Entry(c.third)}));
-    EXPECT_EQ(scan.engine().tossTime, c.toss_time) << "third line: " << c.third;
+    EXPECT_EQ(scan.totals().toss_time, c.toss_time) << "third line: " << c.third;
   }
 }
 
@@ -473,8 +451,8 @@ TEST(ScannerTest, MessageSpeedCountsOnlyWithANewTopKbSpeed) {
       name += " " + IntToText(s.kb) + "/" + IntToText(s.msgs);
     }
     ScannedLog scan(log);
-    EXPECT_EQ(scan.engine().maxKbPerSec, c.max_kb) << "speeds:" << name;
-    EXPECT_EQ(scan.engine().maxMsgsPerSec, c.max_msgs) << "speeds:" << name;
+    EXPECT_EQ(scan.totals().max_kb_per_sec, c.max_kb) << "speeds:" << name;
+    EXPECT_EQ(scan.totals().max_msgs_per_sec, c.max_msgs) << "speeds:" << name;
   }
 }
 
@@ -504,11 +482,11 @@ TEST(ScannerTest, ExportLinesCountWhenTheirAreaPasses) {
   };
   for (const Case& c : cases) {
     ScanSetup setup;
-    setup.excludeAreas = c.exclude;
-    setup.remainAreas = c.remain;
+    setup.exclude_areas = c.exclude;
+    setup.remain_areas = c.remain;
     ScannedLog scan(LogText({Entry("Vostak: Exporting " + std::string(c.rest))}), setup);
-    EXPECT_EQ(scan.engine().exported, c.exported) << "export of: " << c.rest;
-    EXPECT_EQ(scan.engine().areas.Count(), 0) << "export of: " << c.rest;
+    EXPECT_EQ(scan.totals().exported, c.exported) << "export of: " << c.rest;
+    EXPECT_EQ(scan.stats().areas().Count(), 0) << "export of: " << c.rest;
   }
 }
 
@@ -523,10 +501,10 @@ TEST(ScannerTest, ManyExportedAreasKeepTheirVerdicts) {
     }
   }
   ScanSetup setup;
-  setup.excludeAreas = {"*"};
-  setup.remainAreas = {"ru.*"};
+  setup.exclude_areas = {"*"};
+  setup.remain_areas = {"ru.*"};
   ScannedLog scan(log, setup);
-  EXPECT_EQ(scan.engine().exported, 2 * 1667);
+  EXPECT_EQ(scan.totals().exported, 2 * 1667);
   EXPECT_EQ(scan.LineCount(), 10000);
 }
 
@@ -539,7 +517,7 @@ TEST(ScannerTest, LineEndsAndTheEndOfText) {
                                           Entry("toss time: 1.00 sec 2Kb 3Kb/s 4Msg/s"),
                                           Entry("Vostak: Exporting x.y.")};
   const std::string outcome =
-      "lines=7 tossed=7 personal=1 tossTime=100 tossedKb=2 maxKb=3 maxMsgs=4 exported=1\n"
+      "lines=7 tossed=7 personal=1 toss_time=100 tossed_kb=2 maxKb=3 maxMsgs=4 exported=1\n"
       "[a] 1 2 3 4 5\n";
   const auto joined = [&lines](std::string_view end) {
     std::string text;
@@ -582,9 +560,9 @@ TEST(ScannerTest, LongLinesAreCutAt255) {
   });
   // The cut export line has no full stop left, so its name is empty.
   ScanSetup setup;
-  setup.excludeAreas = {"*x"};
+  setup.exclude_areas = {"*x"};
   ScannedLog scan(LogText({export_line}), setup);
-  EXPECT_EQ(scan.engine().exported, 1);
+  EXPECT_EQ(scan.totals().exported, 1);
 }
 
 TEST(ScannerTest, AnyByteValueIsAnOrdinaryCharacter) {
@@ -624,8 +602,8 @@ TEST(ScannerTest, SumsPassThirtyTwoBits) {
                 Entry("toss time: 2000000000.00 sec 2000000000Kb"),
                 Entry("Vostak: Exporting a.")}),
        "lines=7 tossed=4000000000 personal=4000000000 dupes=4000000000 bad=4000000000"
-       " sent=4000000000 netmail=4000000000 areafix=4000000000 tossTime=400000000000"
-       " tossedKb=4000000000 exported=1\n"},
+       " sent=4000000000 netmail=4000000000 areafix=4000000000 toss_time=400000000000"
+       " tossed_kb=4000000000 exported=1\n"},
   });
 }
 

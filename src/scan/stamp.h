@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "driver/calendar.h"
+#include "base/calendar.h"
 #include "text/text.h"
 
 namespace tolvex {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/calendar.h"
+#include "base/calendar.h"
 
 namespace tolvex {
 namespace {

@@ -13,18 +13,18 @@ int CompareCounters(std::int64_t a, std::int64_t b) {
   return a > b ? -1 : 1;
 }
 
-// msgsOut / msgsIn compared exactly. A record without messages in has no
+// msgs_out / msgs_in compared exactly. A record without messages in has no
 // quotient and is treated like a quotient of 0.
-bool HasZeroQuotient(const AreaStat& s) { return s.msgsIn == 0 || s.msgsOut == 0; }
+bool HasZeroQuotient(const AreaStat& s) { return s.msgs_in == 0 || s.msgs_out == 0; }
 
 bool QuotientGreater(const AreaStat& a, const AreaStat& b) {
   // a.out/a.in > b.out/b.in  <=>  a.out*b.in > b.out*a.in when a.in*b.in > 0;
   // the comparison turns round when the denominators differ in sign.
   // The products of 64-bit counters need 128 bits.
   __extension__ using Wide = __int128;
-  const Wide left = Wide{a.msgsOut} * b.msgsIn;
-  const Wide right = Wide{b.msgsOut} * a.msgsIn;
-  const bool same_sign = (a.msgsIn > 0) == (b.msgsIn > 0);
+  const Wide left = Wide{a.msgs_out} * b.msgs_in;
+  const Wide right = Wide{b.msgs_out} * a.msgs_in;
+  const bool same_sign = (a.msgs_in > 0) == (b.msgs_in > 0);
   return same_sign ? left > right : left < right;
 }
 
@@ -41,17 +41,17 @@ int LinkTable::Compare(const LinkStat& a, const LinkStat& b) const {
 
 int AreaTable::Compare(const AreaStat& a, const AreaStat& b) const {
   switch (sort_mode_) {
-    case AreasSortMode::Size:
-      return CompareCounters(a.bytesIn, b.bytesIn);
-    case AreasSortMode::MInSize:
-      return CompareCounters(a.msgsIn, b.msgsIn);
-    case AreasSortMode::MOutSize:
-      return CompareCounters(a.msgsOut, b.msgsOut);
-    case AreasSortMode::MInOut:
+    case AreasSortMode::kSize:
+      return CompareCounters(a.bytes_in, b.bytes_in);
+    case AreasSortMode::kMInSize:
+      return CompareCounters(a.msgs_in, b.msgs_in);
+    case AreasSortMode::kMOutSize:
+      return CompareCounters(a.msgs_out, b.msgs_out);
+    case AreasSortMode::kMInOut:
       if (HasZeroQuotient(a)) return 1;
       if (HasZeroQuotient(b)) return -1;
       return QuotientGreater(a, b) ? -1 : 1;
-    case AreasSortMode::Name:
+    case AreasSortMode::kName:
     default: {
       // Byte by byte as unsigned values; a name that begins the other is smaller.
       const std::size_t n = std::min(a.name.size(), b.name.size());

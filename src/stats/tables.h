@@ -9,8 +9,8 @@
 // so in the counter sort modes a table is not simply sorted by its final
 // counters: the report builds a second table for that.
 //
-// An owning table (links, areas) owns its records; a referring table
-// (sortedAreas) holds references to records another table owns.
+// An owning table (links, areas) owns its records; a referring table (the
+// report's sorted areas) holds references to records another table owns.
 
 #include <cstdint>
 #include <memory>
@@ -18,7 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/settings.h"
+#include "base/link_address.h"
+#include "base/settings.h"
 
 namespace tolvex {
 
@@ -31,15 +32,6 @@ inline void AddTo(std::int64_t& total, std::int64_t value) {
                                     static_cast<std::uint64_t>(value));
 }
 
-struct LinkAddress {
-  std::int32_t zone = 0;
-  std::int32_t net = 0;
-  std::int32_t node = 0;
-  std::int32_t point = 0;
-
-  friend bool operator==(const LinkAddress&, const LinkAddress&) = default;
-};
-
 struct LinkStat {
   explicit LinkStat(const LinkAddress& address)
       : zone(address.zone), net(address.net), node(address.node), point(address.point) {}
@@ -49,17 +41,17 @@ struct LinkStat {
   std::int32_t net;
   std::int32_t node;
   std::int32_t point;  // 0 stands for the node itself.
-  std::int64_t bytesIn = 0;
-  std::int64_t bytesOut = 0;
+  std::int64_t bytes_in = 0;
+  std::int64_t bytes_out = 0;
 };
 
 struct AreaStat {
   explicit AreaStat(std::string_view area_name) : name(area_name) {}
 
   std::string name;  // The area tag exactly as the log writes it; may be empty.
-  std::int64_t bytesIn = 0;
-  std::int64_t msgsIn = 0;
-  std::int64_t msgsOut = 0;
+  std::int64_t bytes_in = 0;
+  std::int64_t msgs_in = 0;
+  std::int64_t msgs_out = 0;
   std::int64_t dupes = 0;
   std::int64_t bad = 0;
 };
@@ -74,7 +66,7 @@ class SortedTable {
     int index = 0;
   };
 
-  explicit SortedTable(bool owns_records) : owns_records_(owns_records) {}
+  SortedTable() = default;
   SortedTable(const SortedTable&) = delete;
   SortedTable& operator=(const SortedTable&) = delete;
 
@@ -136,12 +128,9 @@ class SortedTable {
     return nullptr;
   }
 
-  bool owns_records() const { return owns_records_; }
-
  private:
   const Derived& derived() const { return static_cast<const Derived&>(*this); }
 
-  bool owns_records_;
   std::vector<Record*> items_;                  // In table order.
   std::vector<std::unique_ptr<Record>> owned_;  // Owning tables only.
 };
@@ -149,7 +138,6 @@ class SortedTable {
 /// Links in ascending address order: zone, net, node, point.
 class LinkTable : public SortedTable<LinkStat, LinkTable> {
  public:
-  LinkTable() : SortedTable(/*owns_records=*/true) {}
   int Compare(const LinkStat& a, const LinkStat& b) const;
 };
 
@@ -158,8 +146,7 @@ class LinkTable : public SortedTable<LinkStat, LinkTable> {
 /// record that is not larger goes behind.
 class AreaTable : public SortedTable<AreaStat, AreaTable> {
  public:
-  AreaTable(const AreasSortMode& sort_mode, bool owns_records)
-      : SortedTable(owns_records), sort_mode_(sort_mode) {}
+  explicit AreaTable(const AreasSortMode& sort_mode) : sort_mode_(sort_mode) {}
   int Compare(const AreaStat& a, const AreaStat& b) const;
 
  private:

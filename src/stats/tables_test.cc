@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 
 namespace tolvex {
 namespace {
@@ -46,12 +46,12 @@ class AreaPool {
 
 std::int64_t& SortValue(AreaStat& s, AreasSortMode mode) {
   switch (mode) {
-    case AreasSortMode::MInSize:
-      return s.msgsIn;
-    case AreasSortMode::MOutSize:
-      return s.msgsOut;
+    case AreasSortMode::kMInSize:
+      return s.msgs_in;
+    case AreasSortMode::kMOutSize:
+      return s.msgs_out;
     default:
-      return s.bytesIn;
+      return s.bytes_in;
   }
 }
 
@@ -108,8 +108,8 @@ TEST(AreaTable, NameModeComparesUnsignedBytesShorterFirst) {
       {std::string_view("a\0b", 3), "a", 1},
       {std::string_view("a\0b", 3), "a\x01", -1},
   };
-  AreasSortMode mode = AreasSortMode::Name;
-  const AreaTable table(mode, /*owns_records=*/false);
+  AreasSortMode mode = AreasSortMode::kName;
+  const AreaTable table(mode);
   for (const Case& c : cases) {
     const AreaStat a(c.a);
     const AreaStat b(c.b);
@@ -122,25 +122,25 @@ TEST(AreaTable, NameModeComparesUnsignedBytesShorterFirst) {
 }
 
 TEST(AreaTable, NameModeInsertOrdersByNameAndRefusesAnEqualName) {
-  AreasSortMode mode = AreasSortMode::Name;
-  AreaTable table(mode, /*owns_records=*/true);
+  AreasSortMode mode = AreasSortMode::kName;
+  AreaTable table(mode);
   for (std::string_view name : {"su.general", "ABC", "a", "", "SU.GENERAL", "AB", "Z"}) {
     ASSERT_NE(table.Adopt(std::make_unique<AreaStat>(name)), nullptr) << name;
   }
   EXPECT_EQ(Names(table), ",AB,ABC,SU.GENERAL,Z,a,su.general");
 
   AreaStat again("AB");
-  again.bytesIn = 5;
+  again.bytes_in = 5;
   EXPECT_FALSE(table.Insert(again));
   EXPECT_EQ(table.Adopt(std::make_unique<AreaStat>("")), nullptr);
   EXPECT_EQ(table.Count(), 7);
-  EXPECT_EQ(table.At(1).bytesIn, 0);
+  EXPECT_EQ(table.At(1).bytes_in, 0);
 }
 
 TEST(AreaTable, SearchGivesTheHalvingIndexAndFoundFlag) {
-  AreasSortMode mode = AreasSortMode::Name;
+  AreasSortMode mode = AreasSortMode::kName;
   AreaPool pool;
-  AreaTable table(mode, /*owns_records=*/false);
+  AreaTable table(mode);
   EXPECT_FALSE(table.Search(AreaStat("x")).found);
   EXPECT_EQ(table.Search(AreaStat("x")).index, 0);
   for (std::string_view name : {"b", "d", "f", "h", "j"}) table.Insert(pool.Make(name));
@@ -165,7 +165,7 @@ TEST(AreaTable, SearchGivesTheHalvingIndexAndFoundFlag) {
 // In the counter modes Compare is not an order, so the place a search gives
 // depends on exactly which records the halving looks at.
 TEST(AreaTable, SearchInSizeModeFollowsTheHalvingSteps) {
-  AreasSortMode mode = AreasSortMode::Size;
+  AreasSortMode mode = AreasSortMode::kSize;
   struct Case {
     std::vector<std::int32_t> table_values;
     std::int32_t key_value;
@@ -184,7 +184,7 @@ TEST(AreaTable, SearchInSizeModeFollowsTheHalvingSteps) {
   };
   for (const Case& c : cases) {
     AreaPool pool;
-    AreaTable table(mode, /*owns_records=*/false);
+    AreaTable table(mode);
     // A record with all counters 0 always goes to the front, so inserting
     // from the last to the first and then setting the values gives exactly
     // this layout.
@@ -192,11 +192,11 @@ TEST(AreaTable, SearchInSizeModeFollowsTheHalvingSteps) {
       ASSERT_TRUE(table.Insert(pool.Make("")));
     std::string label = "values";
     for (int i = 0; i < table.Count(); ++i) {
-      table.At(i).bytesIn = c.table_values[static_cast<std::size_t>(i)];
-      label += " " + std::to_string(table.At(i).bytesIn);
+      table.At(i).bytes_in = c.table_values[static_cast<std::size_t>(i)];
+      label += " " + std::to_string(table.At(i).bytes_in);
     }
     AreaStat key("key");
-    key.bytesIn = c.key_value;
+    key.bytes_in = c.key_value;
     const auto result = table.Search(key);
     EXPECT_FALSE(result.found) << label;
     EXPECT_EQ(result.index, c.index) << label << ", key " << c.key_value;
@@ -205,11 +205,11 @@ TEST(AreaTable, SearchInSizeModeFollowsTheHalvingSteps) {
 
 TEST(AreaTable, CounterModesKeepEveryRecordLargestFirstZeroLastLaterEqualFirst) {
   for (AreasSortMode mode :
-       {AreasSortMode::Size, AreasSortMode::MInSize, AreasSortMode::MOutSize}) {
+       {AreasSortMode::kSize, AreasSortMode::kMInSize, AreasSortMode::kMOutSize}) {
     const int mode_number = static_cast<int>(mode);
     // Building the sorted copy: A, B, C, D with 5, 0, 7, 5 give C, D, A, B.
     AreaPool pool;
-    AreaTable sorted(mode, /*owns_records=*/false);
+    AreaTable sorted(mode);
     const std::pair<std::string_view, std::int32_t> records[] = {
         {"A", 5}, {"B", 0}, {"C", 7}, {"D", 5}};
     for (const auto& [name, value] : records) {
@@ -221,7 +221,7 @@ TEST(AreaTable, CounterModesKeepEveryRecordLargestFirstZeroLastLaterEqualFirst) 
 
     // A new record (all counters 0) among A, B, C with 5, 0, 7 lands after A.
     AreaPool grown_pool;
-    AreaTable grown(mode, /*owns_records=*/false);
+    AreaTable grown(mode);
     for (std::string_view name : {"C", "B", "A"}) grown.Insert(grown_pool.Make(name));
     SortValue(grown.At(0), mode) = 5;
     SortValue(grown.At(1), mode) = 0;
@@ -233,7 +233,7 @@ TEST(AreaTable, CounterModesKeepEveryRecordLargestFirstZeroLastLaterEqualFirst) 
     // Negative values go before the zeros but behind every positive value;
     // an equal record, even with an equal name, is never refused.
     AreaPool mixed_pool;
-    AreaTable mixed(mode, /*owns_records=*/false);
+    AreaTable mixed(mode);
     // Sums past 32 bits order by their whole value.
     const std::pair<std::string_view, std::int64_t> mixed_records[] = {
         {"z", 0},         {"n", -4},   {"p", 1},  {"big", kMax}, {"low", kMin},
@@ -279,15 +279,15 @@ TEST(AreaTable, MInOutComparesExactQuotients) {
       {{{"lo", kBig - 1, kBig - 2}, {"hi", kBig, kBig - 1}}, "hi,lo"},
       {{{"hi", kBig, kBig - 1}, {"lo", kBig - 1, kBig - 2}}, "hi,lo"},
   };
-  AreasSortMode mode = AreasSortMode::MInOut;
+  AreasSortMode mode = AreasSortMode::kMInOut;
   for (const Case& c : cases) {
     AreaPool pool;
-    AreaTable table(mode, /*owns_records=*/false);
+    AreaTable table(mode);
     std::string label;
     for (const Record& r : c.inserted) {
       AreaStat& s = pool.Make(r.name);
-      s.msgsIn = r.msgs_in;
-      s.msgsOut = r.msgs_out;
+      s.msgs_in = r.msgs_in;
+      s.msgs_out = r.msgs_out;
       label += std::string(r.name) + "=" + std::to_string(r.msgs_out) + "/" +
                std::to_string(r.msgs_in) + " ";
       ASSERT_TRUE(table.Insert(s)) << label;
@@ -301,8 +301,8 @@ TEST(AreaTable, FirstRecordGoesToIndexZeroInEveryMode) {
     AreasSortMode mode = static_cast<AreasSortMode>(m);
     for (std::int32_t value : {0, 7, -7}) {
       AreaStat record("x");
-      record.bytesIn = record.msgsIn = record.msgsOut = value;
-      AreaTable table(mode, /*owns_records=*/false);
+      record.bytes_in = record.msgs_in = record.msgs_out = value;
+      AreaTable table(mode);
       const auto at = table.Search(record);
       EXPECT_FALSE(at.found);
       EXPECT_EQ(at.index, 0) << "mode " << m << ", value " << value;
@@ -313,25 +313,25 @@ TEST(AreaTable, FirstRecordGoesToIndexZeroInEveryMode) {
 }
 
 TEST(AreaTable, ReadsTheSortModeAtEveryComparison) {
-  AreasSortMode mode = AreasSortMode::Name;
+  AreasSortMode mode = AreasSortMode::kName;
   AreaPool pool;
-  AreaTable table(mode, /*owns_records=*/false);
+  AreaTable table(mode);
   AreaStat& a = pool.Make("a");
   AreaStat& b = pool.Make("b");
-  a.bytesIn = 1;
-  b.bytesIn = 9;
+  a.bytes_in = 1;
+  b.bytes_in = 9;
   table.Insert(a);
-  mode = AreasSortMode::Size;
+  mode = AreasSortMode::kSize;
   table.Insert(b);
   EXPECT_EQ(Names(table), "b,a");
   EXPECT_EQ(table.Compare(a, b), 1);
-  mode = AreasSortMode::Name;
+  mode = AreasSortMode::kName;
   EXPECT_EQ(table.Compare(a, b), -1);
 }
 
 TEST(SortedTable, ForEachAndFirstMatchGoInIndexOrder) {
-  AreasSortMode mode = AreasSortMode::Name;
-  AreaTable table(mode, /*owns_records=*/true);
+  AreasSortMode mode = AreasSortMode::kName;
+  AreaTable table(mode);
   for (std::string_view name : {"c", "a", "b"}) {
     AreaStat* s = table.Adopt(std::make_unique<AreaStat>(name));
     s->bad = name == "a" ? 0 : 1;

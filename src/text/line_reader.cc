@@ -98,8 +98,8 @@ void MarkLines(LineReader::Block& block, LineMarker& marker) {
 // line that runs past a block is carried in front of the next.
 class LineReader::Filler {
  public:
-  Filler(int fd, std::size_t capacity)
-      : fd_(fd), capacity_(capacity), max_lines_(MaxLines(capacity)), chunk_(capacity) {}
+  Filler(ByteSource& source, std::size_t capacity)
+      : source_(source), capacity_(capacity), max_lines_(MaxLines(capacity)), chunk_(capacity) {}
 
   void SetMarker(LineMarker marker) { marker_ = std::move(marker); }
   bool HasMarker() const { return static_cast<bool>(marker_); }
@@ -121,11 +121,8 @@ class LineReader::Filler {
       std::memcpy(data, rest_.get() + rest_begin_, size);
       rest_begin_ += size;
     } else {
-      for (;;) {
-        const ssize_t n = ::read(fd_, data, chunk_);
-        if (n > 0) size = static_cast<std::size_t>(n);
-        if (n >= 0 || errno != EINTR) break;
-      }
+      const std::int64_t n = source_.Read(data, chunk_);
+      if (n > 0) size = static_cast<std::size_t>(n);
     }
     // An empty read is the end, and a read error ends the text the same way.
     bool last = size == 0;
@@ -191,7 +188,7 @@ class LineReader::Filler {
   }
 
  private:
-  const int fd_;
+  ByteSource& source_;
   const std::size_t capacity_;
   const std::size_t max_lines_;
   LineMarker marker_;
@@ -304,10 +301,10 @@ class LineReader::ReadAhead {
   std::thread thread_;
 };
 
-LineReader::LineReader(int fd, std::size_t buffer_size, bool read_ahead)
+LineReader::LineReader(ByteSource& source, std::size_t buffer_size, bool read_ahead)
     : capacity_(std::clamp<std::size_t>(buffer_size, 1, std::size_t{1} << 30)),
       want_read_ahead_(read_ahead),
-      filler_(std::make_unique<Filler>(fd, capacity_)),
+      filler_(std::make_unique<Filler>(source, capacity_)),
       start_block_(std::make_unique<Block>(0, false)),
       block_(start_block_.get()) {
   start_block_->last = false;

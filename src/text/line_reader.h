@@ -1,8 +1,8 @@
 #ifndef TOLVEX_TEXT_LINE_READER_H_
 #define TOLVEX_TEXT_LINE_READER_H_
 
-// LineReader reads the lines of a text file from a file descriptor in one
-// streaming pass through fixed buffers.
+// LineReader reads the lines of a text from a byte source (a file, a pipe)
+// in one streaming pass through fixed buffers.
 //
 // A line ends at CR, CR LF or a bare LF; the byte 0x1A ends the file as the
 // physical end does, and a read error counts as the end too. Of a longer line
@@ -33,6 +33,7 @@
 #include <memory>
 #include <string_view>
 
+#include "base/file_system.h"
 #include "text/text.h"
 
 namespace tolvex {
@@ -69,9 +70,9 @@ class LineReader {
   /// How far ahead of a line handed out its block is fetched into the cache.
   static constexpr std::size_t kPrefetchAhead = 512;
 
-  /// Reads `fd`, which the caller keeps open and closes. With read-ahead the
-  /// reading thread starts at the first read.
-  explicit LineReader(int fd, std::size_t buffer_size = kDefaultBufferSize,
+  /// Reads `source`, which the caller keeps. With read-ahead the reading
+  /// thread starts at the first read and is the only one to read `source`.
+  explicit LineReader(ByteSource& source, std::size_t buffer_size = kDefaultBufferSize,
                       bool read_ahead = false);
   ~LineReader();
   LineReader(const LineReader&) = delete;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/posix_file_system.h"
 #include "testing/fakes.h"
 
 namespace tolvex {
@@ -28,7 +29,8 @@ constexpr std::size_t kBufferSizes[] = {1, 2, 3, 7, 16, 17, LineReader::kDefault
 // program reads: AtEnd, then ReadLine.
 std::vector<std::string> ReadLines(int fd, std::size_t buffer_size, bool read_ahead = false) {
   std::vector<std::string> lines;
-  LineReader reader(fd, buffer_size, read_ahead);
+  FdSource source(fd);
+  LineReader reader(source, buffer_size, read_ahead);
   while (!reader.AtEnd()) {
     lines.emplace_back(reader.ReadLine());
     if (lines.size() > 100000) break;  // A reader that never ends.
@@ -132,7 +134,8 @@ TEST(LineReader, OneLineThenAtEnd) {
   for (std::size_t size : kBufferSizes) {
     const int fd = ::open(path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
-    LineReader reader(fd, size);
+    FdSource source(fd);
+    LineReader reader(source, size);
     EXPECT_FALSE(reader.AtEnd()) << "buffer " << size;
     EXPECT_FALSE(reader.AtEnd()) << "asking twice changes nothing, buffer " << size;
     EXPECT_EQ(reader.ReadLine(), "abc") << "buffer " << size;
@@ -159,7 +162,8 @@ TEST(LineReader, ReadLineAloneReadsEveryLineThenEmpty) {
   for (std::size_t size : kBufferSizes) {
     const int fd = ::open(path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
-    LineReader reader(fd, size);
+    FdSource source(fd);
+    LineReader reader(source, size);
     EXPECT_EQ(reader.ReadLine(), "a") << "buffer " << size;
     EXPECT_EQ(reader.ReadLine(), "b") << "buffer " << size;
     EXPECT_EQ(reader.ReadLine(), "") << "buffer " << size;
@@ -173,7 +177,8 @@ TEST(LineReader, CrAtTheEndOfOneReadAndLfAtTheStartOfTheNext) {
   // arrive in two reads even with a large buffer.
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  LineReader reader(fds[0]);
+  FdSource source(fds[0]);
+  LineReader reader(source);
   ASSERT_EQ(::write(fds[1], "ab\r", 3), 3);
   EXPECT_FALSE(reader.AtEnd());
   EXPECT_EQ(reader.ReadLine(), "ab");
@@ -195,7 +200,8 @@ TEST(LineReader, LineAcrossPipeReads) {
   ASSERT_EQ(::write(fds[1], "abc", 3), 3);
   ASSERT_EQ(::write(fds[1], "def\n", 4), 4);
   ::close(fds[1]);
-  LineReader reader(fds[0], 4);
+  FdSource source(fds[0]);
+  LineReader reader(source, 4);
   EXPECT_EQ(reader.ReadLine(), "abcdef");
   EXPECT_TRUE(reader.AtEnd());
   ::close(fds[0]);
@@ -272,7 +278,8 @@ TEST(LineReader, EveryLineIsMarkedOnce) {
     const int fd = ::open(path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     auto calls = std::make_shared<std::atomic<std::size_t>>(0);
-    LineReader reader(fd, 4096, read_ahead);
+    FdSource source(fd);
+    LineReader reader(source, 4096, read_ahead);
     reader.SetMarker([calls](const LineSpans& lines, std::uint64_t* marks) {
       calls->fetch_add(lines.count);
       for (std::size_t i = 0; i < lines.count; ++i) {

@@ -10,15 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_limit.h"
+
 namespace tolvex {
-
-/// The longest text the program keeps: keys, paths, lines, names, messages.
-inline constexpr std::size_t kMaxText = 255;
-
-/// Cuts a text to kMaxText bytes.
-inline std::string_view CutText(std::string_view text) {
-  return text.substr(0, kMaxText);
-}
 
 /// A set of delimiter bytes; any of the 256 values may be a member.
 class CharSet {

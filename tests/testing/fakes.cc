@@ -7,7 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "driver/env.h"
+#include "base/env.h"
+#include "base/posix_file_system.h"
 #include "driver/run.h"
 
 namespace tolvex::testing {
@@ -53,9 +54,15 @@ std::string ReadFileBytes(const std::string& path) {
 
 RunResult RunTolvex(const std::vector<std::string>& args, Clock& clock,
                     const std::string& program_path) {
+  PosixFileSystem files;
+  return RunTolvex(args, clock, files, program_path);
+}
+
+RunResult RunTolvex(const std::vector<std::string>& args, Clock& clock, FileSystem& files,
+                    const std::string& program_path) {
   StringConsole console;
   StringConsole errors;
-  Env env{clock, console, errors, program_path};
+  Env env{clock, console, errors, files, program_path};
   RunResult result;
   result.exit_code = Run(args, env);
   result.console = console.text;

@@ -9,8 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/clock.h"
-#include "driver/console.h"
+#include "base/clock.h"
+#include "base/console.h"
+#include "base/file_system.h"
 
 namespace tolvex::testing {
 
@@ -72,6 +73,9 @@ struct RunResult {
 /// clock and recording consoles for standard output and standard error. The program's own path is
 /// `program_path`, so the default configuration lies beside it.
 RunResult RunTolvex(const std::vector<std::string>& args, Clock& clock,
+                    const std::string& program_path = "/nonexistent/tolvex");
+/// The same with the files of `files` instead of the disk's.
+RunResult RunTolvex(const std::vector<std::string>& args, Clock& clock, FileSystem& files,
                     const std::string& program_path = "/nonexistent/tolvex");
 
 /// The banner the run writes first, for the fixed clock's "started at" text.

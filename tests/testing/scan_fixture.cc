@@ -1,7 +1,8 @@
 #include "testing/scan_fixture.h"
 
-#include <stdexcept>
-
+#include "scan/scanner.h"
+#include "testing/memory_file_system.h"
+#include "text/log_reader.h"
 #include "text/text.h"
 
 namespace tolvex::testing {
@@ -20,45 +21,34 @@ PackedDateTime Stamp(std::int32_t year, std::int32_t month, std::int32_t day, st
   return PackDateTime(DateTimeFields{year, month, day, hour, min, sec});
 }
 
-ScannedLog::ScannedLog(std::string_view log, ScanSetup setup) : out_(console_, errors_, settings_.quiet) {
-  settings_.quiet = setup.quiet;
-  settings_.source = dir_.Write("quelta.log", log);
-  settings_.periodStart = setup.periodStart;
-  settings_.periodEnd = setup.periodEnd;
-  engine_ = std::make_unique<StatEngine>(settings_, out_, clock_);
-  engine_->excludeAreas = std::move(setup.excludeAreas);
-  engine_->remainAreas = std::move(setup.remainAreas);
-  if (!engine_->OpenLog(settings_.source)) throw std::runtime_error("cannot open the test log");
-  engine_->Scan();
-}
-
-std::int64_t ScannedLog::LineCount() const {
-  const std::string& text = console_.text;
-  const std::size_t tail = text.rfind(" line(s) found.");
-  if (tail == std::string::npos) return -1;
-  const std::size_t head = text.rfind("\r\n ", tail);
-  if (head == std::string::npos) return -1;
-  std::string digits;
-  for (std::size_t i = head + 3; i < tail; ++i) {
-    if (text[i] != ',') digits += text[i];
-  }
-  return TextToInt(digits);
+ScannedLog::ScannedLog(std::string_view log, ScanSetup setup) {
+  settings_.period_start = setup.period_start;
+  settings_.period_end = setup.period_end;
+  masks_.exclude_areas = std::move(setup.exclude_areas);
+  masks_.remain_areas = std::move(setup.remain_areas);
+  MemoryFileSystem files;
+  files.Write("/quelta.log", std::string(log));
+  const std::unique_ptr<ReadFile> file = files.OpenForReading("/quelta.log");
+  const std::unique_ptr<LineReader> reader = MakeLogReader(*file);
+  stats_ = std::make_unique<Statistics>(settings_.areas_sort);
+  Scanner scanner(settings_, masks_, *stats_);
+  lines_ = scanner.Scan(*reader);
 }
 
 std::string ScannedLog::Areas() const {
   std::string text;
-  engine_->areas.ForEach([&text](const AreaStat& a) {
-    text += "[" + a.name + "] " + IntToText(a.msgsIn) + " " + IntToText(a.msgsOut) + " " +
-            IntToText(a.dupes) + " " + IntToText(a.bad) + " " + IntToText(a.bytesIn) + "\n";
+  stats_->areas().ForEach([&text](const AreaStat& a) {
+    text += "[" + a.name + "] " + IntToText(a.msgs_in) + " " + IntToText(a.msgs_out) + " " +
+            IntToText(a.dupes) + " " + IntToText(a.bad) + " " + IntToText(a.bytes_in) + "\n";
   });
   return text;
 }
 
 std::string ScannedLog::Links() const {
   std::string text;
-  engine_->links.ForEach([&text](const LinkStat& l) {
+  stats_->links().ForEach([&text](const LinkStat& l) {
     text += IntToText(l.zone) + ":" + IntToText(l.net) + "/" + IntToText(l.node) + "." +
-            IntToText(l.point) + " " + IntToText(l.bytesIn) + " " + IntToText(l.bytesOut) + "\n";
+            IntToText(l.point) + " " + IntToText(l.bytes_in) + " " + IntToText(l.bytes_out) + "\n";
   });
   return text;
 }

@@ -1,8 +1,8 @@
 #ifndef TOLVEX_TESTS_TESTING_SCAN_FIXTURE_H_
 #define TOLVEX_TESTS_TESTING_SCAN_FIXTURE_H_
 
-// Scans a log text with an engine built directly (no configuration file), so
-// a test states only the log, the period and the masks it cares about.
+// Scans a log text into fresh statistics (no configuration file), so a test
+// states only the log, the period and the masks it cares about.
 
 #include <cstdint>
 #include <initializer_list>
@@ -11,11 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "driver/calendar.h"
-#include "driver/console.h"
-#include "driver/settings.h"
-#include "stats/stat_engine.h"
-#include "testing/fakes.h"
+#include "base/calendar.h"
+#include "base/settings.h"
+#include "stats/statistics.h"
 
 namespace tolvex::testing {
 
@@ -29,38 +27,33 @@ PackedDateTime Stamp(std::int32_t year, std::int32_t month, std::int32_t day, st
 /// What a scan is given besides the log. The default period takes in every
 /// stamp but the lowest.
 struct ScanSetup {
-  PackedDateTime periodStart = std::numeric_limits<PackedDateTime>::min();
-  PackedDateTime periodEnd = std::numeric_limits<PackedDateTime>::max();
-  bool quiet = false;
-  MaskList excludeAreas;
-  MaskList remainAreas;
+  PackedDateTime period_start = std::numeric_limits<PackedDateTime>::min();
+  PackedDateTime period_end = std::numeric_limits<PackedDateTime>::max();
+  MaskList exclude_areas;
+  MaskList remain_areas;
 };
 
-/// Writes `log` to a scratch file, opens it in a fresh engine and scans it
-/// once; the engine and the console bytes are then there to look at.
+/// Scans `log` once, read as a small regular file is, into fresh statistics,
+/// which are then there to look at.
 class ScannedLog {
  public:
   explicit ScannedLog(std::string_view log, ScanSetup setup = {});
 
-  StatEngine& engine() { return *engine_; }
-  const std::string& console() const { return console_.text; }
-  const std::string& source() const { return settings_.source; }
+  const Statistics& stats() const { return *stats_; }
+  const Totals& totals() const { return stats_->totals(); }
 
-  /// The number the closing message shows, commas removed; -1 without it.
-  std::int64_t LineCount() const;
+  /// The number of lines the scan counted.
+  std::int64_t LineCount() const { return lines_; }
   /// The areas in table order, one a line: "[name] in out dupes bad bytes".
   std::string Areas() const;
   /// The links in table order, one a line: "zone:net/node.point in out".
   std::string Links() const;
 
  private:
-  TempDir dir_;
   Settings settings_;
-  StringConsole console_;
-  StringConsole errors_;
-  FixedClock clock_;
-  ConsoleOut out_;
-  std::unique_ptr<StatEngine> engine_;
+  MaskLists masks_;
+  std::unique_ptr<Statistics> stats_;
+  std::int64_t lines_ = 0;
 };
 
 }  // namespace tolvex::testing

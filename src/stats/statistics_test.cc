@@ -1,4 +1,4 @@
-#include "stats/stat_engine.h"
+#include "stats/statistics.h"
 
 #include <gtest/gtest.h>
 
@@ -9,38 +9,30 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
-#include "testing/fakes.h"
+#include "stats/area_batch.h"
 
 namespace tolvex {
 namespace {
 
-class StatEngineTest : public ::testing::Test {
- protected:
-  Settings settings_;
-  testing::StringConsole console_;
-  testing::StringConsole errors_;
-  ConsoleOut out_{console_, errors_, settings_.quiet};
-  testing::FixedClock clock_;
-};
-
-TEST_F(StatEngineTest, FindOrAddLinkGivesOneRecordPerAddress) {
-  StatEngine engine(settings_, out_, clock_);
+TEST(Statistics, FindOrAddLinkGivesOneRecordPerAddress) {
+  Statistics engine(AreasSortMode::kName);
   // 2:50/1 and 2:50/1.0 both reach the store as point 0.
   LinkStat& node = engine.FindOrAddLink({2, 50, 1, 0});
-  node.bytesIn = 10;
+  node.bytes_in = 10;
   EXPECT_EQ(&engine.FindOrAddLink({2, 50, 1, 0}), &node);
   LinkStat& point = engine.FindOrAddLink({2, 50, 1, 1});
   EXPECT_NE(&point, &node);
-  EXPECT_EQ(point.bytesIn, 0);
+  EXPECT_EQ(point.bytes_in, 0);
   EXPECT_EQ(point.point, 1);
-  EXPECT_EQ(engine.links.Count(), 2);
-  EXPECT_EQ(engine.FindOrAddLink({2, 50, 1, 0}).bytesIn, 10);
+  EXPECT_EQ(engine.links().Count(), 2);
+  EXPECT_EQ(engine.FindOrAddLink({2, 50, 1, 0}).bytes_in, 10);
 }
 
-TEST_F(StatEngineTest, FindOrAddAreaMatchesNamesExactly) {
-  StatEngine engine(settings_, out_, clock_);
+TEST(Statistics, FindOrAddAreaMatchesNamesExactly) {
+  Statistics engine(AreasSortMode::kName);
   AreaStat& upper = engine.FindOrAddArea("SU.GENERAL");
   AreaStat& lower = engine.FindOrAddArea("su.general");
   AreaStat& blank = engine.FindOrAddArea("su.general ");
@@ -55,18 +47,57 @@ TEST_F(StatEngineTest, FindOrAddAreaMatchesNamesExactly) {
   line = "xx.xxx";
   EXPECT_EQ(os2.name, "ru.os2");
   EXPECT_EQ(&engine.FindOrAddArea("ru.os2"), &os2);
-  ASSERT_EQ(engine.areas.Count(), 5);
-  EXPECT_EQ(engine.areas.At(0).name, "");
-  EXPECT_EQ(engine.areas.At(1).name, "SU.GENERAL");
+  ASSERT_EQ(engine.areas().Count(), 5);
+  EXPECT_EQ(engine.areas().At(0).name, "");
+  EXPECT_EQ(engine.areas().At(1).name, "SU.GENERAL");
+}
+
+// A batch looks its areas up late, but in the order of the lines: the same
+// records in the same order as look-ups on the spot, whatever the sort mode.
+TEST(Statistics, AreaBatchAddsAsLookUpsOnTheSpot) {
+  const std::pair<std::string, AreaCounts> lines[] = {
+      {"b", {1, 2, 3, 4, 5}}, {"a", {1, 1, 1, 1, 1}}, {"b", {1, 0, 0, 0, 7}},
+      {"", {2, 0, 0, 0, 0}},  {"c", {0, 0, 0, 0, 0}}, {std::string(255, 'z'), {3, 3, 3, 3, 3}},
+      {"a", {-1, 0, 0, 0, 0}}};
+  for (const AreasSortMode mode : {AreasSortMode::kName, AreasSortMode::kSize}) {
+    for (std::size_t n = 0; n <= std::size(lines); ++n) {
+      Statistics on_the_spot(mode);
+      Statistics batched(mode);
+      {
+        AreaBatch batch(batched);
+        for (std::size_t i = 0; i < n; ++i) {
+          std::string name = lines[i].first;  // Gone before the batch looks it up.
+          batch.Add(name, lines[i].second);
+          name.assign(name.size(), '?');
+          const AreaCounts& c = lines[i].second;
+          AreaStat& area = on_the_spot.FindOrAddArea(lines[i].first);
+          area.msgs_in += c.msgs_in, area.msgs_out += c.msgs_out, area.dupes += c.dupes;
+          area.bad += c.bad, area.bytes_in += c.bytes_in;
+        }
+      }  // The batch adds what waits when it goes.
+      std::string expected;
+      std::string actual;
+      const auto dump = [](std::string& text) {
+        return [&text](const AreaStat& a) {
+          text += a.name + ":" + std::to_string(a.msgs_in) + "," + std::to_string(a.msgs_out) +
+                  "," + std::to_string(a.dupes) + "," + std::to_string(a.bad) + "," +
+                  std::to_string(a.bytes_in) + " ";
+        };
+      };
+      on_the_spot.areas().ForEach(dump(expected));
+      batched.areas().ForEach(dump(actual));
+      EXPECT_EQ(actual, expected) << "mode " << static_cast<int>(mode) << ", lines " << n;
+    }
+  }
 }
 
 // A plain model of the area store: a vector in table order, a linear find,
 // and the search by halving and comparison rules written out afresh.
 struct ModelArea {
   std::string name;
-  std::int32_t bytesIn = 0;
-  std::int32_t msgsIn = 0;
-  std::int32_t msgsOut = 0;
+  std::int32_t bytes_in = 0;
+  std::int32_t msgs_in = 0;
+  std::int32_t msgs_out = 0;
 };
 
 // Sign of p/q - r/s for q, s not 0, with both fractions brought to a
@@ -86,19 +117,19 @@ int ModelCompare(const ModelArea& a, const ModelArea& b, AreasSortMode mode) {
     return a_greater ? -1 : 1;
   };
   switch (mode) {
-    case AreasSortMode::Size:
-      return counter_rule(a.bytesIn == 0, b.bytesIn == 0, a.bytesIn > b.bytesIn);
-    case AreasSortMode::MInSize:
-      return counter_rule(a.msgsIn == 0, b.msgsIn == 0, a.msgsIn > b.msgsIn);
-    case AreasSortMode::MOutSize:
-      return counter_rule(a.msgsOut == 0, b.msgsOut == 0, a.msgsOut > b.msgsOut);
-    case AreasSortMode::MInOut: {
+    case AreasSortMode::kSize:
+      return counter_rule(a.bytes_in == 0, b.bytes_in == 0, a.bytes_in > b.bytes_in);
+    case AreasSortMode::kMInSize:
+      return counter_rule(a.msgs_in == 0, b.msgs_in == 0, a.msgs_in > b.msgs_in);
+    case AreasSortMode::kMOutSize:
+      return counter_rule(a.msgs_out == 0, b.msgs_out == 0, a.msgs_out > b.msgs_out);
+    case AreasSortMode::kMInOut: {
       // No messages in: no quotient, treated like a quotient of 0.
-      const bool a_zero = a.msgsIn == 0 || a.msgsOut == 0;
-      const bool b_zero = b.msgsIn == 0 || b.msgsOut == 0;
+      const bool a_zero = a.msgs_in == 0 || a.msgs_out == 0;
+      const bool b_zero = b.msgs_in == 0 || b.msgs_out == 0;
       return counter_rule(
           a_zero, b_zero,
-          !a_zero && !b_zero && CompareFractions(a.msgsOut, a.msgsIn, b.msgsOut, b.msgsIn) > 0);
+          !a_zero && !b_zero && CompareFractions(a.msgs_out, a.msgs_in, b.msgs_out, b.msgs_in) > 0);
     }
     default: {
       for (std::size_t i = 0; i < a.name.size() && i < b.name.size(); ++i) {
@@ -150,16 +181,16 @@ class ModelAreas {
 };
 
 std::string Describe(const AreaStat& s) {
-  return "'" + s.name + "' " + std::to_string(s.bytesIn) + "/" + std::to_string(s.msgsIn) + "/" +
-         std::to_string(s.msgsOut);
+  return "'" + s.name + "' " + std::to_string(s.bytes_in) + "/" + std::to_string(s.msgs_in) + "/" +
+         std::to_string(s.msgs_out);
 }
 
 std::string Describe(const ModelArea& s) {
-  return "'" + s.name + "' " + std::to_string(s.bytesIn) + "/" + std::to_string(s.msgsIn) + "/" +
-         std::to_string(s.msgsOut);
+  return "'" + s.name + "' " + std::to_string(s.bytes_in) + "/" + std::to_string(s.msgs_in) + "/" +
+         std::to_string(s.msgs_out);
 }
 
-TEST_F(StatEngineTest, AreaTableOrderMatchesALinearFindAndInsertModel) {
+TEST(Statistics, AreaTableOrderMatchesALinearFindAndInsertModel) {
   std::mt19937 random(7032000);
   const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
   // Few distinct values, so that equal values and zeros are common.
@@ -169,9 +200,9 @@ TEST_F(StatEngineTest, AreaTableOrderMatchesALinearFindAndInsertModel) {
 
   for (int trial = 0; trial < 300; ++trial) {
     Settings settings;
-    settings.areasSort = static_cast<AreasSortMode>(pick(6));  // 5: any other value.
-    StatEngine engine(settings, out_, clock_);
-    ModelAreas model(settings.areasSort);
+    settings.areas_sort = static_cast<AreasSortMode>(pick(6));  // 5: any other value.
+    Statistics engine(settings.areas_sort);
+    ModelAreas model(settings.areas_sort);
     std::map<std::string, AreaStat*> given;
     const int steps = 1 + pick(60);
     for (int step = 0; step < steps; ++step) {
@@ -188,25 +219,25 @@ TEST_F(StatEngineTest, AreaTableOrderMatchesALinearFindAndInsertModel) {
       ASSERT_EQ(record.name, name);
       // Counters change between insertions, as the scan changes them.
       if (pick(3) != 0) {
-        record.bytesIn = expected.bytesIn = value();
-        record.msgsIn = expected.msgsIn = value();
-        record.msgsOut = expected.msgsOut = value();
+        record.bytes_in = expected.bytes_in = value();
+        record.msgs_in = expected.msgs_in = value();
+        record.msgs_out = expected.msgs_out = value();
       }
     }
-    ASSERT_EQ(engine.areas.Count(), static_cast<int>(model.order().size())) << "trial " << trial;
-    for (int i = 0; i < engine.areas.Count(); ++i) {
-      ASSERT_EQ(Describe(engine.areas.At(i)), Describe(*model.order()[static_cast<std::size_t>(i)]))
-          << "trial " << trial << ", mode " << static_cast<int>(settings.areasSort) << ", index "
+    ASSERT_EQ(engine.areas().Count(), static_cast<int>(model.order().size())) << "trial " << trial;
+    for (int i = 0; i < engine.areas().Count(); ++i) {
+      ASSERT_EQ(Describe(engine.areas().At(i)), Describe(*model.order()[static_cast<std::size_t>(i)]))
+          << "trial " << trial << ", mode " << static_cast<int>(settings.areas_sort) << ", index "
           << i;
     }
   }
 }
 
-TEST_F(StatEngineTest, LinkTableOrderMatchesSortedDistinctAddresses) {
+TEST(Statistics, LinkTableOrderMatchesSortedDistinctAddresses) {
   std::mt19937 random(1998);
   const auto part = [&] { return std::uniform_int_distribution<std::int32_t>(-1, 2)(random); };
   for (int trial = 0; trial < 100; ++trial) {
-    StatEngine engine(settings_, out_, clock_);
+    Statistics engine(AreasSortMode::kName);
     std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t>, LinkStat*> given;
     for (int step = 0; step < 80; ++step) {
       const LinkAddress address{part(), part(), part(), part()};
@@ -216,15 +247,15 @@ TEST_F(StatEngineTest, LinkTableOrderMatchesSortedDistinctAddresses) {
           std::tuple(address.zone, address.net, address.node, address.point), &record);
       ASSERT_EQ(it->second, &record) << "trial " << trial << ", step " << step;
       if (is_new) {
-        ASSERT_EQ(record.bytesIn + record.bytesOut, 0);
+        ASSERT_EQ(record.bytes_in + record.bytes_out, 0);
       }
-      record.bytesIn += step;
+      record.bytes_in += step;
     }
     // std::map walks its keys in ascending order: the order of the table.
-    ASSERT_EQ(engine.links.Count(), static_cast<int>(given.size()));
+    ASSERT_EQ(engine.links().Count(), static_cast<int>(given.size()));
     int i = 0;
     for (const auto& [key, record] : given) {
-      EXPECT_EQ(&engine.links.At(i), record) << "trial " << trial << ", index " << i;
+      EXPECT_EQ(&engine.links().At(i), record) << "trial " << trial << ", index " << i;
       ++i;
     }
   }

@@ -1,6 +1,6 @@
-#include "driver/console.h"
+#include "base/console.h"
 
-#include "text/text.h"
+#include "base/text_limit.h"
 
 namespace tolvex {
 

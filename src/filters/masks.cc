@@ -1,9 +1,8 @@
-#include "report/filters.h"
+#include "filters/masks.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "stats/stat_engine.h"
 #include "text/text.h"
 
 namespace tolvex {
@@ -81,13 +80,13 @@ std::string LinkMaskText(const LinkAddress& a) {
          IntToText(a.point);
 }
 
-bool StatEngine::LinkPasses(const LinkAddress& address) const {
-  if (excludeLinks.empty()) return true;
-  return Passes(excludeLinks, remainLinks, LinkMaskText(address));
+bool LinkPasses(const MaskLists& masks, const LinkAddress& address) {
+  if (masks.exclude_links.empty()) return true;
+  return Passes(masks.exclude_links, masks.remain_links, LinkMaskText(address));
 }
 
-bool StatEngine::AreaPasses(std::string_view name) const {
-  return Passes(excludeAreas, remainAreas, name);
+bool AreaPasses(const MaskLists& masks, std::string_view name) {
+  return Passes(masks.exclude_areas, masks.remain_areas, name);
 }
 
 }  // namespace tolvex

@@ -1,8 +1,6 @@
-#include "driver/calendar.h"
+#include "base/calendar.h"
 
 #include <limits>
-
-#include "text/text.h"
 
 namespace tolvex {
 namespace {
@@ -11,11 +9,6 @@ constexpr UnixSeconds kSecondsPerDay = 86400;
 constexpr UnixSeconds kSecondsPerHour = 3600;
 constexpr UnixSeconds kSecondsPerYear = 31536000;
 constexpr UnixSeconds kSecondsPerLeapYear = 31622400;
-
-constexpr const char* kDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                      "Thursday", "Friday", "Saturday"};
-constexpr const char* kMonthNames[13] = {"",    "Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 std::int32_t MonthDays(std::int32_t month, std::int32_t year) {
   static constexpr std::int32_t kDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -81,33 +74,6 @@ PackedDateTime PeriodBound(Clock& clock, std::int32_t days, std::int32_t hours) 
                         UnixSeconds{days} * kSecondsPerDay + UnixSeconds{hours} * kSecondsPerHour;
   if (t < 0) return std::numeric_limits<PackedDateTime>::min();
   return PackDateTime(UnixToDate(t));
-}
-
-std::string NowText(Clock& clock) {
-  const CalendarDate date = clock.CurrentDate();
-  const ClockTime time = clock.CurrentTime();
-  const bool known_day = date.dayOfWeek >= 0 && date.dayOfWeek <= 6;
-  const bool known_month = date.month >= 1 && date.month <= 12;
-  std::string text = known_day ? kDayNames[date.dayOfWeek] : "???";
-  text += ", ";
-  text += IntToText(date.day);
-  text += ' ';
-  text += known_month ? kMonthNames[date.month] : "???";
-  text += ' ';
-  text += IntToText(date.year);
-  text += ", ";
-  text += TwoDigits(time.hour) + ":" + TwoDigits(time.min) + ":" + TwoDigits(time.sec);
-  return text;
-}
-
-std::string StampText(PackedDateTime stamp) {
-  const DateTimeFields f = UnpackDateTime(stamp);
-  std::string text = IntToText(f.day);
-  text += ' ';
-  text += (f.month >= 1 && f.month <= 12) ? kMonthNames[f.month] : "???";
-  text += ' ';
-  text += TwoDigits(f.hour) + ":" + TwoDigits(f.min) + ":" + TwoDigits(f.sec);
-  return text;
 }
 
 }  // namespace tolvex

@@ -1,13 +1,16 @@
-#ifndef TOLVEX_REPORT_FILTERS_H_
-#define TOLVEX_REPORT_FILTERS_H_
+#ifndef TOLVEX_FILTERS_MASKS_H_
+#define TOLVEX_FILTERS_MASKS_H_
 
 // Masks with "*" (any run, the empty one included) and "?" (one character);
-// every other byte stands for itself, letter case included.
+// every other byte stands for itself, letter case included. A link or area
+// is left out of the report when an exclude mask matches it and no remain
+// mask does.
 
 #include <string>
 #include <string_view>
 
-#include "stats/tables.h"
+#include "base/link_address.h"
+#include "base/settings.h"
 
 namespace tolvex {
 
@@ -21,6 +24,10 @@ bool MatchMask(std::string_view text, std::string_view mask);
 /// "zone:net/node.point", the point always written: "2:5020/100.0".
 std::string LinkMaskText(const LinkAddress& address);
 
+/// Whether a link or area survives the exclude and remain masks.
+bool LinkPasses(const MaskLists& masks, const LinkAddress& address);
+bool AreaPasses(const MaskLists& masks, std::string_view name);
+
 }  // namespace tolvex
 
-#endif  // TOLVEX_REPORT_FILTERS_H_
+#endif  // TOLVEX_FILTERS_MASKS_H_

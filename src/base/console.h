@@ -1,17 +1,15 @@
-#ifndef TOLVEX_DRIVER_CONSOLE_H_
-#define TOLVEX_DRIVER_CONSOLE_H_
+#ifndef TOLVEX_BASE_CONSOLE_H_
+#define TOLVEX_BASE_CONSOLE_H_
 
 #include <string_view>
 
+#include "base/byte_sink.h"
+
 namespace tolvex {
 
-/// Standard output (or standard error) as a byte sink. Write gives false when
-/// the bytes could not all be written.
-class Console {
- public:
-  virtual ~Console() = default;
-  virtual bool Write(std::string_view bytes) = 0;
-};
+/// Standard output or standard error, unbuffered: every message reaches the
+/// terminal in order.
+class Console : public ByteSink {};
 
 /// Writes console messages unless quiet mode is on. A message is one text, so
 /// it is cut at 255 bytes; it carries its own CR LF.
@@ -38,4 +36,4 @@ class ConsoleOut {
 
 }  // namespace tolvex
 
-#endif  // TOLVEX_DRIVER_CONSOLE_H_
+#endif  // TOLVEX_BASE_CONSOLE_H_

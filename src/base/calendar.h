@@ -1,14 +1,13 @@
-#ifndef TOLVEX_DRIVER_CALENDAR_H_
-#define TOLVEX_DRIVER_CALENDAR_H_
+#ifndef TOLVEX_BASE_CALENDAR_H_
+#define TOLVEX_BASE_CALENDAR_H_
 
 // The program's notion of time: MS-DOS packed date-times for log stamps and
 // period bounds, calendar arithmetic in seconds since 1970 (local time, no
-// zones), and the two date-time texts of the banner and the report.
+// zones).
 
 #include <cstdint>
-#include <string>
 
-#include "driver/clock.h"
+#include "base/clock.h"
 
 namespace tolvex {
 
@@ -61,13 +60,6 @@ DateTimeFields UnpackDateTime(PackedDateTime stamp);
 /// 1970 gives the lowest 32-bit value, below every log stamp.
 PackedDateTime PeriodBound(Clock& clock, std::int32_t days, std::int32_t hours);
 
-/// "Tuesday, 7 Mar 2000, 09:05:03": the current local date and time.
-std::string NowText(Clock& clock);
-
-/// "7 Mar 09:05:02": day, month and time of a stamp, without the year. A month
-/// field outside 1..12 is shown as "???".
-std::string StampText(PackedDateTime stamp);
-
 }  // namespace tolvex
 
-#endif  // TOLVEX_DRIVER_CALENDAR_H_
+#endif  // TOLVEX_BASE_CALENDAR_H_

@@ -1,16 +1,16 @@
-#ifndef TOLVEX_DRIVER_CLOCK_H_
-#define TOLVEX_DRIVER_CLOCK_H_
+#ifndef TOLVEX_BASE_CLOCK_H_
+#define TOLVEX_BASE_CLOCK_H_
 
 #include <cstdint>
 
 namespace tolvex {
 
-/// A local calendar date; dayOfWeek counts from 0 = Sunday.
+/// A local calendar date; day_of_week counts from 0 = Sunday.
 struct CalendarDate {
   std::int32_t year = 0;
   std::int32_t month = 0;
   std::int32_t day = 0;
-  std::int32_t dayOfWeek = 0;
+  std::int32_t day_of_week = 0;
 };
 
 /// A local wall-clock time to the second.
@@ -31,4 +31,4 @@ class Clock {
 
 }  // namespace tolvex
 
-#endif  // TOLVEX_DRIVER_CLOCK_H_
+#endif  // TOLVEX_BASE_CLOCK_H_

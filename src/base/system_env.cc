@@ -1,11 +1,11 @@
-#include "driver/system_env.h"
+#include "base/system_env.h"
 
 #include <time.h>
 #include <unistd.h>
 
 #include <vector>
 
-#include "text/files.h"
+#include "base/posix_file_system.h"
 
 namespace tolvex {
 namespace {

@@ -1,10 +1,10 @@
-#ifndef TOLVEX_DRIVER_SYSTEM_ENV_H_
-#define TOLVEX_DRIVER_SYSTEM_ENV_H_
+#ifndef TOLVEX_BASE_SYSTEM_ENV_H_
+#define TOLVEX_BASE_SYSTEM_ENV_H_
 
 #include <string>
 
-#include "driver/clock.h"
-#include "driver/console.h"
+#include "base/clock.h"
+#include "base/console.h"
 
 namespace tolvex {
 
@@ -33,4 +33,4 @@ std::string OwnProgramPath(const char* argv0);
 
 }  // namespace tolvex
 
-#endif  // TOLVEX_DRIVER_SYSTEM_ENV_H_
+#endif  // TOLVEX_BASE_SYSTEM_ENV_H_

@@ -1,4 +1,4 @@
-#include "report/filters.h"
+#include "filters/masks.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings.h"
-#include "stats/stat_engine.h"
-#include "testing/fakes.h"
+#include "base/settings.h"
 #include "testing/reference_match.h"
 
 namespace tolvex {
@@ -181,17 +179,7 @@ TEST(LinkMaskText, AlwaysWritesThePoint) {
   for (const Case& c : cases) EXPECT_EQ(LinkMaskText(c.address), c.text) << c.text;
 }
 
-class FilterTest : public ::testing::Test {
- protected:
-  Settings settings_;
-  testing::StringConsole console_;
-  testing::StringConsole errors_;
-  ConsoleOut out_{console_, errors_, settings_.quiet};
-  testing::FixedClock clock_;
-  StatEngine engine_{settings_, out_, clock_};
-};
-
-TEST_F(FilterTest, ExcludeThenRemainDecideForAreas) {
+TEST(Filters, ExcludeThenRemainDecideForAreas) {
   struct Case {
     MaskList exclude;
     MaskList remain;
@@ -221,17 +209,18 @@ TEST_F(FilterTest, ExcludeThenRemainDecideForAreas) {
       {{"ru.os2 "}, {}, "ru.os2 ", false},
   };
   for (const Case& c : cases) {
-    engine_.excludeAreas = c.exclude;
-    engine_.remainAreas = c.remain;
-    EXPECT_EQ(engine_.AreaPasses(c.name), c.passes)
+    MaskLists masks;
+    masks.exclude_areas = c.exclude;
+    masks.remain_areas = c.remain;
+    // The link lists are separate and play no part.
+    masks.exclude_links = {"*"};
+    EXPECT_EQ(AreaPasses(masks, c.name), c.passes)
         << "name: '" << c.name << "' exclude[0]: '" << (c.exclude.empty() ? "" : c.exclude[0])
         << "' remain[0]: '" << (c.remain.empty() ? "" : c.remain[0]) << "'";
-    // The link lists are separate and play no part.
-    EXPECT_TRUE(engine_.excludeLinks.empty());
   }
 }
 
-TEST_F(FilterTest, ExcludeThenRemainDecideForLinksOnTheirMaskText) {
+TEST(Filters, ExcludeThenRemainDecideForLinksOnTheirMaskText) {
   struct Case {
     MaskList exclude;
     MaskList remain;
@@ -251,9 +240,11 @@ TEST_F(FilterTest, ExcludeThenRemainDecideForLinksOnTheirMaskText) {
       {{"*"}, {"2:*", "1:*"}, {3, 2, 3, 0}, false},
   };
   for (const Case& c : cases) {
-    engine_.excludeLinks = c.exclude;
-    engine_.remainLinks = c.remain;
-    EXPECT_EQ(engine_.LinkPasses(c.address), c.passes) << "address: " << LinkMaskText(c.address);
+    MaskLists masks;
+    masks.exclude_links = c.exclude;
+    masks.remain_links = c.remain;
+    masks.exclude_areas = {"*"};
+    EXPECT_EQ(LinkPasses(masks, c.address), c.passes) << "address: " << LinkMaskText(c.address);
   }
 }
 

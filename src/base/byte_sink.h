@@ -1,0 +1,18 @@
+#ifndef TOLVEX_BASE_BYTE_SINK_H_
+#define TOLVEX_BASE_BYTE_SINK_H_
+
+#include <string_view>
+
+namespace tolvex {
+
+/// Somewhere bytes are written to: standard output, standard error, a file.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  /// False when the bytes could not all be written.
+  virtual bool Write(std::string_view bytes) = 0;
+};
+
+}  // namespace tolvex
+
+#endif  // TOLVEX_BASE_BYTE_SINK_H_

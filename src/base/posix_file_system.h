@@ -1,0 +1,40 @@
+#ifndef TOLVEX_BASE_POSIX_FILE_SYSTEM_H_
+#define TOLVEX_BASE_POSIX_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/file_system.h"
+
+namespace tolvex {
+
+/// The machine's own files, through POSIX calls.
+class PosixFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<ReadFile> OpenForReading(const std::string& path) override;
+  std::unique_ptr<WriteFile> CreateForWriting(const std::string& path,
+                                              const std::optional<FileId>& keep) override;
+};
+
+/// Reads a descriptor that the caller keeps open and closes: a pipe, say.
+class FdSource : public ByteSource {
+ public:
+  explicit FdSource(int fd) : fd_(fd) {}
+  std::int64_t Read(char* buffer, std::size_t size) override;
+
+ private:
+  const int fd_;
+};
+
+/// Writes all of `bytes` to `fd`, going on after short writes and signals;
+/// on a non-blocking descriptor that is full it waits until it takes more.
+/// False on the first error.
+bool WriteAll(int fd, std::string_view bytes);
+
+}  // namespace tolvex
+
+#endif  // TOLVEX_BASE_POSIX_FILE_SYSTEM_H_

@@ -1,0 +1,68 @@
+#ifndef TOLVEX_SCAN_SCANNER_H_
+#define TOLVEX_SCAN_SCANNER_H_
+
+// Scanner: one pass over the tosser log, adding up the statistics lines of
+// the period into the statistics. It reads lines from a line reader and
+// knows nothing of files or of the report.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "base/calendar.h"
+#include "base/settings.h"
+#include "stats/area_batch.h"
+#include "stats/statistics.h"
+#include "text/line_reader.h"
+
+namespace tolvex {
+
+class Scanner {
+ public:
+  /// Counts the lines stamped after settings.period_start, up to the first
+  /// line after settings.period_end; the masks decide which exports count.
+  Scanner(const Settings& settings, const MaskLists& masks, Statistics& stats);
+  Scanner(const Scanner&) = delete;
+  Scanner& operator=(const Scanner&) = delete;
+
+  /// Reads the log once from its start (a reader no line was read from yet)
+  /// and gives the number of lines counted.
+  std::int64_t Scan(LineReader& reader);
+
+ private:
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+
+  // The next line, counted and cut by the year of the line that began the
+  // block; at the end of the log the empty line.
+  std::string_view Further();
+
+  // Hands each line of a block (those that begin with a blank) to `handle`;
+  // gives the line that ended the block.
+  template <typename Handler>
+  std::string_view Block(Handler handle);
+
+  std::string_view AreaBlock();
+  void LinkLine(std::string_view line);
+  std::string_view Summary(std::string_view head);
+  void ExportLine(std::string_view line);
+
+  const Settings& settings_;
+  const MaskLists& masks_;
+  Statistics& stats_;
+  Totals& totals_;
+  AreaBatch areas_;
+  LineReader* reader_ = nullptr;  // The log of the scan in progress.
+  std::int64_t count_ = 0;
+  std::size_t width_ = 20;         // Of the prefix of the line that began the block.
+  PackedDateTime line_stamp_ = 0;  // Of the line that began the block.
+  std::unordered_map<std::string, bool, NameHash, std::equal_to<>> export_verdicts_;
+};
+
+}  // namespace tolvex
+
+#endif  // TOLVEX_SCAN_SCANNER_H_

@@ -1,0 +1,74 @@
+#ifndef TOLVEX_STATS_STATISTICS_H_
+#define TOLVEX_STATS_STATISTICS_H_
+
+// Statistics: what the scan of a period adds up and the report writes out.
+// The totals of the tosser's summaries, and a record per link and per area
+// in its table. Records are found by address or name through indexes beside
+// the tables, which never change the tables' orders.
+
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+
+#include "base/calendar.h"
+#include "base/link_address.h"
+#include "base/settings.h"
+#include "stats/name_index.h"
+#include "stats/tables.h"
+
+namespace tolvex {
+
+/// Sums over the period, 64-bit; the two maxima are values of single lines.
+struct Totals {
+  std::int64_t tossed = 0;
+  std::int64_t sent = 0;
+  std::int64_t dupes = 0;
+  std::int64_t bad = 0;
+  std::int64_t personal = 0;
+  std::int64_t exported = 0;
+  std::int64_t netmail = 0;
+  std::int64_t areafix = 0;
+  std::int64_t tossed_kb = 0;
+  std::int64_t toss_time = 0;  // Hundredths of a second.
+  std::int32_t max_msgs_per_sec = 0;
+  std::int32_t max_kb_per_sec = 0;
+  PackedDateTime first_stamp = 0;  // First log line inside the period.
+  PackedDateTime last_stamp = 0;   // Last line of the period the scan examined.
+};
+
+class Statistics {
+ public:
+  /// Empty tables; the areas are kept in `sort_mode`.
+  explicit Statistics(AreasSortMode sort_mode);
+  Statistics(const Statistics&) = delete;
+  Statistics& operator=(const Statistics&) = delete;
+
+  Totals& totals() { return totals_; }
+  const Totals& totals() const { return totals_; }
+  const LinkTable& links() const { return links_; }
+  const AreaTable& areas() const { return areas_; }
+
+  /// The record of an address or name, created and inserted when new.
+  LinkStat& FindOrAddLink(const LinkAddress& address);
+  AreaStat& FindOrAddArea(std::string_view name);
+
+ private:
+  friend class AreaBatch;  // Looks names up with their hashes computed ahead.
+
+  struct AddressHash {
+    std::size_t operator()(const LinkAddress& a) const;
+  };
+
+  AreaStat& FindOrAddArea(std::string_view name, std::uint64_t hash);
+
+  AreasSortMode sort_mode_;  // The areas table reads it at every comparison.
+  Totals totals_;
+  LinkTable links_;
+  AreaTable areas_;
+  NameIndex<AreaStat> area_index_;
+  std::unordered_map<LinkAddress, LinkStat*, AddressHash> link_index_;
+};
+
+}  // namespace tolvex
+
+#endif  // TOLVEX_STATS_STATISTICS_H_

@@ -1,0 +1,23 @@
+#include "text/log_reader.h"
+
+#include <cstddef>
+
+namespace tolvex {
+namespace {
+
+// Larger than the historic 61,440 bytes: fewer hand-overs between the
+// threads; with the reader's own room, a block fills whole 2 MiB pages.
+constexpr std::size_t kLogBufferSize = (std::size_t{2} << 20) - LineReader::kStorageOverhead;
+// A log no larger than one block (it may still grow while it is read).
+constexpr std::size_t kSmallLogBufferSize = 61440;
+
+}  // namespace
+
+std::unique_ptr<LineReader> MakeLogReader(ReadFile& log) {
+  const bool regular = log.IsRegular();
+  const bool large = regular && log.Size() > kLogBufferSize;
+  const std::size_t buffer_size = regular && !large ? kSmallLogBufferSize : kLogBufferSize;
+  return std::make_unique<LineReader>(log, buffer_size, large);
+}
+
+}  // namespace tolvex
