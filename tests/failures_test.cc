@@ -1,8 +1,10 @@
 // Whole runs against the failures a sysop meets: configuration, log and
 // report files that are missing, unreadable, odd or changing underneath the
 // run. Each run must end in order with its exact console text and exit status.
-// Most runs are in-process with a fixed clock; FIFOs and a log that another
-// process writes meanwhile go through the real program.
+// Most runs are in-process with a fixed clock, on real files (these are the
+// cases where the files themselves fail) or, where only the log's bytes
+// matter, in memory; FIFOs and a log that another process writes meanwhile
+// go through the real program.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +25,7 @@
 #include "text/date_text.h"
 #include "gtest/gtest.h"
 #include "testing/fakes.h"
+#include "testing/memory_file_system.h"
 #include "testing/process.h"
 
 namespace tolvex::testing {
@@ -259,23 +262,23 @@ TEST(Failures, LineEndsOfEveryKindGiveTheSameReport) {
       {"LF, then 0x1A and a stray CR", join({"\n"}) + "\x1A\r"},
   };
 
-  const TempDir dir;
-  const std::string log = dir.File("tosser.log");
-  const std::string report = dir.File("report.txt");
+  MemoryFileSystem files;
+  const std::string log = "/fido/tosser.log";
+  const std::string report = "/fido/report.txt";
   const std::string config =
-      dir.Write("tolvex.cfg", "source " + log + "\r\ndestination " + report + "\r\n");
+      files.Write("/fido/tolvex.cfg", "source " + log + "\r\ndestination " + report + "\r\n");
   const std::string console =
       Head() + Loaded(config) + Scanned(log, "14") + Producing(report) + "\r\n";
 
   std::string reference;
   for (const auto& v : variants) {
     SCOPED_TRACE(v.name);
-    dir.Write("tosser.log", v.log);
+    files.Write(log, v.log);
     FixedClock clock;
-    const RunResult result = RunTolvex({"-cfg:" + config}, clock);
+    const RunResult result = RunTolvex({"-cfg:" + config}, clock, files);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.console, console);
-    const std::string bytes = ReadFileBytes(report);
+    const std::string bytes = files.Read(report).value_or("");
     if (reference.empty()) {
       reference = bytes;
       // The reference itself must hold what the lines say.
@@ -311,18 +314,18 @@ TEST(Failures, NulBytesAreOrdinaryCharacters) {
       "01/12/98 00:06:00 M-STAT: 3 pkt\0 tossed, 1234 msgs\0\r\n"s
       "01/12/98 00:06:00 5 personal, 12 dupes, 3 bad,\0 2345 sent, 7 netmail, 0 areafix\r\n"s
       "01/12/98 00:06:00 toss time:\0 45.67 sec 3456Kb 150Kb/s 60Msg/s\0\r\n"s;
-  const TempDir dir;
-  const std::string log = dir.Write("tosser.log", log_text);
-  const std::string report = dir.File("report.txt");
+  MemoryFileSystem files;
+  const std::string log = files.Write("/fido/tosser.log", log_text);
+  const std::string report = "/fido/report.txt";
   const std::string config =
-      dir.Write("tolvex.cfg", "source " + log + "\r\ndestination " + report + "\r\n");
+      files.Write("/fido/tolvex.cfg", "source " + log + "\r\ndestination " + report + "\r\n");
   FixedClock clock;
-  const RunResult result = RunTolvex({"-cfg:" + config}, clock);
+  const RunResult result = RunTolvex({"-cfg:" + config}, clock, files);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.console,
             Head() + Loaded(config) + Scanned(log, "8") + Producing(report) + "\r\n");
 
-  const std::string bytes = ReadFileBytes(report);
+  const std::string bytes = files.Read(report).value_or("");
   const std::string expected_lines[] = {
       TossedRow("1,234"),
       " toss-time ........................................ 45.67 second(s)\r\n",

@@ -8,7 +8,8 @@
 //   expected.report  optional: the bytes of report.txt after the run
 //   anything else    an input, copied into a fresh directory before the run
 // "@DIR@" in args, in *.cfg and in expected.console stands for that
-// directory. Inputs other than report.txt must come out of the run unchanged;
+// directory, which lies in an in-memory file system: the run touches no disk.
+// Inputs other than report.txt must come out of the run unchanged;
 // without expected.report, report.txt must be as it was (or still missing).
 // With TOLVEX_GOLDEN_OUT set to a directory, the actual outputs of each case
 // are also written there, for reviewing a new case.
@@ -26,6 +27,7 @@
 
 #include "gtest/gtest.h"
 #include "testing/fakes.h"
+#include "testing/memory_file_system.h"
 
 namespace tolvex::testing {
 namespace {
@@ -34,6 +36,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kDirPlaceholder = "@DIR@";
 constexpr std::string_view kReportName = "report.txt";
+constexpr std::string_view kWorkDir = "/golden";
 
 fs::path GoldenRoot() { return fs::path(TOLVEX_SOURCE_DIR) / "tests" / "golden"; }
 
@@ -98,27 +101,30 @@ class GoldenTest : public ::testing::TestWithParam<std::string> {};
 TEST_P(GoldenTest, OutputsMatchByteForByte) {
   const std::string case_name = GetParam();
   const fs::path case_dir = GoldenRoot() / case_name;
-  TempDir work;
+  MemoryFileSystem files;
+  const std::string work(kWorkDir);
+  files.MakeDirectory(work);
+  const auto work_file = [&](std::string_view name) { return work + "/" + std::string(name); };
 
   std::map<std::string, std::string> inputs;  // Name -> bytes as copied.
   for (const auto& entry : fs::directory_iterator(case_dir)) {
     const std::string name = entry.path().filename().string();
     if (!entry.is_regular_file() || !IsInput(name)) continue;
     std::string bytes = ReadFileBytes(entry.path().string());
-    if (entry.path().extension() == ".cfg") bytes = ReplaceAll(bytes, kDirPlaceholder, work.path());
-    work.Write(name, bytes);
+    if (entry.path().extension() == ".cfg") bytes = ReplaceAll(bytes, kDirPlaceholder, work);
+    files.Write(work_file(name), bytes);
     inputs[name] = bytes;
   }
 
   const std::string args_text =
-      ReplaceAll(ReadFileBytes((case_dir / "args").string()), kDirPlaceholder, work.path());
+      ReplaceAll(ReadFileBytes((case_dir / "args").string()), kDirPlaceholder, work);
   const fs::path clock_file = case_dir / "clock";
   FixedClock clock =
       fs::exists(clock_file) ? ClockOf(ReadFileBytes(clock_file.string())) : FixedClock();
-  const RunResult result = RunTolvex(ArgsOf(args_text), clock);
+  const RunResult result = RunTolvex(ArgsOf(args_text), clock, files);
 
-  const std::string report = ReadFileBytes(work.File(kReportName));
-  SaveActual(case_name, "console", ReplaceAll(result.console, work.path(), kDirPlaceholder));
+  const std::string report = files.Read(work_file(kReportName)).value_or("<missing>");
+  SaveActual(case_name, "console", ReplaceAll(result.console, work, kDirPlaceholder));
   if (report != "<missing>") SaveActual(case_name, "report", report);
 
   const fs::path exit_file = case_dir / "expected.exit";
@@ -128,7 +134,7 @@ TEST_P(GoldenTest, OutputsMatchByteForByte) {
   const fs::path errors_file = case_dir / "expected.errors";
   EXPECT_EQ(result.errors, fs::exists(errors_file) ? ReadFileBytes(errors_file.string()) : "");
   const std::string expected_console = ReplaceAll(
-      ReadFileBytes((case_dir / "expected.console").string()), kDirPlaceholder, work.path());
+      ReadFileBytes((case_dir / "expected.console").string()), kDirPlaceholder, work);
   EXPECT_EQ(result.console, expected_console);
 
   const fs::path expected_report = case_dir / "expected.report";
@@ -139,7 +145,7 @@ TEST_P(GoldenTest, OutputsMatchByteForByte) {
   }
   for (const auto& [name, bytes] : inputs) {
     if (name == kReportName && fs::exists(expected_report)) continue;
-    EXPECT_EQ(ReadFileBytes(work.File(name)), bytes) << name << " was changed by the run";
+    EXPECT_EQ(files.Read(work_file(name)), bytes) << name << " was changed by the run";
   }
 }
 

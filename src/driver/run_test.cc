@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "testing/fakes.h"
+#include "testing/memory_file_system.h"
 #include "testing/process.h"
 
 namespace tolvex {
@@ -13,6 +14,7 @@ namespace {
 
 using testing::Banner;
 using testing::FixedClock;
+using testing::MemoryFileSystem;
 using testing::ProcessOptions;
 using testing::ProcessResult;
 using testing::RunProgram;
@@ -102,14 +104,14 @@ TEST(Run, UnknownLongKeyIsCutWithItsMessage) {
 // it would drop to standard error; the destination messages and a report on
 // standard output stay where they are.
 TEST(Run, EveryOutcomeHasItsStatusAndStreams) {
-  TempDir dir;
-  const std::string summary_log = dir.Write("tosser.log",
-                                            "01/12/98 10:00:00 M-STAT: 1 pkt tossed, 12 msgs\r\n"
-                                            "01/12/98 10:00:00 0 personal, 0 dupes\r\n"
-                                            "01/12/98 10:00:00 toss time: 1.00 sec 5Kb\r\n");
-  const std::string empty_log = dir.Write("empty.log", "");
+  MemoryFileSystem files;
+  const std::string summary_log = files.Write("/fido/tosser.log",
+                                              "01/12/98 10:00:00 M-STAT: 1 pkt tossed, 12 msgs\r\n"
+                                              "01/12/98 10:00:00 0 personal, 0 dupes\r\n"
+                                              "01/12/98 10:00:00 toss time: 1.00 sec 5Kb\r\n");
+  const std::string empty_log = files.Write("/fido/empty.log", "");
   const auto config = [&](const std::string& name, const std::string& text) {
-    return dir.Write(name, text);
+    return files.Write("/fido/" + name, text);
   };
   const std::string good = config("good.cfg", "source " + summary_log + "\r\n");
   const std::string empty = config("empty.cfg", "source " + empty_log + "\r\n");
@@ -117,8 +119,11 @@ TEST(Run, EveryOutcomeHasItsStatusAndStreams) {
   const std::string bad_keyword = config("keyword.cfg", "colour blue\r\n");
   const std::string no_source = config("nosource.cfg", "# nothing\r\n");
   const std::string no_log = config("nolog.cfg", "source /nonexistent/tosser.log\r\n");
-  const std::string report = dir.File("report.txt");
-  const std::string missing = dir.File("missing/report.txt");
+  const std::string report = "/fido/report.txt";
+  const std::string missing = "/fido/missing/report.txt";
+  // A disk that takes no byte: the same files, every write refused.
+  MemoryFileSystem full = files;
+  full.FailWritesAfter(0);
 
   const std::string head = Banner(kNow);
   const auto loaded = [](const std::string& cfg) {
@@ -146,6 +151,7 @@ TEST(Run, EveryOutcomeHasItsStatusAndStreams) {
     int exit_code;
     std::string out;
     std::string err;
+    MemoryFileSystem* disk = nullptr;  // Else `files`.
   } rows[] = {
       {"report to a file", {"-cfg:" + good, "-out:" + report}, 0, head + to_file, ""},
       {"report to a file, quiet", {"-quiet", "-cfg:" + good, "-out:" + report}, 0, "", ""},
@@ -172,15 +178,16 @@ TEST(Run, EveryOutcomeHasItsStatusAndStreams) {
        head + scanned(summary_log, "3") + "producing `" + missing + "'...\r\n" + cannot_create, ""},
       {"destination not created, quiet", {"-quiet", "-cfg:" + good, "-out:" + missing}, 2,
        cannot_create, ""},
-      {"destination not written", {"-cfg:" + good, "-out:/dev/full"}, 2,
-       head + scanned(summary_log, "3") + "producing `/dev/full'...\r\n" + cannot_write, ""},
-      {"destination not written, quiet", {"-quiet", "-cfg:" + good, "-out:/dev/full"}, 2,
-       cannot_write, ""},
+      {"destination not written", {"-cfg:" + good, "-out:" + report}, 2,
+       head + scanned(summary_log, "3") + "producing `" + report + "'...\r\n" + cannot_write, "",
+       &full},
+      {"destination not written, quiet", {"-quiet", "-cfg:" + good, "-out:" + report}, 2,
+       cannot_write, "", &full},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     FixedClock clock;
-    const RunResult r = RunTolvex(row.args, clock);
+    const RunResult r = RunTolvex(row.args, clock, row.disk != nullptr ? *row.disk : files);
     EXPECT_EQ(r.exit_code, row.exit_code);
     EXPECT_EQ(r.console, row.out);
     EXPECT_EQ(r.errors, row.err);
@@ -188,39 +195,44 @@ TEST(Run, EveryOutcomeHasItsStatusAndStreams) {
 
   // The report on standard output, also in quiet mode.
   FixedClock clock;
-  ASSERT_EQ(RunTolvex({"-cfg:" + good, "-out:" + report}, clock).exit_code, 0);
-  const std::string report_bytes = testing::ReadFileBytes(report);
+  ASSERT_EQ(RunTolvex({"-cfg:" + good, "-out:" + report}, clock, files).exit_code, 0);
+  const std::string report_bytes = files.Read(report).value_or("");
   ASSERT_NE(report_bytes.find(" tossed "), std::string::npos) << report_bytes;
-  const RunResult to_stdout = RunTolvex({"-cfg:" + good}, clock);
+  const RunResult to_stdout = RunTolvex({"-cfg:" + good}, clock, files);
   EXPECT_EQ(to_stdout.exit_code, 0);
   EXPECT_EQ(to_stdout.console, head + scanned(summary_log, "3") + "producing statistic ...\r\n" +
                                    report_bytes + "\r\n");
-  const RunResult quiet_stdout = RunTolvex({"-cfg:" + good, "-quiet"}, clock);
+  const RunResult quiet_stdout = RunTolvex({"-cfg:" + good, "-quiet"}, clock, files);
   EXPECT_EQ(quiet_stdout.exit_code, 0);
   EXPECT_EQ(quiet_stdout.console, report_bytes);
   EXPECT_EQ(quiet_stdout.errors, "");
 }
 
 TEST(Run, ConfigurationThatCannotBeOpened) {
-  TempDir dir;
-  const std::string program = dir.File("tolvex");
+  MemoryFileSystem files;
+  files.MakeDirectory("/fido/bin");
+  // Present, but not where the keys below look: the current directory and
+  // other names are never searched.
+  files.Write("./Tolvex.Cfg", "source x.log\r\n");
+  files.Write("/fido/bin/tolvex.cfg", "source x.log\r\n");
+  const std::string program = "/fido/bin/tolvex";
   const struct {
     Args args;
     std::string path;
   } cases[] = {
-      {{}, dir.File("Tolvex.Cfg")},
-      {{"\"\""}, dir.File("Tolvex.Cfg")},
-      {{"-cfg:My.Cfg"}, dir.File("My.Cfg")},
-      {{"-cfg:a.cfg", "-CFG:b.cfg"}, dir.File("b.cfg")},
+      {{}, "/fido/bin/Tolvex.Cfg"},
+      {{"\"\""}, "/fido/bin/Tolvex.Cfg"},
+      {{"-cfg:My.Cfg"}, "/fido/bin/My.Cfg"},
+      {{"-cfg:a.cfg", "-CFG:b.cfg"}, "/fido/bin/b.cfg"},
       {{"-cfg:/nonexistent/Stat/My.Cfg"}, "/nonexistent/Stat/My.Cfg"},
       {{"-cfg:./nonexistent.cfg"}, "./nonexistent.cfg"},
       // An empty name leaves the directory itself, which is no file.
-      {{"-cfg:"}, dir.path() + "/"},
-      {{"-cfg:" + dir.path()}, dir.path()},
+      {{"-cfg:"}, "/fido/bin/"},
+      {{"-cfg:/fido/bin"}, "/fido/bin"},
   };
   for (const auto& c : cases) {
     FixedClock clock;
-    const RunResult r = RunTolvex(c.args, clock, program);
+    const RunResult r = RunTolvex(c.args, clock, files, program);
     EXPECT_EQ(r.console, Banner(kNow) + "unable to open configuration file `" + c.path + "'\r\n")
         << Describe(c.args);
     EXPECT_EQ(r.exit_code, 2) << Describe(c.args);
@@ -239,7 +251,7 @@ TEST(Run, StartedAtShowsTheClock) {
 class PeriodRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string log = dir_.Write("quelta.log",
+    const std::string log = files_.Write("/fido/quelta.log",
                                        "18/03/1990 00:00:00 at the default start\r\n"
                                        "18/03/1990 00:00:02 just after it\r\n"
                                        "14/03/2000 23:59:58 yesterday\r\n"
@@ -248,18 +260,18 @@ class PeriodRun : public ::testing::Test {
                                        "08/08/2000 09:52:00 at the default end\r\n"
                                        "08/08/2000 09:52:02 just after it\r\n"
                                        "09/08/2000 00:00:00 later still\r\n");
-    dir_.Write("Tolvex.Cfg", "source " + log + "\r\n");
+    files_.Write("/fido/Tolvex.Cfg", "source " + log + "\r\n");
   }
 
   // The console text of a run on Wednesday, 15 March 2000, at noon.
   std::string Run(const Args& args) {
     FixedClock clock({2000, 3, 15, 3}, {12, 0, 0});
-    const RunResult r = RunTolvex(args, clock, dir_.File("tolvex"));
+    const RunResult r = RunTolvex(args, clock, files_, "/fido/tolvex");
     EXPECT_EQ(r.exit_code, 1);  // No summary: nothing to report.
     return r.console;
   }
 
-  TempDir dir_;
+  MemoryFileSystem files_;
 };
 
 TEST_F(PeriodRun, DefaultBoundsAre3650DaysBackAndTheRaisedEnd) {
@@ -267,7 +279,7 @@ TEST_F(PeriodRun, DefaultBoundsAre3650DaysBackAndTheRaisedEnd) {
   // 23:00:00 raised by 10,000,000, which is 2000-08-08 09:52:00.
   const std::string console = Run({});
   EXPECT_NE(console.find(Banner("Wednesday, 15 Mar 2000, 12:00:00") +
-                         "loading configuration from `" + dir_.File("Tolvex.Cfg") + "'\r\n"),
+                         "loading configuration from `/fido/Tolvex.Cfg'\r\n"),
             std::string::npos)
       << console;
   EXPECT_NE(console.find(" 5 line(s) found.\r\n"), std::string::npos) << console;
