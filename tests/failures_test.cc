@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "base/calendar.h"
-#include "text/date_text.h"
 #include "gtest/gtest.h"
 #include "testing/fakes.h"
 #include "testing/memory_file_system.h"
 #include "testing/process.h"
+#include "text/date_text.h"
 
 namespace tolvex::testing {
 namespace {
@@ -529,8 +529,7 @@ TEST(Failures, FifoWithoutPeerDoesNotHang) {
       {"log", log_config, Loaded(log_config) + Scanned(fifo, "0") + std::string(kNothingToDo), 1},
       // No reader: the report cannot be created.
       {"report", report_config,
-       Loaded(report_config) + Scanned(log, "3") + Producing(fifo) + std::string(kCannotCreate),
-       2},
+       Loaded(report_config) + Scanned(log, "3") + Producing(fifo) + std::string(kCannotCreate), 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -133,8 +133,8 @@ TEST_P(GoldenTest, OutputsMatchByteForByte) {
   EXPECT_EQ(result.exit_code, expected_exit);
   const fs::path errors_file = case_dir / "expected.errors";
   EXPECT_EQ(result.errors, fs::exists(errors_file) ? ReadFileBytes(errors_file.string()) : "");
-  const std::string expected_console = ReplaceAll(
-      ReadFileBytes((case_dir / "expected.console").string()), kDirPlaceholder, work);
+  const std::string expected_console =
+      ReplaceAll(ReadFileBytes((case_dir / "expected.console").string()), kDirPlaceholder, work);
   EXPECT_EQ(result.console, expected_console);
 
   const fs::path expected_report = case_dir / "expected.report";

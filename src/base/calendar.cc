@@ -24,8 +24,8 @@ UnixSeconds YearLength(std::int32_t year) {
 
 bool IsLeapYear(std::int32_t year) { return year % 4 == 0; }
 
-UnixSeconds DateToUnix(std::int32_t year, std::int32_t month, std::int32_t day,
-                       std::int32_t hour, std::int32_t min, std::int32_t sec) {
+UnixSeconds DateToUnix(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t hour,
+                       std::int32_t min, std::int32_t sec) {
   UnixSeconds t = sec + UnixSeconds{60} * min + kSecondsPerHour * hour;
   if (day > 1) t += (day - 1) * kSecondsPerDay;
   for (std::int32_t m = 1; m < month && m <= 12; ++m) t += MonthDays(m, year) * kSecondsPerDay;

@@ -36,8 +36,8 @@ bool IsLeapYear(std::int32_t year);
 
 /// Seconds since 1970 of a local date and time. A day below 1 counts as 1, a
 /// year before 1970 as 1970.
-UnixSeconds DateToUnix(std::int32_t year, std::int32_t month, std::int32_t day,
-                       std::int32_t hour, std::int32_t min, std::int32_t sec);
+UnixSeconds DateToUnix(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t hour,
+                       std::int32_t min, std::int32_t sec);
 
 /// The exact inverse of DateToUnix for t >= 0.
 DateTimeFields UnixToDate(UnixSeconds t);

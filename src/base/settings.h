@@ -11,7 +11,13 @@ namespace tolvex {
 
 enum class AreasStatMode : std::uint8_t { kNo = 0, kYes = 1, kTop = 2 };
 
-enum class AreasSortMode : std::uint8_t { kName = 0, kSize = 1, kMInSize = 2, kMOutSize = 3, kMInOut = 4 };
+enum class AreasSortMode : std::uint8_t {
+  kName = 0,
+  kSize = 1,
+  kMInSize = 2,
+  kMOutSize = 3,
+  kMInOut = 4
+};
 
 /// The configuration values of a run, filled by the command line and then by
 /// the configuration file.

@@ -14,8 +14,7 @@ constexpr CharSet kBlankTab(" \t");
 
 // Reads the keyword lines into the settings and the mask lists. False, after
 // its message, on the first line that is wrong.
-bool ReadKeywords(LineReader& reader, const ConsoleOut& out, Settings& settings,
-                  MaskLists& masks) {
+bool ReadKeywords(LineReader& reader, const ConsoleOut& out, Settings& settings, MaskLists& masks) {
   std::uint32_t line_number = 0;  // Counts every physical line.
   while (!reader.AtEnd()) {
     const std::string_view line = reader.ReadLine();
@@ -27,9 +26,7 @@ bool ReadKeywords(LineReader& reader, const ConsoleOut& out, Settings& settings,
     const std::string keyword = LowerText(keyword_as_written);
     const std::string_view value = ValueText(line, 1);
     const std::string lower_value = LowerText(value);
-    const auto check = [&](std::string_view tmpl) {
-      return CheckValue(value, tmpl, number, out);
-    };
+    const auto check = [&](std::string_view tmpl) { return CheckValue(value, tmpl, number, out); };
 
     if (keyword == "source") {
       if (settings.source.empty()) settings.source = value;
@@ -73,7 +70,7 @@ bool ReadKeywords(LineReader& reader, const ConsoleOut& out, Settings& settings,
       AddMask(masks.remain_areas, value);
     } else {
       out.Failure("unknown keyword `" + std::string(keyword_as_written) + "' at line " +
-                 IntToText(number) + "\r\n");
+                  IntToText(number) + "\r\n");
       return false;
     }
   }

@@ -68,8 +68,8 @@ TEST_F(ConfigReaderTest, ConfigurationThatCannotBeOpened) {
   const std::string present = files_.Write("/fido/present.cfg", "links-stat no\r\n");
   files_.MakeDirectory("/fido/dir.cfg");
   const std::string with_nul = present + std::string("\0x", 2);
-  for (const std::string& path : {std::string("/fido/missing.cfg"), std::string("/fido/dir.cfg"),
-                                  with_nul, std::string()}) {
+  for (const std::string& path :
+       {std::string("/fido/missing.cfg"), std::string("/fido/dir.cfg"), with_nul, std::string()}) {
     console_.text.clear();
     EXPECT_FALSE(ReadConfiguration(files_, path, out_, settings_, masks_)) << path;
     EXPECT_EQ(console_.text, "unable to open configuration file `" + path + "'\r\n");
@@ -160,12 +160,15 @@ TEST_F(ConfigReaderTest, KeywordEffects) {
       {"areas-stat no thanks", [](Settings&) {}},
       {"areas-stat yes", [](Settings&) {}},
       {"areas-stat no\r\nareas-stat yes", [](Settings& s) { s.areas_stat = AreasStatMode::kNo; }},
-      {"areas-stat top 25", [](Settings& s) { s.areas_stat = AreasStatMode::kTop, s.areas_top = 25; }},
-      {"areas-stat top x", [](Settings& s) { s.areas_stat = AreasStatMode::kTop, s.areas_top = 0; }},
+      {"areas-stat top 25",
+       [](Settings& s) { s.areas_stat = AreasStatMode::kTop, s.areas_top = 25; }},
+      {"areas-stat top x",
+       [](Settings& s) { s.areas_stat = AreasStatMode::kTop, s.areas_top = 0; }},
       {"areas-stat top", [](Settings& s) { s.areas_stat = AreasStatMode::kTop; }},
       {"areas-stat TOP\t20 more words",
        [](Settings& s) { s.areas_stat = AreasStatMode::kTop, s.areas_top = 20; }},
-      {"areas-stat top -5", [](Settings& s) { s.areas_stat = AreasStatMode::kTop, s.areas_top = -5; }},
+      {"areas-stat top -5",
+       [](Settings& s) { s.areas_stat = AreasStatMode::kTop, s.areas_top = -5; }},
       {"areas-stat top $1F",
        [](Settings& s) { s.areas_stat = AreasStatMode::kTop, s.areas_top = 31; }},
       {"areas-stat top 5\r\nareas-stat top",
@@ -208,8 +211,8 @@ TEST_F(ConfigReaderTest, KeywordEffects) {
   for (const Case& c : cases) {
     settings_ = Settings();
     console_.text.clear();
-    EXPECT_TRUE(Load(SourceLine() + std::string(c.config)))
-        << "config: " << c.config << "\n" << console_.text;
+    EXPECT_TRUE(Load(SourceLine() + std::string(c.config))) << "config: " << c.config << "\n"
+                                                            << console_.text;
     EXPECT_EQ(console_.text, Loading() + "\r\n") << "config: " << c.config;
     Settings expected;
     expected.source = log_;
@@ -277,17 +280,17 @@ TEST_F(ConfigReaderTest, CommandLineSourceAndDestinationWin) {
 TEST_F(ConfigReaderTest, MasksKeepTheWholeValueInFileOrder) {
   const std::string long_mask(287, 'y');
   const bool loaded = Load(SourceLine() +
-                                                  "exclude-link 2:5020/*\r\n"
-                                                  "exclude-link\r\n"
-                                                  "exclude-link   \t\r\n"
-                                                  "remain-link 2:5020/100.*\r\n"
-                                                  "exclude-area FOO BAR\r\n"
-                                                  "exclude-area\tRu.*\tx\t \r\n"
-                                                  "exclude-area FOO BAR\r\n"
-                                                  "remain-area ma\r\n"
-                                                  "  REMAIN-AREA\t  RU.*\r\n"
-                                                  "exclude-area " +
-                                                  long_mask + "\r\n");
+                           "exclude-link 2:5020/*\r\n"
+                           "exclude-link\r\n"
+                           "exclude-link   \t\r\n"
+                           "remain-link 2:5020/100.*\r\n"
+                           "exclude-area FOO BAR\r\n"
+                           "exclude-area\tRu.*\tx\t \r\n"
+                           "exclude-area FOO BAR\r\n"
+                           "remain-area ma\r\n"
+                           "  REMAIN-AREA\t  RU.*\r\n"
+                           "exclude-area " +
+                           long_mask + "\r\n");
   ASSERT_TRUE(loaded) << console_.text;
   EXPECT_EQ(masks_.exclude_links, (MaskList{"2:5020/*"}));
   EXPECT_EQ(masks_.remain_links, (MaskList{"2:5020/100.*"}));

@@ -24,7 +24,7 @@ bool CheckValue(std::string_view value, std::string_view tmpl, std::int32_t line
     if (first == LowerText(NthWord(i, tmpl, kSlash))) return true;
   }
   out.Failure("expected `<" + std::string(tmpl) + ">, found `" + std::string(value) + "' at line " +
-      IntToText(line_number) + "\r\n");
+              IntToText(line_number) + "\r\n");
   return false;
 }
 

@@ -86,7 +86,8 @@ std::string ConfigPath(std::string_view config_file, std::string_view program_pa
     path = config_file;
   } else {
     const std::size_t slash = program_path.rfind('/');
-    path = slash == std::string_view::npos ? std::string(".") : std::string(program_path.substr(0, slash));
+    path = slash == std::string_view::npos ? std::string(".")
+                                           : std::string(program_path.substr(0, slash));
     path += '/';
     path += config_file;
   }

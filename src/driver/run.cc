@@ -78,7 +78,8 @@ int Run(const std::vector<std::string>& args, Env& env) {
   out("totaly based on Halvorn v0.3 sources\r\n");
   out("started at " + NowText(env.clock) + "\r\n\r\n");
 
-  if (settings.period_start == 0) settings.period_start = PeriodBound(env.clock, kDefaultStartDays, 0);
+  if (settings.period_start == 0)
+    settings.period_start = PeriodBound(env.clock, kDefaultStartDays, 0);
   if (settings.period_end == 0) {
     settings.period_end = static_cast<PackedDateTime>(
         static_cast<std::uint32_t>(PeriodBound(env.clock, 0, 23)) + kDefaultEndRaise);

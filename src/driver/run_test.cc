@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -166,23 +167,42 @@ TEST(Run, EveryOutcomeHasItsStatusAndStreams) {
       {"configuration missing, quiet", {"-quiet", "-cfg:/nonexistent/x.cfg"}, 2, "", cannot_open},
       {"bad value", {"-cfg:" + bad_value}, 2, head + loaded(bad_value) + bad_value_text, ""},
       {"bad value, quiet", {"-cfg:" + bad_value, "-quiet"}, 2, "", bad_value_text},
-      {"bad keyword", {"-cfg:" + bad_keyword}, 2, head + loaded(bad_keyword) + bad_keyword_text,
+      {"bad keyword",
+       {"-cfg:" + bad_keyword},
+       2,
+       head + loaded(bad_keyword) + bad_keyword_text,
        ""},
       {"bad keyword, quiet", {"-quiet", "-cfg:" + bad_keyword}, 2, "", bad_keyword_text},
-      {"source undefined", {"-cfg:" + no_source}, 2,
-       head + loaded(no_source) + "\r\n" + no_source_text, ""},
+      {"source undefined",
+       {"-cfg:" + no_source},
+       2,
+       head + loaded(no_source) + "\r\n" + no_source_text,
+       ""},
       {"source undefined, quiet", {"-quiet", "-cfg:" + no_source}, 2, "", no_source_text},
       {"log missing", {"-cfg:" + no_log}, 2, head + loaded(no_log) + "\r\n" + no_log_text, ""},
       {"log missing, quiet", {"-quiet", "-cfg:" + no_log}, 2, "", no_log_text},
-      {"destination not created", {"-cfg:" + good, "-out:" + missing}, 2,
-       head + scanned(summary_log, "3") + "producing `" + missing + "'...\r\n" + cannot_create, ""},
-      {"destination not created, quiet", {"-quiet", "-cfg:" + good, "-out:" + missing}, 2,
-       cannot_create, ""},
-      {"destination not written", {"-cfg:" + good, "-out:" + report}, 2,
-       head + scanned(summary_log, "3") + "producing `" + report + "'...\r\n" + cannot_write, "",
+      {"destination not created",
+       {"-cfg:" + good, "-out:" + missing},
+       2,
+       head + scanned(summary_log, "3") + "producing `" + missing + "'...\r\n" + cannot_create,
+       ""},
+      {"destination not created, quiet",
+       {"-quiet", "-cfg:" + good, "-out:" + missing},
+       2,
+       cannot_create,
+       ""},
+      {"destination not written",
+       {"-cfg:" + good, "-out:" + report},
+       2,
+       head + scanned(summary_log, "3") + "producing `" + report + "'...\r\n" + cannot_write,
+       "",
        &full},
-      {"destination not written, quiet", {"-quiet", "-cfg:" + good, "-out:" + report}, 2,
-       cannot_write, "", &full},
+      {"destination not written, quiet",
+       {"-quiet", "-cfg:" + good, "-out:" + report},
+       2,
+       cannot_write,
+       "",
+       &full},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -252,14 +272,14 @@ class PeriodRun : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string log = files_.Write("/fido/quelta.log",
-                                       "18/03/1990 00:00:00 at the default start\r\n"
-                                       "18/03/1990 00:00:02 just after it\r\n"
-                                       "14/03/2000 23:59:58 yesterday\r\n"
-                                       "15/03/2000 00:00:00 midnight\r\n"
-                                       "15/03/2000 00:00:02 just after midnight\r\n"
-                                       "08/08/2000 09:52:00 at the default end\r\n"
-                                       "08/08/2000 09:52:02 just after it\r\n"
-                                       "09/08/2000 00:00:00 later still\r\n");
+                                         "18/03/1990 00:00:00 at the default start\r\n"
+                                         "18/03/1990 00:00:02 just after it\r\n"
+                                         "14/03/2000 23:59:58 yesterday\r\n"
+                                         "15/03/2000 00:00:00 midnight\r\n"
+                                         "15/03/2000 00:00:02 just after midnight\r\n"
+                                         "08/08/2000 09:52:00 at the default end\r\n"
+                                         "08/08/2000 09:52:02 just after it\r\n"
+                                         "09/08/2000 00:00:00 later still\r\n");
     files_.Write("/fido/Tolvex.Cfg", "source " + log + "\r\n");
   }
 

@@ -67,8 +67,9 @@ void WriteOverall(const Totals& e, ReportOutput& report) {
   const struct {
     std::string_view label;
     std::int64_t value;
-  } optional_rows[] = {{"dupes ", e.dupes},       {"bad ", e.bad},         {"personal ", e.personal},
-                       {"exported ", e.exported}, {"netmail ", e.netmail}, {"areafix ", e.areafix}};
+  } optional_rows[] = {{"dupes ", e.dupes},       {"bad ", e.bad},
+                       {"personal ", e.personal}, {"exported ", e.exported},
+                       {"netmail ", e.netmail},   {"areafix ", e.areafix}};
   for (const auto& r : optional_rows) {
     if (r.value != 0) row(r.label, r.value);
   }

@@ -117,7 +117,8 @@ TEST(ReportOverall, NothingToDoOnlyWhenTossedIsExactlyZero) {
     int exit_code;
     const char* row;  // nullptr: nothing to do.
   } kCases[] = {
-      {{"2147483647", "2147483647", "2"}, 0,
+      {{"2147483647", "2147483647", "2"},
+       0,
        " tossed ........................................ 4,294,967,296 message(s)"},
       {{"5", "-5"}, 1, nullptr},
       {{"-3"}, 0, " tossed .............................................. -3 message(s)"},
@@ -148,8 +149,8 @@ TEST(ReportOverall, TwelveCharacterCountMakesTheRowTwoLonger) {
 // What a run writes up to the moment it creates the report file.
 std::string ConsoleBeforeCreate(const RunFiles& run, std::string_view destination) {
   return Banner(kNow) + "loading configuration from `" + run.cfg + "'\r\n\r\n" + "scanning `" +
-         run.log_path + "'...\r\n 3 line(s) found.\r\n\r\nproducing `" +
-         std::string(destination) + "'...\r\n";
+         run.log_path + "'...\r\n 3 line(s) found.\r\n\r\nproducing `" + std::string(destination) +
+         "'...\r\n";
 }
 
 constexpr std::string_view kCannotCreate = "unable to create destination file!\r\n";

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "filters/masks.h"
 #include "report/report_output.h"
 #include "report/table_line.h"
-#include "filters/masks.h"
 #include "stats/statistics.h"
 #include "text/text.h"
 
@@ -54,7 +54,8 @@ void WriteLinksSection(const Statistics& stats, const Settings& settings, const 
 
 void WriteAreasSection(const Statistics& stats, const Settings& settings, const MaskLists& masks,
                        ReportOutput& report) {
-  if (settings.areas_stat != AreasStatMode::kYes && settings.areas_stat != AreasStatMode::kTop) return;
+  if (settings.areas_stat != AreasStatMode::kYes && settings.areas_stat != AreasStatMode::kTop)
+    return;
   const std::int32_t count_all = stats.areas().Count();
   const bool top = settings.areas_stat == AreasStatMode::kTop;
   const std::int32_t listed = top ? std::min(settings.areas_top, count_all) : count_all;
@@ -82,9 +83,9 @@ void WriteAreasSection(const Statistics& stats, const Settings& settings, const 
     ++position;  // Areas that fail the filter take up positions too.
     if (!AreaPasses(masks, area.name)) return;
     if (position <= listed) {
-      report.Line(TableLine(AreaLabel(area), '.',
-                            {SizeText(area.bytes_in, false), InnerCount(area.msgs_in),
-                             LastCount(area.msgs_out)}));
+      report.Line(TableLine(
+          AreaLabel(area), '.',
+          {SizeText(area.bytes_in, false), InnerCount(area.msgs_in), LastCount(area.msgs_out)}));
     }
     AddTo(count, 1);
     AddTo(bytes_in, area.bytes_in);

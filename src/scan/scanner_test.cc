@@ -583,8 +583,9 @@ TEST(ScannerTest, AnyByteValueIsAnOrdinaryCharacter) {
 TEST(ScannerTest, SumsPassThirtyTwoBits) {
   ExpectOutcomes({
       {"area counters",
-       LogText({Entry("E-STAT: "), Entry(" a, 2000000000, 2000000000, 2000000000, 2000000000, "
-                                         "2000000000"),
+       LogText({Entry("E-STAT: "),
+                Entry(" a, 2000000000, 2000000000, 2000000000, 2000000000, "
+                      "2000000000"),
                 Entry(" a, 2000000000, 2000000000, 2000000000, 2000000000, 2000000000")}),
        "lines=4\n[a] 4000000000 4000000000 4000000000 4000000000 4000000000\n"},
       {"link bytes",
@@ -599,8 +600,7 @@ TEST(ScannerTest, SumsPassThirtyTwoBits) {
                 Entry("M-STAT: 3 pkt tossed, 2000000000 msgs"),
                 Entry("2000000000 personal, 2000000000 dupes, 2000000000 bad, 2000000000 sent, "
                       "2000000000 netmail, 2000000000 areafix"),
-                Entry("toss time: 2000000000.00 sec 2000000000Kb"),
-                Entry("Vostak: Exporting a.")}),
+                Entry("toss time: 2000000000.00 sec 2000000000Kb"), Entry("Vostak: Exporting a.")}),
        "lines=7 tossed=4000000000 personal=4000000000 dupes=4000000000 bad=4000000000"
        " sent=4000000000 netmail=4000000000 areafix=4000000000 toss_time=400000000000"
        " tossed_kb=4000000000 exported=1\n"},
@@ -612,9 +612,10 @@ TEST(ScannerTest, SumsPassThirtyTwoBits) {
 // and slash through TextToInt. The usual lines take a faster road, so odd
 // names, signs, hex digits and long numbers are mixed in.
 TEST(Scan, AreaLinesOfAnyShapeFollowTheWordRules) {
-  constexpr std::string_view kPieces[] = {" ", ",", "/", ", ", "0", "7", "42", "999999999",
-                                          "2147483647", "2147483648", "-3", "+4", "$1F", "$",
-                                          "x", "ru.os2", "Su.Gen", "a b", "12k", "\xB0", ""};
+  constexpr std::string_view kPieces[] = {
+      " ",         ",",          "/",          ", ",  "0",   "7",    "42",
+      "999999999", "2147483647", "2147483648", "-3",  "+4",  "$1F",  "$",
+      "x",         "ru.os2",     "Su.Gen",     "a b", "12k", "\xB0", ""};
   std::uint32_t seed = 12345;
   const auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;

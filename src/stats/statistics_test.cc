@@ -226,7 +226,8 @@ TEST(Statistics, AreaTableOrderMatchesALinearFindAndInsertModel) {
     }
     ASSERT_EQ(engine.areas().Count(), static_cast<int>(model.order().size())) << "trial " << trial;
     for (int i = 0; i < engine.areas().Count(); ++i) {
-      ASSERT_EQ(Describe(engine.areas().At(i)), Describe(*model.order()[static_cast<std::size_t>(i)]))
+      ASSERT_EQ(Describe(engine.areas().At(i)),
+                Describe(*model.order()[static_cast<std::size_t>(i)]))
           << "trial " << trial << ", mode " << static_cast<int>(settings.areas_sort) << ", index "
           << i;
     }

@@ -236,8 +236,14 @@ TEST(AreaTable, CounterModesKeepEveryRecordLargestFirstZeroLastLaterEqualFirst) 
     AreaTable mixed(mode);
     // Sums past 32 bits order by their whole value.
     const std::pair<std::string_view, std::int64_t> mixed_records[] = {
-        {"z", 0},         {"n", -4},   {"p", 1},  {"big", kMax}, {"low", kMin},
-        {"p", 1},         {"m", -1},   {"huge", std::int64_t{1} << 32},
+        {"z", 0},
+        {"n", -4},
+        {"p", 1},
+        {"big", kMax},
+        {"low", kMin},
+        {"p", 1},
+        {"m", -1},
+        {"huge", std::int64_t{1} << 32},
         {"lowest", -(std::int64_t{1} << 40)}};
     for (const auto& [name, value] : mixed_records) {
       AreaStat& s = mixed_pool.Make(name);
