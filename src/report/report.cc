@@ -4,6 +4,7 @@
 #include <string>
 
 #include "report/report_output.h"
+#include "report/report_rows.h"
 #include "report/sections.h"
 #include "report/table_line.h"
 #include "text/date_text.h"
@@ -24,41 +25,17 @@ std::string TossTimeText(std::int64_t toss_time) {
   return text;
 }
 
-// 100 * a 64-bit sum needs more than 64 bits, and so may the quotient by a
-// toss time under one second.
-__extension__ using Wide = __int128;
+// A grouped wide number: "-1,234".
+std::string WideToGroupedText(WideInt n) { return GroupThousands(WideToText(n)); }
 
-// round(100 * amount / toss_time), a half away from zero, exactly.
-Wide AverageSpeed(std::int64_t amount, std::int64_t toss_time) {
-  const Wide num = Wide{100} * amount;
-  const Wide den = toss_time;
-  const Wide abs_num = num < 0 ? -num : num;
-  const Wide abs_den = den < 0 ? -den : den;
-  const Wide rounded = (2 * abs_num + abs_den) / (2 * abs_den);
-  return (num < 0) != (den < 0) ? -rounded : rounded;
-}
-
-// Grouped decimal digits of a wide number: "-1,234".
-std::string WideToGroupedText(Wide n) {
-  std::string digits;
-  const bool negative = n < 0;
-  do {
-    const int digit = static_cast<int>(n % 10);
-    digits.insert(digits.begin(), static_cast<char>('0' + (digit < 0 ? -digit : digit)));
-    n /= 10;
-  } while (n != 0);
-  if (negative) digits.insert(digits.begin(), '-');
-  return GroupThousands(digits);
-}
-
-std::string SpeedLine(std::string_view label, Wide kb, Wide msgs) {
+std::string SpeedLine(std::string_view label, WideInt kb, WideInt msgs) {
   return " " + PadRight(label, '.', kSpeedLabelWidth) +
          PadLeft(" " + WideToGroupedText(kb) + " Kb/s, " + WideToGroupedText(msgs) + " ", '.',
                  kSpeedCellWidth) +
          "msgs/sec";
 }
 
-void WriteOverall(const Totals& e, ReportOutput& report) {
+void WriteOverall(const Totals& e, const ReportRows& rows, ReportOutput& report) {
   const auto row = [&](std::string_view label, std::int64_t value) {
     report.Line(TableLine(label, '.', {InnerCount(value)}, "message(s)"));
   };
@@ -74,9 +51,9 @@ void WriteOverall(const Totals& e, ReportOutput& report) {
     if (r.value != 0) row(r.label, r.value);
   }
   report.Line(TableLine("toss-time ", '.', {" " + TossTimeText(e.toss_time) + " "}, "second(s)"));
-  if (e.toss_time != 0) {
-    report.Line(SpeedLine("average toss-speed ", AverageSpeed(e.tossed_kb, e.toss_time),
-                          AverageSpeed(e.tossed, e.toss_time)));
+  if (rows.has_speeds) {
+    report.Line(
+        SpeedLine("average toss-speed ", rows.average_kb_per_sec, rows.average_msgs_per_sec));
     report.Line(SpeedLine("maximum toss-speed ", e.max_kb_per_sec, e.max_msgs_per_sec));
   }
 }
@@ -86,6 +63,7 @@ void WriteOverall(const Totals& e, ReportOutput& report) {
 bool WriteReport(const Statistics& stats, const Settings& settings, const MaskLists& masks,
                  Clock& clock, ByteSink& sink) {
   const Totals& totals = stats.totals();
+  const ReportRows rows = SelectReportRows(stats, settings, masks);
   ReportOutput report(sink);
   report.Line("");
   report.Line(std::string(1, kMark) + " Echomail Statistic created by Tolvex ver.1.5");
@@ -95,10 +73,10 @@ bool WriteReport(const Statistics& stats, const Settings& settings, const MaskLi
   report.Line("");
   report.Line("  * overall");
   report.Line("");
-  WriteOverall(totals, report);
-  WriteLinksSection(stats, settings, masks, report);
-  WriteAreasSection(stats, settings, masks, report);
-  WriteBadAndDupesSection(stats, settings, masks, report);
+  WriteOverall(totals, rows, report);
+  if (rows.has_links) WriteLinksSection(rows.links, report);
+  if (rows.has_areas) WriteAreasSection(rows.areas, report);
+  if (rows.has_bad) WriteBadAndDupesSection(rows.bad, report);
   report.Line("");
   report.Line("");
   report.Line(" " + std::string(1, kMark) + " started at " + NowText(clock));

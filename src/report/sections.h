@@ -1,23 +1,18 @@
 #ifndef TOLVEX_REPORT_SECTIONS_H_
 #define TOLVEX_REPORT_SECTIONS_H_
 
-#include "base/settings.h"
+#include "report/report_rows.h"
 
 namespace tolvex {
 
 class ReportOutput;
-class Statistics;
 
-/// Each writes its section when its setting asks for it: the links in
-/// address order, the areas (all or the top N, in the chosen order), and the
-/// areas with bad or duplicate messages, those the masks let pass. Each
-/// closes with a total row.
-void WriteLinksSection(const Statistics& stats, const Settings& settings, const MaskLists& masks,
-                       ReportOutput& report);
-void WriteAreasSection(const Statistics& stats, const Settings& settings, const MaskLists& masks,
-                       ReportOutput& report);
-void WriteBadAndDupesSection(const Statistics& stats, const Settings& settings,
-                             const MaskLists& masks, ReportOutput& report);
+/// The text of each section: its head, its rows and its total row. The
+/// links in address order, the areas (all or the top N, in the chosen
+/// order), and the areas with bad or duplicate messages.
+void WriteLinksSection(const LinkRows& links, ReportOutput& report);
+void WriteAreasSection(const AreaRows& areas, ReportOutput& report);
+void WriteBadAndDupesSection(const BadRows& bad, ReportOutput& report);
 
 }  // namespace tolvex
 

@@ -141,6 +141,12 @@ void JsonWriter::Finish() {
   out_ += '\n';
 }
 
+void JsonWriter::Number(std::string_view decimal) {
+  assert(!decimal.empty());
+  BeforeValue();
+  out_.append(decimal);
+}
+
 void JsonWriter::BeforeValue() {
   if (after_key_) {
     after_key_ = false;

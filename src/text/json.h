@@ -66,6 +66,10 @@ class JsonWriter {
   /// same whatever the locale.
   void Int(std::int64_t n);
 
+  /// A number value given as its decimal text: digits with an optional
+  /// leading "-", as IntToText writes them; for values wider than 64 bits.
+  void Number(std::string_view decimal);
+
   /// Ends the document after its one top-level value with a single "\n".
   void Finish();
 
