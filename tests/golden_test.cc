@@ -7,7 +7,7 @@
 //   expected.exit    optional: the exit status (else 0)
 //   expected.report  optional: the bytes of report.txt after the run
 //   anything else    an input, copied into a fresh directory before the run
-// "@DIR@" in args, in *.cfg and in expected.console stands for that
+// "@DIR@" in args, in *.cfg and in the expected console texts stands for that
 // directory, which lies in an in-memory file system: the run touches no disk.
 // Inputs other than report.txt must come out of the run unchanged;
 // without expected.report, report.txt must be as it was (or still missing).
@@ -132,7 +132,10 @@ TEST_P(GoldenTest, OutputsMatchByteForByte) {
       fs::exists(exit_file) ? std::atoi(ReadFileBytes(exit_file.string()).c_str()) : 0;
   EXPECT_EQ(result.exit_code, expected_exit);
   const fs::path errors_file = case_dir / "expected.errors";
-  EXPECT_EQ(result.errors, fs::exists(errors_file) ? ReadFileBytes(errors_file.string()) : "");
+  EXPECT_EQ(result.errors,
+            fs::exists(errors_file)
+                ? ReplaceAll(ReadFileBytes(errors_file.string()), kDirPlaceholder, work)
+                : "");
   const std::string expected_console =
       ReplaceAll(ReadFileBytes((case_dir / "expected.console").string()), kDirPlaceholder, work);
   EXPECT_EQ(result.console, expected_console);

@@ -5,11 +5,13 @@
 namespace tolvex {
 
 void ConsoleOut::operator()(std::string_view text) const {
-  if (!quiet_) console_.Write(CutText(text));
+  if (!quiet_) Messages().Write(CutText(text));
 }
 
 void ConsoleOut::Failure(std::string_view text) const {
-  (quiet_ ? errors_ : console_).Write(CutText(text));
+  (quiet_ ? errors_ : Messages()).Write(CutText(text));
 }
+
+void ConsoleOut::Always(std::string_view text) const { Messages().Write(text); }
 
 }  // namespace tolvex

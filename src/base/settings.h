@@ -11,6 +11,9 @@ namespace tolvex {
 
 enum class AreasStatMode : std::uint8_t { kNo = 0, kYes = 1, kTop = 2 };
 
+/// How the report is written: the text report, or one JSON document.
+enum class ReportFormat : std::uint8_t { kText = 0, kJson = 1 };
+
 enum class AreasSortMode : std::uint8_t {
   kName = 0,
   kSize = 1,
@@ -29,6 +32,7 @@ struct Settings {
   bool areas_bad_stat = true;
   std::string config_file = "Tolvex.Cfg";
   bool quiet = false;
+  ReportFormat format = ReportFormat::kText;
   std::string destination;  // Empty: the report goes to standard output.
   std::string source;       // The tosser log.
 

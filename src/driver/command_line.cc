@@ -1,6 +1,7 @@
 #include "driver/command_line.h"
 
 #include <array>
+#include <optional>
 
 #include "base/calendar.h"
 #include "text/text.h"
@@ -26,6 +27,14 @@ constexpr std::array<std::string_view, 11> kHelpText = {
 
 bool StartsWithKey(std::string_view key, std::string_view name) {
   return key.size() >= name.size() && LowerText(key.substr(0, name.size())) == name;
+}
+
+// The value of "format:<name>", in any case; none for an unknown name.
+std::optional<ReportFormat> FormatOf(std::string_view name) {
+  const std::string lower = LowerText(name);
+  if (lower == "text") return ReportFormat::kText;
+  if (lower == "json") return ReportFormat::kJson;
+  return std::nullopt;
 }
 
 // "ps:7.12": word 2 is the days back, word 3 the hours.
@@ -68,6 +77,8 @@ KeysOutcome ReadKeys(const std::vector<std::string>& parameters, Settings& setti
       settings.period_start = DateKey(key, clock);
     } else if (StartsWithKey(key, "pe:")) {
       settings.period_end = DateKey(key, clock);
+    } else if (StartsWithKey(key, "format:") && FormatOf(key.substr(7))) {
+      settings.format = *FormatOf(key.substr(7));
     } else if (lower == "help" || lower == "?" || lower == "h") {
       for (std::string_view line : kHelpText) out(std::string(line) + "\r\n");
       return KeysOutcome::kHelpShown;

@@ -137,6 +137,35 @@ TEST(ReadKeys, PeriodKeys) {
   }
 }
 
+TEST(ReadKeys, FormatKey) {
+  const struct {
+    std::vector<std::string> args;
+    KeysOutcome outcome;
+    ReportFormat format;
+  } cases[] = {
+      {{}, KeysOutcome::kRun, ReportFormat::kText},
+      {{"-format:json"}, KeysOutcome::kRun, ReportFormat::kJson},
+      {{"/FORMAT:Json"}, KeysOutcome::kRun, ReportFormat::kJson},
+      {{"format:TEXT"}, KeysOutcome::kRun, ReportFormat::kText},
+      // Given twice, the last counts.
+      {{"-format:json", "-format:text"}, KeysOutcome::kRun, ReportFormat::kText},
+      {{"-format:text", "-format:json"}, KeysOutcome::kRun, ReportFormat::kJson},
+      // Any other value makes the whole key unknown.
+      {{"-format:xml"}, KeysOutcome::kUnknownKey, ReportFormat::kText},
+      {{"-format:"}, KeysOutcome::kUnknownKey, ReportFormat::kText},
+      {{"-format:json "}, KeysOutcome::kUnknownKey, ReportFormat::kText},
+      {{"-format"}, KeysOutcome::kUnknownKey, ReportFormat::kText},
+  };
+  for (const auto& c : cases) {
+    const KeysResult r = ReadArgs(c.args);
+    const std::string what = c.args.empty() ? "(none)" : c.args.back();
+    EXPECT_EQ(r.outcome, c.outcome) << what;
+    EXPECT_EQ(r.settings.format, c.format) << what;
+  }
+  EXPECT_EQ(ReadArgs({"-format:xml"}).console,
+            "unknown key `format:xml'. halting!\r\nuse -h key for help!\r\n");
+}
+
 TEST(ReadKeys, KeysThatNoRowMatches) {
   for (const char* key : {"-x", "--quiet", "-quiet2", "-", "/", "-cfg", "-cf:x", "-cfgx", "-ps",
                           "-psx", "-pe.1", "--cfg:a", "-hh", "-helpme", "-?x", " -h"}) {

@@ -8,6 +8,7 @@
 #include "base/settings.h"
 #include "config/config_reader.h"
 #include "driver/command_line.h"
+#include "report/json_report.h"
 #include "report/report.h"
 #include "scan/scanner.h"
 #include "stats/statistics.h"
@@ -23,6 +24,13 @@ namespace {
 constexpr std::int32_t kDefaultEndRaise = 10000000;
 constexpr std::int32_t kDefaultStartDays = 3650;
 
+bool WriteReportAs(const Statistics& stats, const Settings& settings, const MaskLists& masks,
+                   Clock& clock, ByteSink& sink) {
+  return settings.format == ReportFormat::kJson
+             ? WriteJsonReport(stats, settings, masks, clock, sink)
+             : WriteReport(stats, settings, masks, clock, sink);
+}
+
 // Writes the report to its destination file, or to standard output when
 // there is none. The tosser log `log` is never a destination: emptying it
 // would lose the log.
@@ -37,23 +45,23 @@ int WriteReportOut(const Statistics& stats, const Settings& settings, const Mask
   out(to_stdout ? std::string("producing statistic ...\r\n")
                 : "producing `" + settings.destination + "'...\r\n");
 
-  // The two destination messages reach standard output even in quiet mode;
-  // after a failed write nothing else is written.
+  // The two destination messages are written even in quiet mode; after a
+  // failed write nothing else is written.
   bool written;
   if (to_stdout) {
-    written = WriteReport(stats, settings, masks, env.clock, out.raw());
+    written = WriteReportAs(stats, settings, masks, env.clock, env.console);
   } else {
     const std::unique_ptr<WriteFile> file =
         env.files.CreateForWriting(settings.destination, log.Id());
     if (!file) {
-      out.raw().Write("unable to create destination file!\r\n");
+      out.Always("unable to create destination file!\r\n");
       return kExitFailed;
     }
-    written = WriteReport(stats, settings, masks, env.clock, *file);
+    written = WriteReportAs(stats, settings, masks, env.clock, *file);
     written = file->Close() && written;
   }
   if (!written) {
-    out.raw().Write("unable to write destination file!\r\n");
+    out.Always("unable to write destination file!\r\n");
     return kExitFailed;
   }
   out("\r\n");
@@ -64,7 +72,7 @@ int WriteReportOut(const Statistics& stats, const Settings& settings, const Mask
 
 int Run(const std::vector<std::string>& args, Env& env) {
   Settings settings;
-  const ConsoleOut out(env.console, env.errors, settings.quiet);
+  const ConsoleOut out(env.console, env.errors, settings);
   switch (ReadKeys(SplitParameters(args), settings, env.clock, out)) {
     case KeysOutcome::kRun:
       break;

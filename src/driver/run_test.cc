@@ -228,6 +228,53 @@ TEST(Run, EveryOutcomeHasItsStatusAndStreams) {
   EXPECT_EQ(quiet_stdout.errors, "");
 }
 
+// With a JSON report standard output holds nothing but the document: every
+// message, failures and the destination messages included, goes to standard
+// error from where -format:json stands.
+TEST(Run, JsonSendsEveryMessageToStandardError) {
+  MemoryFileSystem files;
+  const std::string log = files.Write("/fido/empty.log", "");
+  const std::string cfg = files.Write("/fido/tolvex.cfg", "source " + log + "\r\n");
+  const std::string loaded = "loading configuration from `" + cfg + "'\r\n\r\nscanning `" + log +
+                             "'...\r\n 0 line(s) found.\r\n\r\n";
+  const struct {
+    Args args;
+    int exit_code;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"-format:json", "-x"}, 2, "", UnknownKey("x")},
+      {{"-x", "-format:json"}, 2, UnknownKey("x"), ""},
+      {{"-format:json", "-quiet", "-x"}, 2, "", UnknownKey("x")},
+      {{"-format:json", "-h"}, 0, "", kHelp},
+      {{"-format:json", "-cfg:/nonexistent/x.cfg"},
+       2,
+       "",
+       Banner(kNow) + "unable to open configuration file `/nonexistent/x.cfg'\r\n"},
+      {{"-format:json", "-cfg:" + cfg}, 1, "", Banner(kNow) + loaded + "Nothing to do..\r\n\r\n"},
+      {{"-format:json", "-quiet", "-cfg:" + cfg}, 1, "", ""},
+  };
+  for (const auto& c : cases) {
+    FixedClock clock;
+    const RunResult r = RunTolvex(c.args, clock, files);
+    EXPECT_EQ(r.exit_code, c.exit_code) << Describe(c.args);
+    EXPECT_EQ(r.console, c.out) << Describe(c.args);
+    EXPECT_EQ(r.errors, c.err) << Describe(c.args);
+  }
+
+  // The destination messages too, also in quiet mode.
+  files.Write(log, "01/03/2000 10:00:01 M-STAT: 1 pkt tossed, 5 msgs\r\n");
+  for (const bool quiet : {false, true}) {
+    Args args = {"-format:json", "-cfg:" + cfg, "-out:/missing/r.json"};
+    if (quiet) args.push_back("-quiet");
+    FixedClock clock;
+    const RunResult r = RunTolvex(args, clock, files);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.console, "");
+    EXPECT_TRUE(r.errors.ends_with("unable to create destination file!\r\n")) << r.errors;
+  }
+}
+
 TEST(Run, ConfigurationThatCannotBeOpened) {
   MemoryFileSystem files;
   files.MakeDirectory("/fido/bin");

@@ -1,0 +1,171 @@
+#include "report/json_report.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "report/report_rows.h"
+#include "text/json.h"
+
+namespace tolvex {
+namespace {
+
+std::string_view SortName(AreasSortMode mode) {
+  switch (mode) {
+    case AreasSortMode::kSize:
+      return "size";
+    case AreasSortMode::kMInSize:
+      return "minsize";
+    case AreasSortMode::kMOutSize:
+      return "moutsize";
+    case AreasSortMode::kMInOut:
+      return "min-out";
+    case AreasSortMode::kName:
+    default:
+      return "name";
+  }
+}
+
+// "2026-12-16T12:00:00" of the fields as they are, whatever their range.
+std::string IsoText(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t hour,
+                    std::int32_t min, std::int32_t sec) {
+  char text[80];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", year, month, day, hour, min,
+                sec);
+  return text;
+}
+
+std::string StampIsoText(PackedDateTime stamp) {
+  const DateTimeFields f = UnpackDateTime(stamp);
+  return IsoText(f.year, f.month, f.day, f.hour, f.min, f.sec);
+}
+
+void Member(JsonWriter& json, std::string_view key, std::int64_t value) {
+  json.Key(key);
+  json.Int(value);
+}
+
+void Member(JsonWriter& json, std::string_view key, std::string_view utf8) {
+  json.Key(key);
+  json.String(utf8);
+}
+
+void Name(JsonWriter& json, const AreaStat& area) { Member(json, "name", Cp866ToUtf8(area.name)); }
+
+void WriteTotals(JsonWriter& json, const Totals& t) {
+  json.Key("totals");
+  json.BeginObject();
+  Member(json, "tossed", t.tossed);
+  Member(json, "sent", t.sent);
+  Member(json, "dupes", t.dupes);
+  Member(json, "bad", t.bad);
+  Member(json, "personal", t.personal);
+  Member(json, "exported", t.exported);
+  Member(json, "netmail", t.netmail);
+  Member(json, "areafix", t.areafix);
+  Member(json, "tossed_kb", t.tossed_kb);
+  Member(json, "toss_time_hundredths", t.toss_time);
+  json.EndObject();
+}
+
+void WriteSpeeds(JsonWriter& json, const Totals& t, const ReportRows& rows) {
+  json.Key("speed");
+  json.BeginObject();
+  json.Key("average_kb_per_sec");
+  json.Number(WideToText(rows.average_kb_per_sec));
+  json.Key("average_msgs_per_sec");
+  json.Number(WideToText(rows.average_msgs_per_sec));
+  Member(json, "maximum_kb_per_sec", t.max_kb_per_sec);
+  Member(json, "maximum_msgs_per_sec", t.max_msgs_per_sec);
+  json.EndObject();
+}
+
+void WriteLinks(JsonWriter& json, const LinkRows& links) {
+  json.Key("links");
+  json.BeginArray();
+  for (const LinkStat* link : links.rows) {
+    json.BeginObject();
+    Member(json, "address", AddressText(*link));
+    Member(json, "bytes_in", link->bytes_in);
+    Member(json, "bytes_out", link->bytes_out);
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+void WriteAreas(JsonWriter& json, const AreaRows& areas, AreasSortMode sort_mode) {
+  json.Key("areas");
+  json.BeginObject();
+  Member(json, "mode", areas.top ? "top" : "all");
+  Member(json, "sort", SortName(sort_mode));
+  json.Key("rows");
+  json.BeginArray();
+  for (const AreaStat* area : areas.rows) {
+    json.BeginObject();
+    Name(json, *area);
+    Member(json, "bytes_in", area->bytes_in);
+    Member(json, "msgs_in", area->msgs_in);
+    Member(json, "msgs_out", area->msgs_out);
+    Member(json, "bad", area->bad);
+    Member(json, "dupes", area->dupes);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("total");
+  json.BeginObject();
+  Member(json, "count", areas.count);
+  Member(json, "bytes_in", areas.bytes_in);
+  Member(json, "msgs_in", areas.msgs_in);
+  Member(json, "msgs_out", areas.msgs_out);
+  json.EndObject();
+  json.EndObject();
+}
+
+void WriteBad(JsonWriter& json, const BadRows& bad) {
+  json.Key("bad_and_dupes");
+  json.BeginObject();
+  json.Key("rows");
+  json.BeginArray();
+  for (const AreaStat* area : bad.rows) {
+    json.BeginObject();
+    Name(json, *area);
+    Member(json, "bad", area->bad);
+    Member(json, "dupes", area->dupes);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("total");
+  json.BeginObject();
+  Member(json, "bad", bad.bad);
+  Member(json, "dupes", bad.dupes);
+  json.EndObject();
+  json.EndObject();
+}
+
+}  // namespace
+
+bool WriteJsonReport(const Statistics& stats, const Settings& settings, const MaskLists& masks,
+                     Clock& clock, ByteSink& sink) {
+  const Totals& totals = stats.totals();
+  const ReportRows rows = SelectReportRows(stats, settings, masks);
+  std::string document;
+  JsonWriter json(document);
+  json.BeginObject();
+  Member(json, "tool", "Tolvex");
+  Member(json, "version", "1.5");
+  const CalendarDate date = clock.CurrentDate();
+  const ClockTime time = clock.CurrentTime();
+  Member(json, "created", IsoText(date.year, date.month, date.day, time.hour, time.min, time.sec));
+  Member(json, "first_line", StampIsoText(totals.first_stamp));
+  Member(json, "last_line", StampIsoText(totals.last_stamp));
+  WriteTotals(json, totals);
+  if (rows.has_speeds) WriteSpeeds(json, totals, rows);
+  if (rows.has_links) WriteLinks(json, rows.links);
+  if (rows.has_areas) WriteAreas(json, rows.areas, settings.areas_sort);
+  if (rows.has_bad) WriteBad(json, rows.bad);
+  json.EndObject();
+  json.Finish();
+  return sink.Write(document);
+}
+
+}  // namespace tolvex
