@@ -1,23 +1,23 @@
 // Fuzzes the configuration reader: the input is the configuration file.
-// StatEngine::Create reads it, and a plain re-reading of the same bytes by
-// the keyword rules says what the console, the settings and the mask lists
-// must then hold. The source is set beforehand to an empty file, so the log
-// opens whenever the configuration itself is good.
+// ReadConfiguration reads it from an in-memory file system, and a plain
+// re-reading of the same bytes by the keyword rules says what the result,
+// the console, the settings and the mask lists must then hold. The settings
+// start at their defaults, so "source" and "destination" lines take effect.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/console.h"
 #include "base/settings.h"
-#include "stats/stat_engine.h"
+#include "config/config_reader.h"
 #include "testing/fakes.h"
+#include "testing/memory_file_system.h"
 #include "text/text.h"
 
 #include "fuzz_support.h"
@@ -32,21 +32,13 @@ using tolvex::Settings;
 constexpr std::size_t kMaxInput = 8192;
 constexpr std::size_t kMaxText = 255;
 
-struct Files {
-  tolvex::testing::TempDir dir;
-  std::string config = dir.File("tolvex.cfg");
-  std::string log = dir.Write("empty.log", "");
-};
-
-Files& TheFiles() {
-  static Files files;
-  return files;
-}
+constexpr char kConfigPath[] = "/fuzz/tolvex.cfg";
 
 // What a configuration leaves behind.
 struct Outcome {
-  bool created = false;
+  bool read = false;  // What ReadConfiguration gave.
   std::string console;
+  std::string errors;  // Stays empty: quiet mode is off.
   Settings settings;
   std::vector<std::string> masks[4];  // exclude_links, remain_links, exclude_areas, remain_areas.
 };
@@ -160,8 +152,7 @@ Outcome ReadPlainly(std::string_view bytes, const std::string& path, const Setti
     }
   }
   say("\r\n");
-  // The source was set before reading and names an empty file that opens.
-  o.created = true;
+  o.read = true;
   return o;
 }
 
@@ -172,11 +163,12 @@ using ::tolvex::fuzzing::PrintBytes;
 void PrintOutcome(const char* name, const Outcome& o) {
   const Settings& s = o.settings;
   std::fprintf(stderr,
-               "%s: created=%d links_stat=%d areas_stat=%d areas_top=%d areas_sort=%d "
+               "%s: read=%d links_stat=%d areas_stat=%d areas_top=%d areas_sort=%d "
                "areas_bad_stat=%d\n",
-               name, o.created, s.links_stat, static_cast<int>(s.areas_stat), s.areas_top,
+               name, o.read, s.links_stat, static_cast<int>(s.areas_stat), s.areas_top,
                static_cast<int>(s.areas_sort), s.areas_bad_stat);
   PrintBytes("  console", o.console);
+  PrintBytes("  standard error", o.errors);
   PrintBytes("  source", s.source);
   PrintBytes("  destination", s.destination);
   for (const auto& list : o.masks) {
@@ -188,14 +180,13 @@ void PrintOutcome(const char* name, const Outcome& o) {
 bool Same(const Outcome& a, const Outcome& b) {
   const Settings& x = a.settings;
   const Settings& y = b.settings;
-  if (a.created != b.created || a.console != b.console) return false;
+  if (a.read != b.read || a.console != b.console || a.errors != b.errors) return false;
   if (x.links_stat != y.links_stat || x.areas_stat != y.areas_stat || x.areas_top != y.areas_top ||
       x.areas_sort != y.areas_sort || x.areas_bad_stat != y.areas_bad_stat || x.source != y.source ||
       x.destination != y.destination) {
     return false;
   }
-  // The lists of an engine that was not made are gone with it.
-  if (!a.created) return true;
+  // Also after a wrong line: the masks before it were added already.
   for (int i = 0; i < 4; ++i) {
     if (a.masks[i] != b.masks[i]) return false;
   }
@@ -207,31 +198,25 @@ bool Same(const Outcome& a, const Outcome& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > kMaxInput) return 0;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  Files& files = TheFiles();
-  // A new file each time: emptying an old one in place makes ext4 flush it.
-  std::remove(files.config.c_str());
-  files.dir.Write("tolvex.cfg", bytes);
+  tolvex::testing::MemoryFileSystem files;
+  files.Write(kConfigPath, std::string(bytes));
 
-  Settings initial;
-  initial.source = files.log;
+  const Settings initial;
   Outcome actual;
   actual.settings = initial;
+  tolvex::MaskLists masks;
   tolvex::testing::StringConsole console;
   tolvex::testing::StringConsole errors;
-  tolvex::testing::FixedClock clock;
   const tolvex::ConsoleOut out(console, errors, actual.settings.quiet);
-  std::unique_ptr<tolvex::StatEngine> engine =
-      tolvex::StatEngine::Create(files.config, actual.settings, out, clock);
-  actual.created = engine != nullptr;
+  actual.read = tolvex::ReadConfiguration(files, kConfigPath, out, actual.settings, masks);
   actual.console = console.text;
-  if (engine) {
-    actual.masks[0] = engine->exclude_links;
-    actual.masks[1] = engine->remain_links;
-    actual.masks[2] = engine->exclude_areas;
-    actual.masks[3] = engine->remain_areas;
-  }
+  actual.errors = errors.text;
+  actual.masks[0] = masks.exclude_links;
+  actual.masks[1] = masks.remain_links;
+  actual.masks[2] = masks.exclude_areas;
+  actual.masks[3] = masks.remain_areas;
 
-  const Outcome expected = ReadPlainly(bytes, files.config, initial);
+  const Outcome expected = ReadPlainly(bytes, kConfigPath, initial);
   if (!Same(actual, expected)) {
     std::fprintf(stderr, "the configuration reader differs from the keyword rules\n");
     PrintBytes("configuration", bytes);

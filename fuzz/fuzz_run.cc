@@ -5,20 +5,22 @@
 //   bit 0    the log is named by -src: (else by a "source" line put in front
 //            of the configuration);
 //   bit 1    the report goes to a file (else to standard output, unless the
-//            configuration names a destination of its own);
+//            keys or the configuration name a destination of their own);
 //   bit 2    that file is named by a "destination" line in front of the
 //            configuration (else by -out:);
 //   bits 3-4 the moment the clock shows.
-// Every file the run may open or create lies in one scratch directory: keys
-// from the input that name a file are dropped, the -cfg:, -src: and -out:
-// keys added here come last, and a configuration that could name a
-// destination always has its report sent to the scratch directory (by -out:
-// or by a line in front).
+// The run sees only an in-memory file system made afresh for each input,
+// holding the configuration at kConfigPath and the log at kLogPath. The
+// -cfg:, -src: and -out: keys added here come after the input's keys, so
+// they win; whatever file the input's keys or the configuration name
+// besides is looked up (or created) in memory too, so a name may be
+// anything: a missing directory, the log itself, the configuration.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "base/env.h"
 #include "driver/run.h"
 #include "testing/fakes.h"
+#include "testing/memory_file_system.h"
 
 #include "fuzz_support.h"
 
@@ -37,39 +40,9 @@ constexpr std::size_t kMaxInput = 64 * 1024;
 constexpr char kPartSeparator = '\x1e';
 constexpr std::size_t kMaxKeys = 6;
 
-struct Files {
-  tolvex::testing::TempDir dir;
-  std::string config = dir.File("tolvex.cfg");
-  std::string log = dir.File("tosser.log");
-  std::string report = dir.File("report.txt");
-};
-
-Files& TheFiles() {
-  static Files files;
-  return files;
-}
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool HoldsNoCase(std::string_view text, std::string_view word) {
-  for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
-    std::size_t k = 0;
-    while (k < word.size() && AsciiLower(text[i + k]) == word[k]) ++k;
-    if (k == word.size()) return true;
-  }
-  return false;
-}
-
-// Whether a key might name a file: cfg:, src: or out: in any letter case,
-// anywhere once the double quotes the program drops are gone. Stricter than
-// the program's own reading on purpose.
-bool MayNameFile(std::string_view key) {
-  std::string bare;
-  for (char c : key) {
-    if (c != '"') bare.push_back(c);
-  }
-  return HoldsNoCase(bare, "cfg") || HoldsNoCase(bare, "src") || HoldsNoCase(bare, "out");
-}
+constexpr char kConfigPath[] = "/fuzz/tolvex.cfg";
+constexpr char kLogPath[] = "/fuzz/tosser.log";
+constexpr char kReportPath[] = "/fuzz/report.txt";
 
 FixedClock ClockFor(unsigned choice) {
   switch (choice) {
@@ -102,22 +75,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view keys_part = rest;
 
   const bool source_by_key = (flags & 1) != 0;
-  const bool config_may_name_destination = HoldsNoCase(config_part, "destination");
-  const bool report_to_file = (flags & 2) != 0 || config_may_name_destination;
+  const bool report_to_file = (flags & 2) != 0;
   const bool destination_by_line = (flags & 4) != 0;
 
-  Files& files = TheFiles();
-  // New files each time: emptying old ones in place makes ext4 flush them.
-  std::remove(files.report.c_str());
-  std::remove(files.config.c_str());
-  std::remove(files.log.c_str());
   // The first non-empty "source" and "destination" lines win over later ones.
   std::string config;
-  if (!source_by_key) config += "source " + files.log + "\r\n";
-  if (report_to_file && destination_by_line) config += "destination " + files.report + "\r\n";
+  if (!source_by_key) config += std::string("source ") + kLogPath + "\r\n";
+  if (report_to_file && destination_by_line) {
+    config += std::string("destination ") + kReportPath + "\r\n";
+  }
   config.append(config_part);
-  files.dir.Write("tolvex.cfg", config);
-  files.dir.Write("tosser.log", log_part);
+  tolvex::testing::MemoryFileSystem files;
+  files.Write(kConfigPath, std::move(config));
+  files.Write(kLogPath, std::string(log_part));
 
   std::vector<std::string> args;
   std::string_view keys = keys_part;
@@ -126,25 +96,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view key = keys.substr(0, end);
     keys = end == std::string_view::npos ? std::string_view() : keys.substr(end + 1);
     if (!key.empty() && key.back() == '\r') key.remove_suffix(1);
-    if (!MayNameFile(key)) args.emplace_back(key);
+    args.emplace_back(key);
   }
-  // The file keys come last, so nothing before them can override them.
-  args.push_back("-cfg:" + files.config);
-  if (source_by_key) args.push_back("-src:" + files.log);
-  if (report_to_file && !destination_by_line) args.push_back("-out:" + files.report);
+  args.push_back(std::string("-cfg:") + kConfigPath);
+  if (source_by_key) args.push_back(std::string("-src:") + kLogPath);
+  if (report_to_file && !destination_by_line) args.push_back(std::string("-out:") + kReportPath);
 
   FixedClock clock = ClockFor((flags >> 3) & 3);
   tolvex::testing::StringConsole console;
   tolvex::testing::StringConsole errors;
-  tolvex::Env env{clock, console, errors, "/nonexistent/tolvex"};
+  tolvex::Env env{clock, console, errors, files, "/nonexistent/tolvex"};
   const int exit_code = tolvex::Run(args, env);
   // TOLVEX_FUZZ_SHOW=1 shows what a replayed input did.
   static const bool show = std::getenv("TOLVEX_FUZZ_SHOW") != nullptr;
   if (show) {
     std::fprintf(stderr, "--- keys:");
     for (const std::string& arg : args) std::fprintf(stderr, " [%s]", arg.c_str());
-    std::fprintf(stderr, "\n--- console:\n%s--- report file:\n%s\n", console.text.c_str(),
-                 tolvex::testing::ReadFileBytes(files.report).c_str());
+    std::fprintf(stderr, "\n--- exit status %d; console:\n%s--- standard error:\n%s", exit_code,
+                 console.text.c_str(), errors.text.c_str());
+    for (const std::string& path : files.created()) {
+      const std::optional<std::string> bytes = files.Read(path);
+      std::fprintf(stderr, "--- created %s:\n%s\n", path.c_str(),
+                   bytes ? bytes->c_str() : "<not created>");
+    }
   }
   // Standard error holds only failures, which end the run with status 2.
   if (exit_code < 0 || exit_code > 2 || (!errors.text.empty() && exit_code != 2)) {
