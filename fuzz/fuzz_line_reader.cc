@@ -8,19 +8,17 @@
 // pattern that says before which reads AtEnd is asked too: the configuration
 // reader asks before every line, the scanner reads on without asking.
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "testing/fakes.h"
-#include "base/posix_file_system.h"
+#include "base/file_system.h"
 #include "text/line_reader.h"
 
 #include "fuzz_support.h"
@@ -29,15 +27,22 @@ namespace {
 
 constexpr std::size_t kMaxInput = 16 * 1024;
 
-struct Files {
-  tolvex::testing::TempDir dir;
-  std::string text = dir.File("text");
-};
+// The file's bytes as a regular file gives them: every read as much as is
+// asked for, up to the end. Kept in memory, so no input touches the disk.
+class StringSource : public tolvex::ByteSource {
+ public:
+  explicit StringSource(std::string_view bytes) : rest_(bytes) {}
 
-Files& TheFiles() {
-  static Files files;
-  return files;
-}
+  std::int64_t Read(char* buffer, std::size_t size) override {
+    const std::size_t n = std::min(size, rest_.size());
+    if (n > 0) std::memcpy(buffer, rest_.data(), n);
+    rest_.remove_prefix(n);
+    return static_cast<std::int64_t>(n);
+  }
+
+ private:
+  std::string_view rest_;
+};
 
 std::size_t BufferSize(unsigned choice) {
   switch (choice % 32) {
@@ -67,18 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned ask_pattern = data[1];
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
 
-  Files& files = TheFiles();
-  std::remove(files.text.c_str());
-  files.dir.Write("text", bytes);
-  const int fd = ::open(files.text.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) std::abort();
-
   const std::vector<std::string_view> expected = PlainLines(bytes);
   std::size_t next = 0;  // Index of the line the next read must give.
   const char* failure = nullptr;
   std::string got;
   {
-    tolvex::FdSource source(fd);
+    StringSource source(bytes);
     tolvex::LineReader reader(source, buffer_size, read_ahead);
     // Every line, then two reads past the end.
     for (unsigned step = 0; next < expected.size() + 2 && failure == nullptr; ++step) {
@@ -98,7 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (failure == nullptr && !reader.AtEnd()) failure = "AtEnd is false at the end";
   }
-  ::close(fd);
   if (failure != nullptr) {
     std::fprintf(stderr, "%s: line %zu of %zu, buffer %zu bytes, read-ahead %d\n", failure, next,
                  expected.size(), buffer_size, read_ahead);
