@@ -27,10 +27,9 @@
 
 #include "base/env.h"
 #include "driver/run.h"
+#include "fuzz_support.h"
 #include "testing/fakes.h"
 #include "testing/memory_file_system.h"
-
-#include "fuzz_support.h"
 
 namespace {
 
@@ -120,9 +119,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    bytes ? bytes->c_str() : "<not created>");
     }
   }
-  // Standard error holds only failures, which end the run with status 2.
-  if (exit_code < 0 || exit_code > 2 || (!errors.text.empty() && exit_code != 2)) {
+  // With a JSON report every message goes to standard error, and standard
+  // output holds nothing or the one document, or else the help or an unknown
+  // key that ended the run before -format:json was reached; otherwise
+  // standard error holds only failures, which end the run with status 2.
+  bool json = false;
+  for (const std::string& arg : args) {
+    std::string key = arg.substr(!arg.empty() && (arg[0] == '-' || arg[0] == '/') ? 1 : 0);
+    for (char& c : key) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    if (key == "format:json") json = true;
+    if (key == "format:text") json = false;
+  }
+  const std::string& out = console.text;
+  const bool document = out.starts_with("{\n") && out.ends_with("}\n");
+  const bool ended_early = out.starts_with("unknown key `") || out.starts_with("usage: ");
+  const bool bad_stdout = json && !out.empty() && !document && !ended_early;
+  const bool bad_stderr = !json && !errors.text.empty() && exit_code != 2;
+  if (exit_code < 0 || exit_code > 2 || bad_stdout || bad_stderr) {
     std::fprintf(stderr, "the run ended with exit code %d\n", exit_code);
+    tolvex::fuzzing::PrintBytes("standard output", out);
     tolvex::fuzzing::PrintBytes("standard error", errors.text);
     std::abort();
   }

@@ -41,7 +41,7 @@ class ConsoleOut {
 
   Console& console_;
   Console& errors_;
-  const bool& quiet_;  // Read at every call: -quiet acts from where it stands.
+  const bool& quiet_;                     // Read at every call: -quiet acts from where it stands.
   const ReportFormat* format_ = nullptr;  // The same for -format:.
 };
 

@@ -35,13 +35,13 @@ void WriteAreasSection(const AreaRows& areas, ReportOutput& report) {
                         {" in (s) ", " in (m) ", " out (m)"}));
   report.Line("");
   for (const AreaStat* area : areas.rows) {
-    report.Line(TableLine(AreaLabel(*area), '.',
-                          {SizeText(area->bytes_in, false), InnerCount(area->msgs_in),
-                           LastCount(area->msgs_out)}));
+    report.Line(TableLine(
+        AreaLabel(*area), '.',
+        {SizeText(area->bytes_in, false), InnerCount(area->msgs_in), LastCount(area->msgs_out)}));
   }
-  report.Line(TableLine("total area(s): " + IntToText(areas.count) + " ", '.',
-                        {SizeText(areas.bytes_in, false), InnerCount(areas.msgs_in),
-                         LastCount(areas.msgs_out)}));
+  report.Line(TableLine(
+      "total area(s): " + IntToText(areas.count) + " ", '.',
+      {SizeText(areas.bytes_in, false), InnerCount(areas.msgs_in), LastCount(areas.msgs_out)}));
 }
 
 void WriteBadAndDupesSection(const BadRows& bad, ReportOutput& report) {
