@@ -1,23 +1,31 @@
-// Micro benchmarks of the scan's hot paths: finding line ends, reading lines
-// from a file, working out line stamps, splitting words, reading numbers and
+// Micro benchmarks of the scan's hot paths: splitting blocks into lines
+// (every variant the processor runs), reading lines with and without a
+// reading thread, stamping lines, reading area and link lines (every
+// variant), finding area records among 300 or 10,000, reading numbers and
 // matching area masks. The sample log is built in memory from a small mix of
 // the lines a tosser writes.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/cpu.h"
+#include "base/file_system.h"
 #include "filters/masks.h"
+#include "scan/area_line.h"
 #include "scan/stamp.h"
-#include "base/posix_file_system.h"
+#include "stats/area_batch.h"
+#include "stats/statistics.h"
 #include "text/line_reader.h"
+#include "text/line_split.h"
+#include "text/read_ahead.h"
 #include "text/text.h"
 
 namespace tolvex {
@@ -78,7 +86,7 @@ const std::vector<std::string_view>& SampleLines() {
     const char* p = log.data();
     const char* end = p + log.size();
     while (p < end) {
-      const char* stop = FindLineEnd(p, end);
+      const char* stop = static_cast<const char*>(std::memchr(p, '\r', end - p));
       v.emplace_back(p, static_cast<std::size_t>(stop - p));
       p = stop + 2;
     }
@@ -93,78 +101,62 @@ std::int64_t LineBytes(const std::vector<std::string_view>& lines) {
   return bytes;
 }
 
-void BM_FindLineEnd(benchmark::State& state) {
-  const std::string& log = SampleLog();
-  for (auto _ : state) {
-    const char* p = log.data();
-    const char* end = p + log.size();
-    std::size_t lines = 0;
-    while (p < end) {
-      // Past the line end, a CR LF pair counting as one, as the reader does.
-      p = FindLineEnd(p, end);
-      if (p < end && *p == '\r') ++p;
-      if (p < end && *p == '\n') ++p;
-      ++lines;
-    }
-    benchmark::DoNotOptimize(lines);
+// A byte source over the sample, as the page cache hands a regular file.
+class SampleSource : public ByteSource {
+ public:
+  explicit SampleSource(std::string_view text) : text_(text) {}
+  std::int64_t Read(char* buffer, std::size_t size) override {
+    const std::size_t n = std::min(size, text_.size() - at_);
+    std::memcpy(buffer, text_.data() + at_, n);
+    at_ += n;
+    return static_cast<std::int64_t>(n);
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(log.size()));
-}
-BENCHMARK(BM_FindLineEnd);
 
-// memchr for LF alone, the floor that a line splitter can hope for.
-void BM_MemchrLf(benchmark::State& state) {
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+// Splitting 2 MiB blocks into lines, as the reader does, with one variant.
+void BM_SplitLines(benchmark::State& state, SplitFn split) {
   const std::string& log = SampleLog();
+  constexpr std::size_t kBlock = std::size_t{2} << 20;
+  std::vector<char> storage(kBlock + 64);
+  std::vector<std::uint32_t> begins(kBlock / 16 + kSplitSlack);
+  std::vector<std::uint32_t> ends(kBlock / 16 + kSplitSlack);
   for (auto _ : state) {
-    const char* p = log.data();
-    const char* end = p + log.size();
-    std::size_t lines = 0;
-    while (p < end) {
-      const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-      p = hit != nullptr ? static_cast<const char*>(hit) + 1 : end;
-      ++lines;
+    for (std::size_t at = 0; at + kBlock <= log.size(); at += kBlock) {
+      std::memcpy(storage.data(), log.data() + at, kBlock);
+      const SplitResult r = split(storage.data(), 0, kBlock, 0, kBlock / 16, begins.data(),
+                                  ends.data());
+      benchmark::DoNotOptimize(r.count);
     }
-    benchmark::DoNotOptimize(lines);
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(log.size()));
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(log.size() / kBlock * kBlock));
 }
-BENCHMARK(BM_MemchrLf);
 
-// The whole read path from a file in the page cache, with the given buffer.
+// The whole read path from memory: blocks, split, hand-out of every line.
 void BM_LineReader(benchmark::State& state) {
   const std::string& log = SampleLog();
-  char path[] = "/tmp/tolvex_micro_XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0 || write(fd, log.data(), log.size()) != static_cast<ssize_t>(log.size())) {
-    state.SkipWithError("cannot write the sample file");
-    return;
-  }
-  unlink(path);
-  const std::size_t buffer_size = static_cast<std::size_t>(state.range(0));
+  const bool read_ahead = state.range(0) != 0;
+  constexpr std::size_t kBlock = (std::size_t{2} << 20) - kBlockOverhead;
   for (auto _ : state) {
-    lseek(fd, 0, SEEK_SET);
-    FdSource source(fd);
-    LineReader reader(source, buffer_size);
+    SampleSource source(log);
+    std::unique_ptr<LineReader> reader;
+    if (read_ahead) {
+      reader = std::make_unique<ReadAheadReader>(source, kBlock);
+    } else {
+      reader = std::make_unique<LineReader>(source, kBlock);
+    }
     std::size_t bytes = 0;
-    while (!reader.AtEnd()) bytes += reader.ReadLine().size();
+    while (!reader->AtEnd()) bytes += reader->ReadLine().size();
     benchmark::DoNotOptimize(bytes);
   }
-  close(fd);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(log.size()));
 }
-BENCHMARK(BM_LineReader)->Arg(LineReader::kDefaultBufferSize)->Arg(256 << 10)->Arg(1 << 20);
+BENCHMARK(BM_LineReader)->Arg(0)->Arg(1)->UseRealTime();
 
-void BM_StampOfLine(benchmark::State& state) {
-  const std::vector<std::string_view>& lines = SampleLines();
-  for (auto _ : state) {
-    std::int32_t sum = 0;
-    for (std::string_view line : lines) sum ^= StampOfLine(line).stamp;
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetBytesProcessed(state.iterations() * LineBytes(lines));
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
-}
-BENCHMARK(BM_StampOfLine);
 
 void BM_StampCache(benchmark::State& state) {
   const std::vector<std::string_view>& lines = SampleLines();
@@ -179,18 +171,46 @@ void BM_StampCache(benchmark::State& state) {
 }
 BENCHMARK(BM_StampCache);
 
-// Splitting an area line into its six words, as the area block does.
-void BM_FirstWordsAreaLine(benchmark::State& state) {
-  constexpr CharSet kDelims(" ,/");
-  const std::string_view line = " N5020.SYSOP, 77/231, 1, 0, 98765";
-  for (auto _ : state) {
-    std::string_view words[6];
-    benchmark::DoNotOptimize(FirstWords(line, kDelims, words, 6));
-    benchmark::DoNotOptimize(words[5].data());
+// Area lines of the sample read in place, with one variant.
+void BM_AreaLine(benchmark::State& state, AreaLineReader read) {
+  std::vector<std::string> padded;
+  for (std::string_view line : SampleLines()) {
+    const std::string_view body = line.substr(std::min<std::size_t>(line.size(), 20));
+    if (body.size() > 1 && body[0] == ' ' && body[1] != '2') {
+      padded.push_back(std::string(body) + std::string(kAreaLinePadding, ' '));
+    }
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(line.size()));
+  for (auto _ : state) {
+    std::int32_t sum = 0;
+    for (const std::string& p : padded) {
+      sum += read(std::string_view(p).substr(0, p.size() - kAreaLinePadding)).values[4];
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(padded.size()));
 }
-BENCHMARK(BM_FirstWordsAreaLine);
+
+// Area lines added up through the batch that looks records up a little late,
+// among `state.range(0)` distinct areas.
+void BM_AreaBatch(benchmark::State& state) {
+  const int areas = static_cast<int>(state.range(0));
+  std::vector<std::string> names;
+  for (int i = 0; i < areas; ++i) names.push_back("AREA." + std::to_string(i * 7919 % 100003));
+  std::uint32_t seed = 1;
+  std::vector<int> order(1 << 16);
+  for (int& i : order) {
+    seed = seed * 1103515245u + 12345u;
+    i = static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(areas));
+  }
+  Statistics stats(AreasSortMode::kName);
+  for (auto _ : state) {
+    AreaBatch batch(stats);
+    for (const int i : order) batch.Add(names[static_cast<std::size_t>(i)], {1, 2, 0, 0, 1000});
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(order.size()));
+}
+BENCHMARK(BM_AreaBatch)->Arg(300)->Arg(10000);
+
 
 void BM_TextToInt(benchmark::State& state) {
   const std::string_view numbers[] = {"0",          "7",   "345", "1000", "234567",
@@ -221,7 +241,26 @@ void BM_MatchMask(benchmark::State& state) {
 }
 BENCHMARK(BM_MatchMask);
 
+// Each vectorised routine under every variant this processor runs.
+void RegisterVariants() {
+  for (const CpuVariant<SplitFn>& v : SplitVariants()) {
+    benchmark::RegisterBenchmark(("BM_SplitLines/" + std::string(v.name)).c_str(), BM_SplitLines,
+                                 v.fn);
+  }
+  for (const CpuVariant<AreaLineReader>& v : AreaLineReaders()) {
+    benchmark::RegisterBenchmark(("BM_AreaLine/" + std::string(v.name)).c_str(), BM_AreaLine,
+                                 v.fn);
+  }
+}
+
 }  // namespace
 }  // namespace tolvex
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  tolvex::RegisterVariants();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

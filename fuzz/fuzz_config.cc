@@ -60,7 +60,7 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-using ::tolvex::fuzzing::PlainLines;
+using ::tolvex::fuzzing::ReferenceLines;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -96,7 +96,7 @@ Outcome ReadPlainly(std::string_view bytes, const std::string& path, const Setti
   o.settings = initial;
   const auto say = [&](const std::string& text) { o.console += text.substr(0, kMaxText); };
   say("loading configuration from `" + path + "'\r\n");
-  const std::vector<std::string_view> lines = PlainLines(bytes);
+  const std::vector<std::string_view> lines = ReferenceLines(bytes);
   Settings& s = o.settings;
   for (std::size_t index = 0; index < lines.size(); ++index) {
     const std::string_view line = lines[index];

@@ -14,12 +14,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/file_system.h"
 #include "text/line_reader.h"
+#include "text/read_ahead.h"
 
 #include "fuzz_support.h"
 
@@ -59,7 +61,7 @@ std::size_t BufferSize(unsigned choice) {
   }
 }
 
-using ::tolvex::fuzzing::PlainLines;
+using ::tolvex::fuzzing::ReferenceLines;
 
 using ::tolvex::fuzzing::PrintBytes;
 
@@ -72,13 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned ask_pattern = data[1];
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
 
-  const std::vector<std::string_view> expected = PlainLines(bytes);
+  const std::vector<std::string_view> expected = ReferenceLines(bytes);
   std::size_t next = 0;  // Index of the line the next read must give.
   const char* failure = nullptr;
   std::string got;
   {
     StringSource source(bytes);
-    tolvex::LineReader reader(source, buffer_size, read_ahead);
+    std::unique_ptr<tolvex::LineReader> reader_ptr;
+    if (read_ahead) {
+      reader_ptr = std::make_unique<tolvex::ReadAheadReader>(source, buffer_size);
+    } else {
+      reader_ptr = std::make_unique<tolvex::LineReader>(source, buffer_size);
+    }
+    tolvex::LineReader& reader = *reader_ptr;
     // Every line, then two reads past the end.
     for (unsigned step = 0; next < expected.size() + 2 && failure == nullptr; ++step) {
       const bool at_end = next >= expected.size();

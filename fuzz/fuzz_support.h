@@ -1,11 +1,11 @@
 #ifndef TOLVEX_FUZZ_FUZZ_SUPPORT_H_
 #define TOLVEX_FUZZ_FUZZ_SUPPORT_H_
 
-#include <algorithm>
 #include <cstdio>
 #include <string_view>
 #include <vector>
 
+#include "testing/references.h"
 #include "text/text.h"
 
 namespace tolvex::fuzzing {
@@ -24,22 +24,8 @@ inline void PrintBytes(const char* name, std::string_view bytes) {
   std::fprintf(stderr, "\"\n");
 }
 
-/// The lines of `bytes` by the plain rules, as a reference for the line
-/// reader: lines end at CR, CR LF or LF; 0x1A ends the text; a line keeps its
-/// first 255 bytes.
-inline std::vector<std::string_view> PlainLines(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find('\x1a'));
-  std::vector<std::string_view> lines;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    std::size_t end = bytes.find_first_of("\r\n", i);
-    if (end == std::string_view::npos) end = bytes.size();
-    lines.push_back(bytes.substr(i, std::min(end - i, kMaxText)));
-    i = end;
-    if (i < bytes.size()) i += bytes.substr(i, 2) == "\r\n" ? 2 : 1;
-  }
-  return lines;
-}
+/// The reference split of a text into lines, for the line reader.
+using ::tolvex::testing::ReferenceLines;
 
 }  // namespace tolvex::fuzzing
 

@@ -115,8 +115,9 @@ inline AreaLineFields FieldsFromMasks(const char* bytes, std::string_view line,
 }
 
 // Sixteen bytes a compare.
-AreaLineFields ReadAreaLineSse2(const char* bytes, std::string_view line) {
+AreaLineFields ReadAreaLineSse2(std::string_view line) {
   if (line.empty() || line.size() > 64) return ReadAreaLineByWords(line);
+  const char* bytes = line.data();
   ByteMasks masks;
   masks.commas = Mask64(bytes, [](__m128i v) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(',')); });
   masks.delims = Mask64(bytes, [](__m128i v) {
@@ -134,8 +135,9 @@ AreaLineFields ReadAreaLineSse2(const char* bytes, std::string_view line) {
 #if defined(__x86_64__)
 // All sixty-four bytes in one compare, straight into bit masks.
 __attribute__((target("avx512f,avx512bw"))) AreaLineFields ReadAreaLineAvx512(
-    const char* bytes, std::string_view line) {
+    std::string_view line) {
   if (line.empty() || line.size() > 64) return ReadAreaLineByWords(line);
+  const char* bytes = line.data();
   const __m512i v = _mm512_loadu_si512(bytes);
   ByteMasks masks;
   masks.commas = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(','));
@@ -146,39 +148,34 @@ __attribute__((target("avx512f,avx512bw"))) AreaLineFields ReadAreaLineAvx512(
   return FieldsFromMasks(bytes, line, masks);
 }
 
-using ReadFn = AreaLineFields (*)(const char*, std::string_view);
-
-ReadFn PickInPlaceReader() {
-  __builtin_cpu_init();
-  const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-  return wide ? ReadAreaLineAvx512 : ReadAreaLineSse2;
-}
-
-const ReadFn kInPlaceReader = PickInPlaceReader();
-#else
-constexpr auto kInPlaceReader = ReadAreaLineSse2;
 #endif
 
 }  // namespace
 #endif
 
-AreaLineFields ReadAreaLine(std::string_view line) {
+namespace {
+
+// Every variant, plainest first; the plain one reads word by word.
+constexpr CpuVariant<AreaLineReader> kReaders[] = {
+    {CpuLevel::kPlain, "plain", ReadAreaLineByWords},
 #if defined(__SSE2__)
-  if (line.empty() || line.size() > 64) return ReadAreaLineByWords(line);
-  char bytes[64 + kAreaLinePadding] = {};
-  std::memcpy(bytes, line.data(), line.size());
-  return ReadAreaLineSse2(bytes, line);
-#else
-  return ReadAreaLineByWords(line);
+    {CpuLevel::kSse2, "sse2", ReadAreaLineSse2},
 #endif
+#if defined(__x86_64__)
+    {CpuLevel::kAvx512, "avx512", ReadAreaLineAvx512},
+#endif
+};
+
+}  // namespace
+
+std::vector<CpuVariant<AreaLineReader>> AreaLineReaders() {
+  std::vector<CpuVariant<AreaLineReader>> readers;
+  for (const CpuVariant<AreaLineReader>& reader : kReaders) {
+    if (reader.level <= MachineCpuLevel()) readers.push_back(reader);
+  }
+  return readers;
 }
 
-AreaLineFields ReadPaddedAreaLine(std::string_view line) {
-#if defined(__SSE2__)
-  return kInPlaceReader(line.data(), line);
-#else
-  return ReadAreaLineByWords(line);
-#endif
-}
+AreaLineReader PaddedAreaLineReader() { return PickVariant(kReaders, ActiveCpuLevel()).fn; }
 
 }  // namespace tolvex

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
+
+#include "base/cpu.h"
 
 namespace tolvex {
 
@@ -15,18 +18,23 @@ struct AreaLineFields {
   std::int32_t values[5] = {0, 0, 0, 0, 0};
 };
 
-AreaLineFields ReadAreaLine(std::string_view line);
-
-/// Bytes ReadPaddedAreaLine may read past the end of its line.
+/// Bytes an area line reader may read past the end of its line.
 inline constexpr std::size_t kAreaLinePadding = 72;
 
-/// ReadAreaLine for a line after which kAreaLinePadding bytes are readable
-/// (whatever they hold), as they are after the log reader's lines: read in
-/// place, without a copy.
-AreaLineFields ReadPaddedAreaLine(std::string_view line);
+/// Reads an area line after which kAreaLinePadding bytes are readable
+/// (whatever they hold), as they are after the log reader's lines: in place,
+/// without a copy. Short lines are read through bit masks of their bytes;
+/// longer ones, and lines of an unusual shape, word by word.
+using AreaLineReader = AreaLineFields (*)(std::string_view line);
 
-/// The same by the word rules alone, word by word; ReadAreaLine takes a
-/// faster road for the usual short line.
+/// Every variant this processor runs, plainest first; "plain" reads word by
+/// word.
+std::vector<CpuVariant<AreaLineReader>> AreaLineReaders();
+
+/// The best variant at the level in force.
+AreaLineReader PaddedAreaLineReader();
+
+/// The word by word reading, for any line.
 AreaLineFields ReadAreaLineByWords(std::string_view line);
 
 }  // namespace tolvex

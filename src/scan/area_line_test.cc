@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "testing/references.h"
+
 namespace tolvex {
 namespace {
 
@@ -15,10 +17,10 @@ std::string Show(const AreaLineFields& f) {
   return text;
 }
 
-// The quick reading of short lines against the word rules, on lines of every
-// length around the 64-byte edge, with digits, delimiters, signs, hex, NUL
-// and high bytes mixed in.
-TEST(AreaLine, QuickReadingEqualsTheWordRules) {
+// Every variant against the word rules, on lines of every length around the
+// 64-byte edge, with digits, delimiters, signs, hex, NUL and high bytes mixed
+// in, and bytes of the same kinds after the line that must not count.
+TEST(AreaLine, EveryVariantEqualsTheWordRules) {
   constexpr char kBytes[] = {' ', ',', '/', '0', '1', '5', '9',  '9',    '9',    '7',
                              'a', '-', '+', '$', 'F', '.', '\0', '\xB0', '\x80', '\xFF'};
   std::uint32_t seed = 99;
@@ -31,14 +33,13 @@ TEST(AreaLine, QuickReadingEqualsTheWordRules) {
     std::string line;
     for (std::size_t i = 0; i < length; ++i) line += kBytes[next() % sizeof kBytes];
     if (!line.empty() && next() % 2 == 0) line[0] = ' ';
-    const AreaLineFields quick = ReadAreaLine(line);
-    const AreaLineFields words = ReadAreaLineByWords(line);
-    ASSERT_EQ(Show(quick), Show(words)) << "line [" << line << "]";
-    // In place, with bytes of the same kinds after the line that must not count.
+    const std::string want = Show(testing::ReferenceAreaLine(line));
     std::string padded = line;
     for (std::size_t i = 0; i < kAreaLinePadding; ++i) padded += kBytes[next() % sizeof kBytes];
-    const AreaLineFields in_place = ReadPaddedAreaLine(std::string_view(padded).substr(0, length));
-    ASSERT_EQ(Show(in_place), Show(words)) << "line [" << line << "]";
+    for (const CpuVariant<AreaLineReader>& reader : AreaLineReaders()) {
+      ASSERT_EQ(Show(reader.fn(std::string_view(padded).substr(0, length))), want)
+          << reader.name << ", line [" << line << "]";
+    }
   }
 }
 
@@ -58,7 +59,11 @@ TEST(AreaLine, UsualLines) {
       {" ,1,2,3,4,5", "[] 2 3 4 5 0"},  // Word 1 is then the first number.
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(Show(ReadAreaLine(c.line)), c.fields) << c.line;
+    const std::string padded = std::string(c.line) + std::string(kAreaLinePadding, '9');
+    for (const CpuVariant<AreaLineReader>& reader : AreaLineReaders()) {
+      EXPECT_EQ(Show(reader.fn(std::string_view(padded).substr(0, c.line.size()))), c.fields)
+          << reader.name << ": " << c.line;
+    }
   }
 }
 

@@ -5,7 +5,6 @@
 #include "filters/masks.h"
 #include "scan/area_line.h"
 #include "scan/stamp.h"
-#include "text/short_words.h"
 #include "text/text.h"
 
 namespace tolvex {
@@ -141,7 +140,7 @@ static_assert(LineReader::kPadding >= kAreaLinePadding && LineReader::kPadding >
 std::string_view Scanner::AreaBlock() {
   std::string_view line = Further();
   while (IsContinuation(line)) {
-    const AreaLineFields fields = ReadPaddedAreaLine(line);
+    const AreaLineFields fields = read_area_line_(line);
     const std::int32_t* v = fields.values;
     areas_.Add(fields.name, {v[0], v[1], v[2], v[3], v[4]});
     line = Further();
@@ -157,7 +156,7 @@ void Scanner::LinkLine(std::string_view line) {
   const LinkAddress address{WordValue(parts, part_count, 1), WordValue(parts, part_count, 2),
                             WordValue(parts, part_count, 3), WordValue(parts, part_count, 4)};
   std::string_view words[8];
-  const int found = FirstPaddedShortWords<' ', ',', '/'>(line, kBlankCommaSlash, words, 8);
+  const int found = link_words_(line, kBlankCommaSlash, words, 8);
   LinkStat& link = stats_.FindOrAddLink(address);
   AddTo(link.bytes_in, WordValue(words, found, 7));
   AddTo(link.bytes_out, WordValue(words, found, 8));

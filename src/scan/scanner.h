@@ -13,9 +13,11 @@
 
 #include "base/calendar.h"
 #include "base/settings.h"
+#include "scan/area_line.h"
 #include "stats/area_batch.h"
 #include "stats/statistics.h"
 #include "text/line_reader.h"
+#include "text/short_words.h"
 
 namespace tolvex {
 
@@ -51,8 +53,13 @@ class Scanner {
   std::string_view Summary(std::string_view head);
   void ExportLine(std::string_view line);
 
+  using LinkWords = PaddedShortWords<' ', ',', '/'>;
+
   const Settings& settings_;
   const MaskLists& masks_;
+  // The vectorised readers of the level in force, picked once.
+  const AreaLineReader read_area_line_ = PaddedAreaLineReader();
+  const LinkWords::Fn link_words_ = LinkWords::Pick();
   Statistics& stats_;
   Totals& totals_;
   AreaBatch areas_;

@@ -65,15 +65,6 @@ std::size_t ReadFixedPrefix(std::string_view line, std::int32_t (&v)[6]) {
 
 }  // namespace
 
-LineStamp StampOfLine(std::string_view line) {
-  std::string_view words[6];
-  const int found = FirstWords(line, kStampDelims, words, 6);
-  std::int32_t v[6] = {0, 0, 0, 0, 0, 0};
-  for (int i = 0; i < found; ++i) v[i] = TextToInt(words[i]);
-  DateTimeFields fields;
-  return StampOfValues(v, fields);
-}
-
 LineStamp StampCache::Compute(std::string_view line) {
   std::int32_t v[6] = {0, 0, 0, 0, 0, 0};
   std::size_t end = ReadFixedPrefix(line, v);

@@ -18,11 +18,6 @@ struct LineStamp {
   std::int32_t year = 0;  // The full year, which decides the prefix width.
 };
 
-/// Words 1 to 6 of the line (on blank, "/" and ":") as day, month, year, hour,
-/// minute and second, with no range checks; a missing or invalid word is 0.
-/// Year words 98 and 99 mean 19xx, up to 97 mean 20xx, 100 on are full years.
-LineStamp StampOfLine(std::string_view line);
-
 /// The width of the prefix: 18 characters before 2000, else 20.
 inline std::size_t PrefixWidth(std::int32_t year) { return year < 2000 ? 18 : 20; }
 

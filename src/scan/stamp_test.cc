@@ -8,16 +8,19 @@
 #include <string_view>
 
 #include "base/calendar.h"
+#include "testing/references.h"
 
 namespace tolvex {
 namespace {
+
+using testing::ReferenceStamp;
 
 DateTimeFields Fields(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t hour,
                       std::int32_t min, std::int32_t sec) {
   return DateTimeFields{year, month, day, hour, min, sec};
 }
 
-TEST(StampOfLineTest, ReadsSixWordsAndCompletesTheYear) {
+TEST(ReferenceStampTest, ReadsSixWordsAndCompletesTheYear) {
   struct Case {
     std::string_view line;
     DateTimeFields fields;  // As packed: the full year, the rest unchecked.
@@ -49,20 +52,20 @@ TEST(StampOfLineTest, ReadsSixWordsAndCompletesTheYear) {
       {"2147483648/2/99 1:1:1", Fields(1999, 2, 0, 1, 1, 1)},
   };
   for (const Case& c : cases) {
-    const LineStamp got = StampOfLine(c.line);
+    const LineStamp got = ReferenceStamp(c.line);
     EXPECT_EQ(got.stamp, PackDateTime(c.fields)) << "line: " << c.line;
     EXPECT_EQ(got.year, c.fields.year) << "line: " << c.line;
   }
 }
 
-TEST(StampOfLineTest, PacksIntoTheDosLayout) {
+TEST(ReferenceStampTest, PacksIntoTheDosLayout) {
   // 7 March 2000 09:05:03: date word 10,343, time word 18,593.
-  EXPECT_EQ(StampOfLine("07/03/2000 09:05:03 x").stamp, (10343 << 16) | 18593);
+  EXPECT_EQ(ReferenceStamp("07/03/2000 09:05:03 x").stamp, (10343 << 16) | 18593);
   // A line without numbers: year 2000, month 0, day 0, midnight.
-  EXPECT_EQ(StampOfLine("=== banner ===").stamp, (20 * 512) << 16);
+  EXPECT_EQ(ReferenceStamp("=== banner ===").stamp, (20 * 512) << 16);
   // From 2044 on the top bit is set and the stamp is negative.
-  EXPECT_LT(StampOfLine("01/01/2050 00:00:00 x").stamp, 0);
-  EXPECT_LT(StampOfLine("01/01/79 00:00:00 x").stamp, 0);  // 2079.
+  EXPECT_LT(ReferenceStamp("01/01/2050 00:00:00 x").stamp, 0);
+  EXPECT_LT(ReferenceStamp("01/01/79 00:00:00 x").stamp, 0);  // 2079.
 }
 
 TEST(CutPrefixTest, WidthFollowsTheFullYear) {
@@ -109,14 +112,14 @@ std::string NextLine(std::mt19937& rng, const std::string& previous, std::size_t
   return line;
 }
 
-TEST(StampCacheTest, AgreesWithStampOfLine) {
+TEST(StampCacheTest, AgreesWithTheWordRules) {
   std::mt19937 rng(20000307);
   for (const std::size_t max_size : {std::size_t{12}, std::size_t{40}, std::size_t{400}}) {
     StampCache cache;
     std::string line;
     for (int i = 0; i < 20000; ++i) {
       line = NextLine(rng, line, max_size);
-      const LineStamp want = StampOfLine(line);
+      const LineStamp want = ReferenceStamp(line);
       const LineStamp got = cache.Of(line);
       ASSERT_EQ(got.stamp, want.stamp) << "line " << i << ": " << line;
       ASSERT_EQ(got.year, want.year) << "line " << i << ": " << line;
@@ -124,7 +127,7 @@ TEST(StampCacheTest, AgreesWithStampOfLine) {
   }
 }
 
-TEST(StampCacheTest, AgreesWithStampOfLineAfterTheHour) {
+TEST(StampCacheTest, AgreesWithTheWordRulesAfterTheHour) {
   // Lines of the usual format that share the date and hour and differ from
   // the minute on: digits, delimiters and other bytes where "MM:SS" and the
   // delimiter after it stand, and lines cut short there.
@@ -146,7 +149,7 @@ TEST(StampCacheTest, AgreesWithStampOfLineAfterTheHour) {
       std::string line = std::string(head) + tail + "rest";
       line.resize(line.size() - rng() % 9);
       if (rng() % 50 == 0) line[rng() % line.size()] = '1';
-      const LineStamp want = StampOfLine(line);
+      const LineStamp want = ReferenceStamp(line);
       const LineStamp got = cache.Of(line);
       ASSERT_EQ(got.stamp, want.stamp) << "line " << i << ": " << line;
       ASSERT_EQ(got.year, want.year) << "line " << i << ": " << line;
@@ -173,7 +176,7 @@ TEST(StampCacheTest, LinesAroundARememberedPrefix) {
   };
   StampCache cache;
   for (const std::string& line : lines) {
-    const LineStamp want = StampOfLine(line);
+    const LineStamp want = ReferenceStamp(line);
     const LineStamp got = cache.Of(line);
     EXPECT_EQ(got.stamp, want.stamp) << "line: " << line;
     EXPECT_EQ(got.year, want.year) << "line: " << line;

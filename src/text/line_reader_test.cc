@@ -4,22 +4,34 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstddef>
 #include <memory>
 #include <random>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/posix_file_system.h"
 #include "testing/fakes.h"
+#include "testing/references.h"
+#include "text/read_ahead.h"
 
 namespace tolvex {
 namespace {
 
 using testing::TempDir;
+
+// A reader of `source` that reads in this thread, or one that reads ahead.
+std::unique_ptr<LineReader> MakeReader(ByteSource& source, std::size_t buffer_size,
+                                       bool read_ahead) {
+  if (read_ahead) return std::make_unique<ReadAheadReader>(source, buffer_size);
+  return std::make_unique<LineReader>(source, buffer_size);
+}
 
 // Small sizes split line ends across reads at every position; 16 and 17 sit
 // on the edges of the sixteen-byte scan; the last is the log's own size.
@@ -30,7 +42,8 @@ constexpr std::size_t kBufferSizes[] = {1, 2, 3, 7, 16, 17, LineReader::kDefault
 std::vector<std::string> ReadLines(int fd, std::size_t buffer_size, bool read_ahead = false) {
   std::vector<std::string> lines;
   FdSource source(fd);
-  LineReader reader(source, buffer_size, read_ahead);
+  const std::unique_ptr<LineReader> reader_ptr = MakeReader(source, buffer_size, read_ahead);
+  LineReader& reader = *reader_ptr;
   while (!reader.AtEnd()) {
     lines.emplace_back(reader.ReadLine());
     if (lines.size() > 100000) break;  // A reader that never ends.
@@ -68,19 +81,10 @@ std::vector<std::string> ReadAllLines(std::string_view bytes, std::size_t buffer
   return results[0];
 }
 
-// A slow reference: the whole text in memory, split line by line.
+// The reference split, as strings.
 std::vector<std::string> ReferenceLines(std::string_view bytes) {
-  std::vector<std::string> lines;
-  std::size_t i = 0;
-  while (i < bytes.size() && bytes[i] != '\x1A') {
-    std::size_t j = i;
-    while (j < bytes.size() && bytes[j] != '\r' && bytes[j] != '\n' && bytes[j] != '\x1A') ++j;
-    lines.emplace_back(bytes.substr(i, std::min<std::size_t>(j - i, 255)));
-    if (j == bytes.size() || bytes[j] == '\x1A') break;
-    if (bytes[j] == '\r' && j + 1 < bytes.size() && bytes[j + 1] == '\n') ++j;
-    i = j + 1;
-  }
-  return lines;
+  const std::vector<std::string_view> lines = testing::ReferenceLines(bytes);
+  return {lines.begin(), lines.end()};
 }
 
 struct LinesCase {
@@ -279,7 +283,8 @@ TEST(LineReader, EveryLineIsMarkedOnce) {
     ASSERT_GE(fd, 0);
     auto calls = std::make_shared<std::atomic<std::size_t>>(0);
     FdSource source(fd);
-    LineReader reader(source, 4096, read_ahead);
+    const std::unique_ptr<LineReader> reader_ptr = MakeReader(source, 4096, read_ahead);
+    LineReader& reader = *reader_ptr;
     reader.SetMarker([calls](const LineSpans& lines, std::uint64_t* marks) {
       calls->fetch_add(lines.count);
       for (std::size_t i = 0; i < lines.count; ++i) {
@@ -303,19 +308,54 @@ TEST(LineReader, EveryLineIsMarkedOnce) {
   }
 }
 
-TEST(FindLineEnd, FindsTheFirstLineEndByte) {
-  // Lengths around the sixteen-byte steps, with the end byte at every place.
-  for (char end_byte : {'\r', '\n', '\x1A'}) {
-    for (std::size_t length = 0; length < 40; ++length) {
-      for (std::size_t at = 0; at <= length; ++at) {
-        std::string text(length, 'q');
-        if (at < length) text[at] = end_byte;
-        const char* found = FindLineEnd(text.data(), text.data() + text.size());
-        EXPECT_EQ(static_cast<std::size_t>(found - text.data()), at)
-            << "length " << length << ", at " << at;
+// Hands out its text in reads of the given sizes, as a file or pipe may.
+class ChunkedSource : public ByteSource {
+ public:
+  ChunkedSource(std::string text, std::vector<std::size_t> reads)
+      : text_(std::move(text)), reads_(std::move(reads)) {}
+  std::int64_t Read(char* buffer, std::size_t size) override {
+    std::size_t n = std::min(size, text_.size() - at_);
+    if (next_ < reads_.size()) n = std::min(n, reads_[next_++]);
+    std::memcpy(buffer, text_.data() + at_, n);
+    at_ += n;
+    return static_cast<std::int64_t>(n);
+  }
+
+ private:
+  std::string text_;
+  std::vector<std::size_t> reads_;
+  std::size_t next_ = 0;
+  std::size_t at_ = 0;
+};
+
+TEST(LineReader, CrEndingAReadOnA64ByteEdgeAndItsLfInTheNext) {
+  // The vectorised split looks at 64 bytes at a time: a read that ends with a
+  // CR exactly at a chunk's end leaves its LF to the next read, where it must
+  // not make an empty line.
+  for (const std::size_t first : {std::size_t{64}, std::size_t{128}, std::size_t{4096}}) {
+    std::string text(first - 1, 'a');
+    text += "\r\nnext line\r\n";
+    for (const std::size_t buffer : {first, first + 1, LineReader::kDefaultBufferSize}) {
+      for (const bool read_ahead : {false, true}) {
+        ChunkedSource source(text, {first});
+        const std::unique_ptr<LineReader> reader = MakeReader(source, buffer, read_ahead);
+        std::vector<std::string> lines;
+        while (!reader->AtEnd()) lines.emplace_back(reader->ReadLine());
+        const std::string head(std::min<std::size_t>(first - 1, 255), 'a');
+        EXPECT_EQ(lines, (std::vector<std::string>{head, "next line"}))
+            << "first read " << first << ", buffer " << buffer << ", read-ahead " << read_ahead;
       }
     }
   }
+}
+
+TEST(LineReaderDeathTest, MarkerAfterTheFirstReadIsRefused) {
+  // Blocks handed out before, or filled meanwhile by a reading thread, would
+  // be without marks.
+  ChunkedSource source("a\r\nb\r\n", {});
+  LineReader reader(source, 16);
+  reader.ReadLine();
+  EXPECT_DEATH(reader.SetMarker([](const LineSpans&, std::uint64_t*) {}), "SetMarker");
 }
 
 }  // namespace

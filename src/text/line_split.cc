@@ -155,40 +155,32 @@ __attribute__((target("avx512f,avx512bw,bmi,bmi2"), flatten)) SplitResult SplitA
   return SplitByChunks<Avx512Compare>(base, from, size, first_begin, max_lines, begins, ends);
 }
 
-SplitFn PickSplit() {
-  __builtin_cpu_init();
-  if (!__builtin_cpu_supports("bmi") || !__builtin_cpu_supports("bmi2")) return SplitPlain;
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return SplitAvx512;
-  if (__builtin_cpu_supports("avx2")) return SplitAvx2;
-  return SplitPlain;
-}
-
 #endif
+
+// Every variant, plainest first.
+constexpr CpuVariant<SplitFn> kSplits[] = {
+    {CpuLevel::kPlain, "plain", SplitPlain},
+#if defined(__x86_64__)
+    {CpuLevel::kAvx2, "avx2", SplitAvx2},
+    {CpuLevel::kAvx512, "avx512", SplitAvx512},
+#endif
+};
 
 }  // namespace
 
 SplitResult SplitLines(const char* base, std::uint32_t from, std::uint32_t size,
                        std::uint32_t first_begin, std::size_t max_lines, std::uint32_t* begins,
                        std::uint32_t* ends) {
-#if defined(__x86_64__)
-  static const SplitFn split = PickSplit();
-#else
-  constexpr SplitFn split = SplitPlain;
-#endif
+  // Once a block: the level in force is read afresh, at no cost that counts.
+  const SplitFn split = PickVariant(kSplits, ActiveCpuLevel()).fn;
   return split(base, from, size, first_begin, max_lines, begins, ends);
 }
 
-std::vector<SplitVariant> SplitVariants() {
-  std::vector<SplitVariant> variants = {{"plain", SplitPlain}};
-#if defined(__x86_64__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")) {
-    if (__builtin_cpu_supports("avx2")) variants.push_back({"avx2", SplitAvx2});
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
-      variants.push_back({"avx512", SplitAvx512});
-    }
+std::vector<CpuVariant<SplitFn>> SplitVariants() {
+  std::vector<CpuVariant<SplitFn>> variants;
+  for (const CpuVariant<SplitFn>& variant : kSplits) {
+    if (variant.level <= MachineCpuLevel()) variants.push_back(variant);
   }
-#endif
   return variants;
 }
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/cpu.h"
+
 namespace tolvex {
 
 /// What splitting [from, size) of a block's storage found: `count` lines that
@@ -40,14 +42,9 @@ using SplitFn = SplitResult (*)(const char* base, std::uint32_t from, std::uint3
                                 std::uint32_t first_begin, std::size_t max_lines,
                                 std::uint32_t* begins, std::uint32_t* ends);
 
-struct SplitVariant {
-  const char* name;
-  SplitFn split;
-};
-
 /// Every way of splitting this processor can run, the plain one first;
-/// SplitLines uses the last.
-std::vector<SplitVariant> SplitVariants();
+/// SplitLines uses the best at the level in force.
+std::vector<CpuVariant<SplitFn>> SplitVariants();
 
 }  // namespace tolvex
 

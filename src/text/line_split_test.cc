@@ -32,8 +32,8 @@ Split RunSplit(SplitFn split, const std::string& storage, std::uint32_t from, st
 // and long runs, starting and ending at every offset around the 64-byte
 // steps, with bytes after the data (line ends among them) that must not count.
 TEST(SplitLines, EveryVariantEqualsThePlainOne) {
-  const std::vector<SplitVariant> variants = SplitVariants();
-  ASSERT_STREQ(variants.front().name, "plain");
+  const std::vector<CpuVariant<SplitFn>> variants = SplitVariants();
+  ASSERT_EQ(variants.front().name, "plain");
   std::mt19937 rng(20000307);
   for (int trial = 0; trial < 4000; ++trial) {
     const std::uint32_t size = rng() % 300;
@@ -54,9 +54,9 @@ TEST(SplitLines, EveryVariantEqualsThePlainOne) {
     const std::uint32_t first_begin = from - std::min<std::uint32_t>(from, rng() % 4);
     // Mostly room for every line; now and then a bound that cuts the block.
     const std::size_t max_lines = rng() % 4 == 0 ? 1 + rng() % 40 : end + 1;
-    const Split want = RunSplit(variants.front().split, storage, from, end, first_begin, max_lines);
-    for (const SplitVariant& variant : variants) {
-      const Split got = RunSplit(variant.split, storage, from, end, first_begin, max_lines);
+    const Split want = RunSplit(variants.front().fn, storage, from, end, first_begin, max_lines);
+    for (const CpuVariant<SplitFn>& variant : variants) {
+      const Split got = RunSplit(variant.fn, storage, from, end, first_begin, max_lines);
       ASSERT_EQ(got.result.count, want.result.count) << variant.name << ", trial " << trial;
       ASSERT_EQ(got.result.stop, want.result.stop) << variant.name << ", trial " << trial;
       ASSERT_EQ(got.result.cut, want.result.cut) << variant.name << ", trial " << trial;

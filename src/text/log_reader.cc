@@ -2,12 +2,14 @@
 
 #include <cstddef>
 
+#include "text/read_ahead.h"
+
 namespace tolvex {
 namespace {
 
 // Larger than the historic 61,440 bytes: fewer hand-overs between the
 // threads; with the reader's own room, a block fills whole 2 MiB pages.
-constexpr std::size_t kLogBufferSize = (std::size_t{2} << 20) - LineReader::kStorageOverhead;
+constexpr std::size_t kLogBufferSize = (std::size_t{2} << 20) - kBlockOverhead;
 // A log no larger than one block (it may still grow while it is read).
 constexpr std::size_t kSmallLogBufferSize = 61440;
 
@@ -17,7 +19,8 @@ std::unique_ptr<LineReader> MakeLogReader(ReadFile& log) {
   const bool regular = log.IsRegular();
   const bool large = regular && log.Size() > kLogBufferSize;
   const std::size_t buffer_size = regular && !large ? kSmallLogBufferSize : kLogBufferSize;
-  return std::make_unique<LineReader>(log, buffer_size, large);
+  if (large) return std::make_unique<ReadAheadReader>(log, buffer_size);
+  return std::make_unique<LineReader>(log, buffer_size);
 }
 
 }  // namespace tolvex

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/cpu.h"
 #include "text/text.h"
 
 #if defined(__SSE2__)
@@ -51,20 +52,39 @@ int ShortWordsAt(const char* bytes, std::string_view text, std::string_view* wor
 }
 #endif
 
-/// FirstWords for a text after which at least 64 bytes are readable (whatever
-/// they hold), as the log reader's lines are: read in place. Delimiters: up
-/// to three bytes, given again as `delims` for long texts.
+/// FirstWords for a text after which at least 64 bytes are readable
+/// (whatever they hold), as the log reader's lines are: read in place.
+/// Delimiters: up to three bytes, given again as `delims` for long texts.
 template <char D1, char D2, char D3>
-int FirstPaddedShortWords(std::string_view text, const CharSet& delims, std::string_view* words,
-                          int max_words) {
+struct PaddedShortWords {
+  using Fn = int (*)(std::string_view text, const CharSet& delims, std::string_view* words,
+                     int max_words);
+
+  static int Plain(std::string_view text, const CharSet& delims, std::string_view* words,
+                   int max_words) {
+    return FirstWords(text, delims, words, max_words);
+  }
+
 #if defined(__SSE2__)
-  const std::size_t n = text.size();
-  if (n == 0 || n > 64) return FirstWords(text, delims, words, max_words);
-  return ShortWordsAt<D1, D2, D3>(text.data(), text, words, max_words);
-#else
-  return FirstWords(text, delims, words, max_words);
+  static int Sse2(std::string_view text, const CharSet& delims, std::string_view* words,
+                  int max_words) {
+    const std::size_t n = text.size();
+    if (n == 0 || n > 64) return FirstWords(text, delims, words, max_words);
+    return ShortWordsAt<D1, D2, D3>(text.data(), text, words, max_words);
+  }
 #endif
-}
+
+  /// Every variant, plainest first.
+  static constexpr CpuVariant<Fn> kVariants[] = {
+      {CpuLevel::kPlain, "plain", Plain},
+#if defined(__SSE2__)
+      {CpuLevel::kSse2, "sse2", Sse2},
+#endif
+  };
+
+  /// The best variant at the level in force.
+  static Fn Pick() { return PickVariant(kVariants, ActiveCpuLevel()).fn; }
+};
 
 }  // namespace tolvex
 

@@ -16,7 +16,8 @@ std::vector<std::string> Words(const std::string_view* words, int found) {
 
 // The quick reading against FirstWords, on texts of every length around the
 // 64-byte edge, with bytes after the text that must not count.
-TEST(FirstPaddedShortWords, EqualsFirstWords) {
+TEST(PaddedShortWords, EveryVariantEqualsFirstWords) {
+  using Words3 = PaddedShortWords<' ', ',', '/'>;
   static constexpr std::string_view kBytes = " ,/,  ab19\x80\xff";
   constexpr CharSet kDelims(" ,/");
   std::mt19937 rng(20000307);
@@ -28,9 +29,12 @@ TEST(FirstPaddedShortWords, EqualsFirstWords) {
     const int max_words = static_cast<int>(rng() % 10);
     std::string_view want[10], in_place[10];
     const int want_found = FirstWords(text, kDelims, want, max_words);
-    const int in_place_found =
-        FirstPaddedShortWords<' ', ',', '/'>(text, kDelims, in_place, max_words);
-    ASSERT_EQ(Words(in_place, in_place_found), Words(want, want_found)) << "[" << text << "]";
+    for (const auto& variant : Words3::kVariants) {
+      if (variant.level > MachineCpuLevel()) continue;
+      const int in_place_found = variant.fn(text, kDelims, in_place, max_words);
+      ASSERT_EQ(Words(in_place, in_place_found), Words(want, want_found))
+          << variant.name << " [" << text << "]";
+    }
   }
 }
 

@@ -1,0 +1,35 @@
+#ifndef TOLVEX_TESTS_TESTING_REFERENCES_H_
+#define TOLVEX_TESTS_TESTING_REFERENCES_H_
+
+// Slow, plainly correct versions of what the program does fast, written
+// straight from the rules, for tests and fuzz targets to compare with: the
+// lines of a text, the stamp of a log line, the fields of an area line.
+// (The mask matcher's reference is reference_match.h.)
+
+#include <string_view>
+#include <vector>
+
+#include "scan/area_line.h"
+#include "scan/stamp.h"
+
+namespace tolvex::testing {
+
+/// The lines of a whole text in memory: each ends at CR, CR LF or a bare LF;
+/// 0x1A ends the text; each is cut to 255 bytes.
+std::vector<std::string_view> ReferenceLines(std::string_view bytes);
+
+/// The stamp of a log line by the word rules: words 1 to 6 on blank, "/" and
+/// ":" as day, month, year, hour, minute and second, without range checks
+/// (a missing or invalid word is 0); year words 98 and 99 mean 19xx, up to
+/// 97 mean 20xx, 100 on are full years.
+LineStamp ReferenceStamp(std::string_view line);
+
+/// The fields of an area line by the word rules: the tag from the second
+/// character to before the first comma (empty without a comma, or when the
+/// comma is the second character), and words 2 to 6 of the whole line on
+/// blank, comma and slash as numbers.
+AreaLineFields ReferenceAreaLine(std::string_view line);
+
+}  // namespace tolvex::testing
+
+#endif  // TOLVEX_TESTS_TESTING_REFERENCES_H_
