@@ -86,7 +86,8 @@ const std::vector<std::string_view>& SampleLines() {
     const char* p = log.data();
     const char* end = p + log.size();
     while (p < end) {
-      const char* stop = static_cast<const char*>(std::memchr(p, '\r', end - p));
+      const char* stop =
+          static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
       v.emplace_back(p, static_cast<std::size_t>(stop - p));
       p = stop + 2;
     }
@@ -127,8 +128,8 @@ void BM_SplitLines(benchmark::State& state, SplitFn split) {
   for (auto _ : state) {
     for (std::size_t at = 0; at + kBlock <= log.size(); at += kBlock) {
       std::memcpy(storage.data(), log.data() + at, kBlock);
-      const SplitResult r = split(storage.data(), 0, kBlock, 0, kBlock / 16, begins.data(),
-                                  ends.data());
+      const SplitResult r =
+          split(storage.data(), 0, kBlock, 0, kBlock / 16, begins.data(), ends.data());
       benchmark::DoNotOptimize(r.count);
     }
   }
@@ -156,7 +157,6 @@ void BM_LineReader(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(log.size()));
 }
 BENCHMARK(BM_LineReader)->Arg(0)->Arg(1)->UseRealTime();
-
 
 void BM_StampCache(benchmark::State& state) {
   const std::vector<std::string_view>& lines = SampleLines();
@@ -211,7 +211,6 @@ void BM_AreaBatch(benchmark::State& state) {
 }
 BENCHMARK(BM_AreaBatch)->Arg(300)->Arg(10000);
 
-
 void BM_TextToInt(benchmark::State& state) {
   const std::string_view numbers[] = {"0",          "7",   "345", "1000", "234567",
                                       "2147483647", "-12", "$1F", "x1",   ""};
@@ -248,8 +247,7 @@ void RegisterVariants() {
                                  v.fn);
   }
   for (const CpuVariant<AreaLineReader>& v : AreaLineReaders()) {
-    benchmark::RegisterBenchmark(("BM_AreaLine/" + std::string(v.name)).c_str(), BM_AreaLine,
-                                 v.fn);
+    benchmark::RegisterBenchmark(("BM_AreaLine/" + std::string(v.name)).c_str(), BM_AreaLine, v.fn);
   }
 }
 

@@ -16,11 +16,10 @@
 #include "base/console.h"
 #include "base/settings.h"
 #include "config/config_reader.h"
+#include "fuzz_support.h"
 #include "testing/fakes.h"
 #include "testing/memory_file_system.h"
 #include "text/text.h"
-
-#include "fuzz_support.h"
 
 namespace {
 
@@ -182,8 +181,8 @@ bool Same(const Outcome& a, const Outcome& b) {
   const Settings& y = b.settings;
   if (a.read != b.read || a.console != b.console || a.errors != b.errors) return false;
   if (x.links_stat != y.links_stat || x.areas_stat != y.areas_stat || x.areas_top != y.areas_top ||
-      x.areas_sort != y.areas_sort || x.areas_bad_stat != y.areas_bad_stat || x.source != y.source ||
-      x.destination != y.destination) {
+      x.areas_sort != y.areas_sort || x.areas_bad_stat != y.areas_bad_stat ||
+      x.source != y.source || x.destination != y.destination) {
     return false;
   }
   // Also after a wrong line: the masks before it were added already.

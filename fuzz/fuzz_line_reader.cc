@@ -20,10 +20,9 @@
 #include <vector>
 
 #include "base/file_system.h"
+#include "fuzz_support.h"
 #include "text/line_reader.h"
 #include "text/read_ahead.h"
-
-#include "fuzz_support.h"
 
 namespace {
 

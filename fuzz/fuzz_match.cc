@@ -17,9 +17,8 @@
 #include "text/text.h"
 
 #ifdef TOLVEX_FUZZ_HAVE_REFERENCE_MATCH
-#include "testing/reference_match.h"
-
 #include "fuzz_support.h"
+#include "testing/reference_match.h"
 #endif
 
 namespace {

@@ -14,7 +14,8 @@ namespace tolvex::fuzzing {
 /// so that a disagreement can be read off the fuzzer's log.
 inline void PrintBytes(const char* name, std::string_view bytes) {
   std::fprintf(stderr, "%s (%zu bytes): \"", name, bytes.size());
-  for (unsigned char c : bytes) {
+  for (const char byte : bytes) {
+    const auto c = static_cast<unsigned char>(byte);
     if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
       std::fputc(c, stderr);
     } else {

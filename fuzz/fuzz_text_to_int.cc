@@ -28,7 +28,7 @@ constexpr std::size_t kMaxWordsText = 600;
 
 [[noreturn]] void Fail(const char* what, std::string_view text) {
   std::fprintf(stderr, "%s; text (%zu bytes):", what, text.size());
-  for (unsigned char c : text) std::fprintf(stderr, " %02x", c);
+  for (const char c : text) std::fprintf(stderr, " %02x", static_cast<unsigned char>(c));
   std::fprintf(stderr, "\n");
   std::abort();
 }
@@ -108,7 +108,7 @@ void CheckWords(std::string_view text, const CharSet& delims, std::size_t first_
   if (tolvex::CountWords(text, delims) != count) Fail("CountWords differs from the split", text);
   if (!tolvex::NthWord(0, text, delims).empty()) Fail("NthWord(0) is not empty", text);
   for (int n = 1; n <= count; ++n) {
-    if (!SameView(tolvex::NthWord(n, text, delims), words[n - 1], text)) {
+    if (!SameView(tolvex::NthWord(n, text, delims), words[static_cast<std::size_t>(n - 1)], text)) {
       Fail("NthWord differs from the split", text);
     }
   }

@@ -566,7 +566,7 @@ TEST(Failures, LogThatGrowsWhileItIsRead) {
       "01/12/98 00:06:00 M-STAT: 1 pkt tossed, 1 msgs\r\n"
       "01/12/98 00:06:00 0 personal, 0 dupes, 0 bad, 1 sent, 0 netmail, 0 areafix\r\n"
       "01/12/98 00:06:00 toss time: 0.01 sec 1Kb 1Kb/s 1Msg/s\r\n";
-  const std::int64_t per_block = kBlockSize / summary.size();
+  const auto per_block = static_cast<std::int64_t>(kBlockSize / summary.size());
   std::string block;
   for (std::int64_t i = 0; i < per_block; ++i) block += summary;
   block.resize(kBlockSize, '\n');

@@ -13,6 +13,10 @@
 // without expected.report, report.txt must be as it was (or still missing).
 // With TOLVEX_GOLDEN_OUT set to a directory, the actual outputs of each case
 // are also written there, for reviewing a new case.
+//
+// Every case runs once under each instruction-set level the processor runs
+// (the vectorised routines of every level, the plain ones included), and
+// once read ahead by a second thread in small blocks.
 
 #include <algorithm>
 #include <cctype>
@@ -21,10 +25,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/cpu.h"
+#include "base/env.h"
 #include "gtest/gtest.h"
 #include "testing/fakes.h"
 #include "testing/memory_file_system.h"
@@ -39,6 +46,14 @@ constexpr std::string_view kReportName = "report.txt";
 constexpr std::string_view kWorkDir = "/golden";
 
 fs::path GoldenRoot() { return fs::path(TOLVEX_SOURCE_DIR) / "tests" / "golden"; }
+
+// One way of running a case: at a CPU level, or read ahead in small blocks.
+struct Way {
+  std::string case_name;
+  std::string name;
+  CpuLevel level;
+  ReadTuning tuning;
+};
 
 std::vector<std::string> CaseNames() {
   std::vector<std::string> names;
@@ -96,10 +111,27 @@ void SaveActual(const std::string& case_name, const std::string& name, const std
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-class GoldenTest : public ::testing::TestWithParam<std::string> {};
+std::vector<Way> Ways() {
+  std::vector<Way> ways;
+  for (const std::string& name : CaseNames()) {
+    for (const CpuLevel level : RunnableCpuLevels()) {
+      ways.push_back({name, std::string(CpuLevelName(level)), level, {}});
+    }
+    // Blocks of 97 bytes: lines and CR LF pairs fall across them everywhere.
+    ways.push_back({name, "read_ahead", MachineCpuLevel(), {97, true}});
+  }
+  return ways;
+}
+
+// Shown in test names and messages as "case way".
+void PrintTo(const Way& way, std::ostream* out) { *out << way.case_name << " " << way.name; }
+
+class GoldenTest : public ::testing::TestWithParam<Way> {};
 
 TEST_P(GoldenTest, OutputsMatchByteForByte) {
-  const std::string case_name = GetParam();
+  const Way& way = GetParam();
+  const std::string& case_name = way.case_name;
+  const ScopedCpuLevel level(way.level);
   const fs::path case_dir = GoldenRoot() / case_name;
   MemoryFileSystem files;
   const std::string work(kWorkDir);
@@ -121,7 +153,8 @@ TEST_P(GoldenTest, OutputsMatchByteForByte) {
   const fs::path clock_file = case_dir / "clock";
   FixedClock clock =
       fs::exists(clock_file) ? ClockOf(ReadFileBytes(clock_file.string())) : FixedClock();
-  const RunResult result = RunTolvex(ArgsOf(args_text), clock, files);
+  const RunResult result =
+      RunTolvex(ArgsOf(args_text), clock, files, "/nonexistent/tolvex", way.tuning);
 
   const std::string report = files.Read(work_file(kReportName)).value_or("<missing>");
   SaveActual(case_name, "console", ReplaceAll(result.console, work, kDirPlaceholder));
@@ -132,10 +165,9 @@ TEST_P(GoldenTest, OutputsMatchByteForByte) {
       fs::exists(exit_file) ? std::atoi(ReadFileBytes(exit_file.string()).c_str()) : 0;
   EXPECT_EQ(result.exit_code, expected_exit);
   const fs::path errors_file = case_dir / "expected.errors";
-  EXPECT_EQ(result.errors,
-            fs::exists(errors_file)
-                ? ReplaceAll(ReadFileBytes(errors_file.string()), kDirPlaceholder, work)
-                : "");
+  EXPECT_EQ(result.errors, fs::exists(errors_file) ? ReplaceAll(ReadFileBytes(errors_file.string()),
+                                                                kDirPlaceholder, work)
+                                                   : "");
   const std::string expected_console =
       ReplaceAll(ReadFileBytes((case_dir / "expected.console").string()), kDirPlaceholder, work);
   EXPECT_EQ(result.console, expected_console);
@@ -152,15 +184,15 @@ TEST_P(GoldenTest, OutputsMatchByteForByte) {
   }
 }
 
-std::string TestNameOf(const ::testing::TestParamInfo<std::string>& info) {
-  std::string name = info.param;
+std::string TestNameOf(const ::testing::TestParamInfo<Way>& info) {
+  std::string name = info.param.case_name + "_" + info.param.name;
   for (char& c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   }
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GoldenTest, ::testing::ValuesIn(CaseNames()), TestNameOf);
+INSTANTIATE_TEST_SUITE_P(Cases, GoldenTest, ::testing::ValuesIn(Ways()), TestNameOf);
 
 }  // namespace
 }  // namespace tolvex::testing

@@ -1,6 +1,7 @@
 #ifndef TOLVEX_BASE_ENV_H_
 #define TOLVEX_BASE_ENV_H_
 
+#include <cstddef>
 #include <string>
 
 #include "base/clock.h"
@@ -8,6 +9,13 @@
 #include "base/file_system.h"
 
 namespace tolvex {
+
+/// How the tosser log is read. The program picks for itself; tests pick too,
+/// to reach every way of reading on small logs.
+struct ReadTuning {
+  std::size_t block_bytes = 0;  // 0: the program's own choice.
+  bool read_ahead = false;      // With block_bytes: read ahead in a second thread.
+};
 
 /// What a run needs of the world outside: the local clock, standard output,
 /// standard error, the files and the full path of the program's own file.
@@ -17,6 +25,7 @@ struct Env {
   Console& errors;  // Only failures that quiet mode keeps from standard output.
   FileSystem& files;
   std::string program_path;
+  ReadTuning tuning = {};
 };
 
 }  // namespace tolvex

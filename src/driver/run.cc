@@ -110,7 +110,7 @@ int Run(const std::vector<std::string>& args, Env& env) {
   out("scanning `" + settings.source + "'...\r\n");
   std::int64_t lines = 0;
   {
-    const std::unique_ptr<LineReader> reader = MakeLogReader(*log);
+    const std::unique_ptr<LineReader> reader = MakeLogReader(*log, env.tuning);
     Scanner scanner(settings, masks, stats);
     lines = scanner.Scan(*reader);
   }

@@ -363,6 +363,31 @@ TEST_F(PeriodRun, BoundsFromKeysAreUsedUnchanged) {
   EXPECT_EQ(console, "");
 }
 
+// A log far larger than the blocks the reading thread keeps ready, whose
+// period ends near its start: the scan stops at the first line after the
+// end, the thread is stopped with text still unread, and the run ends in
+// order with the report of what came before.
+TEST(Run, ScanThatStopsEarlyStopsTheReadingThread) {
+  MemoryFileSystem files;
+  std::string log =
+      "01/03/2000 10:00:00 M-STAT: 1 pkt tossed, 12 msgs\r\n"
+      "01/03/2000 10:00:00 0 personal, 0 dupes\r\n"
+      "01/03/2000 10:00:00 toss time: 1.00 sec 5Kb\r\n";
+  for (int i = 0; i < 200000; ++i) log += "06/03/2000 10:00:00 after the period\r\n";
+  files.Write("/fido/tosser.log", log);
+  const std::string cfg = files.Write("/fido/tolvex.cfg", "source /fido/tosser.log\r\n");
+  for (const std::size_t block : {std::size_t{4096}, std::size_t{65536}}) {
+    FixedClock clock;
+    const RunResult r = RunTolvex({"-quiet", "-cfg:" + cfg, "-pe:2"}, clock, files,
+                                  "/nonexistent/tolvex", ReadTuning{block, true});
+    EXPECT_EQ(r.exit_code, 0) << "block " << block;
+    EXPECT_NE(
+        r.console.find(" tossed .............................................. 12 message(s)"),
+        std::string::npos)
+        << r.console;
+  }
+}
+
 // The real program, as a shell would start it: what cron and scripts see.
 TEST(Binary, ExitStatusAndStreams) {
   const struct {

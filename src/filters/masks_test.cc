@@ -127,7 +127,7 @@ TEST(MatchMask, AgreesWithReferenceOnAllShortMasksAndTexts) {
 TEST(MatchMask, AgreesWithReferenceOnRandomLongerMasksAndTexts) {
   std::mt19937 random(20000307);
   const auto pick = [&](std::string_view alphabet, int max_length) {
-    std::string s(std::uniform_int_distribution<int>(0, max_length)(random), ' ');
+    std::string s(static_cast<std::size_t>(std::uniform_int_distribution<int>(0, max_length)(random)), ' ');
     for (char& c : s) {
       c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
     }

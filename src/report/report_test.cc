@@ -139,6 +139,32 @@ TEST(ReportOverall, NothingToDoOnlyWhenTossedIsExactlyZero) {
   }
 }
 
+TEST(ReportOverall, NegativeSumsArePrintedAsTheyAre) {
+  const std::string stamp = "01/03/2000 10:00:00 ";
+  const std::string log = stamp + "E-STAT: \r\n" + stamp + " a, -5/-6, -1, -2, -2000000\r\n" +
+                          stamp + "L-STAT: \r\n" + stamp +
+                          " 2:5020/1, msgs 1/1, bytes -1500000/-7\r\n" + stamp +
+                          "M-STAT: 1 pkt tossed, 5 msgs\r\n" + stamp +
+                          "-1 personal, -2 dupes, -3 bad, -4 sent, -5 netmail, -6 areafix\r\n" +
+                          stamp + "toss time: 1.00 sec -3Kb 1Kb/s 1Msg/s\r\n";
+  const std::string report = ReportOf(log);
+  for (const char* line : {
+           " sent ................................................ -4 message(s)",
+           " dupes ............................................... -2 message(s)",
+           " personal ............................................ -1 message(s)",
+           " areafix ............................................. -6 message(s)",
+           " average toss-speed .......................... -3 Kb/s, 5 msgs/sec",
+           " 2:5020/1 ....................................... -1,464k ....... -7",
+           " total link(s): 1 ............................... -1,464k ....... -7",
+           " a .............................................. -1,953k ...... -5 ....... -6",
+           " total area(s): 1 ............................... -1,953k ...... -5 ....... -6",
+           " a ................................................... -2 ....... -1",
+           " total ............................................... -2 ....... -1",
+       }) {
+    EXPECT_TRUE(HasLine(report, line)) << "missing: " << line << "\nin:\n" << report;
+  }
+}
+
 TEST(ReportOverall, TwelveCharacterCountMakesTheRowTwoLonger) {
   const std::string report = ReportOf(SummaryLog("12345678", "1.00", "1"));
   EXPECT_TRUE(

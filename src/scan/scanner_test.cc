@@ -319,6 +319,16 @@ TEST(ScannerTest, AreaLines) {
   }
 }
 
+TEST(ScannerTest, OnlyABlankContinuesABlock) {
+  // A tab, or any other byte, ends the block: its line is not an area line,
+  // and the lines after it are not either.
+  ScannedLog scan(
+      LogText({Entry("E-STAT: "), Entry(" a, 1, 2, 3, 4, 5"), Entry("\tb, 1, 2, 3, 4, 5"),
+               Entry(" c, 1, 2, 3, 4, 5"), Entry("L-STAT: "),
+               Entry("\t2:5020/1, msgs 1/1, bytes 5/6"), Entry(" 2:5020/2, msgs 1/1, bytes 7/8")}));
+  EXPECT_EQ(Outcome(scan), "lines=7\n[a] 1 2 3 4 5\n");
+}
+
 TEST(ScannerTest, AreasAreFoundByExactName) {
   ScannedLog scan(LogText({
       Entry("E-STAT: "),

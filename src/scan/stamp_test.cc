@@ -127,6 +127,29 @@ TEST(StampCacheTest, AgreesWithTheWordRules) {
   }
 }
 
+TEST(StampCacheTest, OddYearsAgreeWithTheWordRules) {
+  // The fixed-format reading must step aside for any year that is not all
+  // digits, in both widths, and where the time does not stand in its place.
+  const char* const lines[] = {
+      "01/02/9x 10:00:00 x",   "01/02/x9 10:00:00 x",   "01/02/2x00 10:00:00 x",
+      "01/02/20x0 10:00:00 x", "01/02/200x 10:00:00 x", "01/02/ 2000 10:00:00 x",
+      "01/02/-9 10:00:00 x",   "01/02/+99 10:00:00 x",  "01/02/2000x10:00:00 x",
+      "01/02/99x10:00:00 x",   "01/02/99 1x:00:00 x",   "01/02/2000 10:00:0x x",
+      "01/02/99  10:00:00 x",  "01/02/$63 10:00:00 x",  "01/02/0099 10:00:00 x",
+  };
+  for (const char* line : lines) {
+    StampCache cache;
+    // After a usual line of the same hour too, which the cache remembers.
+    cache.Of("01/02/2000 10:00:00 x");
+    for (int twice = 0; twice < 2; ++twice) {
+      const LineStamp want = ReferenceStamp(line);
+      const LineStamp got = cache.Of(line);
+      EXPECT_EQ(got.stamp, want.stamp) << line;
+      EXPECT_EQ(got.year, want.year) << line;
+    }
+  }
+}
+
 TEST(StampCacheTest, AgreesWithTheWordRulesAfterTheHour) {
   // Lines of the usual format that share the date and hour and differ from
   // the minute on: digits, delimiters and other bytes where "MM:SS" and the

@@ -12,8 +12,6 @@
 namespace tolvex {
 namespace {
 
-constexpr char kEndOfFile = 0x1A;
-
 // Room in front of a block's data for the head of a line begun in the block
 // before, and behind it for the vectorised split to load past the data.
 constexpr std::size_t kHeadroom = 256;
@@ -124,8 +122,7 @@ void BlockFiller::Fill(Block& block) {
   // A text dense with lines is taken in smaller pieces, as many bytes as
   // the slots held last time, growing again as lines get longer.
   if (split.full) {
-    chunk_ =
-        std::min(std::max<std::size_t>(split.stop - (kHeadroom + from), kMinChunk), capacity_);
+    chunk_ = std::min(std::max<std::size_t>(split.stop - (kHeadroom + from), kMinChunk), capacity_);
   } else {
     chunk_ = std::min(chunk_ * 2, capacity_);
   }

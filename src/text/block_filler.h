@@ -62,7 +62,7 @@ struct Block {
   std::unique_ptr<std::uint32_t[]> ends;
   std::unique_ptr<std::uint64_t[]> marks;  // Only with a marker.
   std::size_t count = 0;                   // Lines to hand out.
-  bool last = false;  // Nothing follows: the end, a read error, or 0x1A.
+  bool last = false;                       // Nothing follows: the end, a read error, or 0x1A.
 };
 
 /// Marks the lines of `block` with `marker`, if there is one.

@@ -36,7 +36,7 @@ TEST(SplitLines, EveryVariantEqualsThePlainOne) {
   ASSERT_EQ(variants.front().name, "plain");
   std::mt19937 rng(20000307);
   for (int trial = 0; trial < 4000; ++trial) {
-    const std::uint32_t size = rng() % 300;
+    const auto size = static_cast<std::uint32_t>(rng() % 300);
     std::string storage;
     const bool with_eof = rng() % 8 == 0;
     for (std::uint32_t i = 0; i < size + 64; ++i) {
@@ -50,7 +50,7 @@ TEST(SplitLines, EveryVariantEqualsThePlainOne) {
     if (rng() % 4 == 0) storage.replace(rng() % (size + 1), 0, std::string(300, 'L'));
     const auto stored = static_cast<std::uint32_t>(storage.size() - 64);
     const std::uint32_t end = std::min<std::uint32_t>(size, stored);
-    const std::uint32_t from = end == 0 ? 0 : rng() % (end + 1);
+    const auto from = static_cast<std::uint32_t>(end == 0 ? 0 : rng() % (end + 1));
     const std::uint32_t first_begin = from - std::min<std::uint32_t>(from, rng() % 4);
     // Mostly room for every line; now and then a bound that cuts the block.
     const std::size_t max_lines = rng() % 4 == 0 ? 1 + rng() % 40 : end + 1;

@@ -15,7 +15,11 @@ constexpr std::size_t kSmallLogBufferSize = 61440;
 
 }  // namespace
 
-std::unique_ptr<LineReader> MakeLogReader(ReadFile& log) {
+std::unique_ptr<LineReader> MakeLogReader(ReadFile& log, const ReadTuning& tuning) {
+  if (tuning.block_bytes != 0) {
+    if (tuning.read_ahead) return std::make_unique<ReadAheadReader>(log, tuning.block_bytes);
+    return std::make_unique<LineReader>(log, tuning.block_bytes);
+  }
   const bool regular = log.IsRegular();
   const bool large = regular && log.Size() > kLogBufferSize;
   const std::size_t buffer_size = regular && !large ? kSmallLogBufferSize : kLogBufferSize;

@@ -59,10 +59,10 @@ RunResult RunTolvex(const std::vector<std::string>& args, Clock& clock,
 }
 
 RunResult RunTolvex(const std::vector<std::string>& args, Clock& clock, FileSystem& files,
-                    const std::string& program_path) {
+                    const std::string& program_path, const ReadTuning& tuning) {
   StringConsole console;
   StringConsole errors;
-  Env env{clock, console, errors, files, program_path};
+  Env env{clock, console, errors, files, program_path, tuning};
   RunResult result;
   result.exit_code = Run(args, env);
   result.console = console.text;

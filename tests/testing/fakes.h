@@ -11,6 +11,7 @@
 
 #include "base/clock.h"
 #include "base/console.h"
+#include "base/env.h"
 #include "base/file_system.h"
 
 namespace tolvex::testing {
@@ -74,9 +75,11 @@ struct RunResult {
 /// `program_path`, so the default configuration lies beside it.
 RunResult RunTolvex(const std::vector<std::string>& args, Clock& clock,
                     const std::string& program_path = "/nonexistent/tolvex");
-/// The same with the files of `files` instead of the disk's.
+/// The same with the files of `files` instead of the disk's, and the log read
+/// as `tuning` says.
 RunResult RunTolvex(const std::vector<std::string>& args, Clock& clock, FileSystem& files,
-                    const std::string& program_path = "/nonexistent/tolvex");
+                    const std::string& program_path = "/nonexistent/tolvex",
+                    const ReadTuning& tuning = {});
 
 /// The banner the run writes first, for the fixed clock's "started at" text.
 std::string Banner(std::string_view now_text);
