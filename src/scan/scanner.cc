@@ -142,7 +142,7 @@ std::string_view Scanner::AreaBlock() {
   while (IsContinuation(line)) {
     const AreaLineFields fields = read_area_line_(line);
     const std::int32_t* v = fields.values;
-    areas_.Add(fields.name, {v[0], v[1], v[2], v[3], v[4]});
+    areas_.AddPadded(fields.name, {v[0], v[1], v[2], v[3], v[4]});
     line = Further();
   }
   areas_.Flush();

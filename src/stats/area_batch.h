@@ -8,6 +8,7 @@
 // come out exactly as with look-ups on the spot.
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "base/text_limit.h"
@@ -33,7 +34,16 @@ class AreaBatch {
 
   /// Adds the counts to the area `name` (at most kMaxText bytes), now or a
   /// little later; the name is copied, so its bytes may go at once.
-  void Add(std::string_view name, const AreaCounts& counts);
+  void Add(std::string_view name, const AreaCounts& counts) {
+    Push(name, NameIndex<AreaStat>::Hash(name), counts);
+  }
+
+  /// The same for a name after which at least 8 bytes are readable, as they
+  /// are after the log reader's lines: hashed where it stands, before the
+  /// copy (reading the copy back at once would stall on its fresh stores).
+  void AddPadded(std::string_view name, const AreaCounts& counts) {
+    Push(name, NameIndex<AreaStat>::HashPadded(name), counts);
+  }
 
   /// Adds everything still waiting: at the end of a block.
   void Flush();
@@ -47,10 +57,35 @@ class AreaBatch {
     AreaCounts counts;
     std::uint64_t hash;
     std::size_t size;
-    char name[kMaxText + 8];  // The hash reads a word past the name.
+    char name[kMaxText];
   };
 
-  void AddOldest();
+  // Called for every area line: inline.
+  void Push(std::string_view name, std::uint64_t hash, const AreaCounts& counts) {
+    Pending& next = pending_[(oldest_ + waiting_) % kDepth];
+    next.counts = counts;
+    next.hash = hash;
+    next.size = name.size();
+    stats_.area_index_.PrefetchSlot(hash);
+    if (!name.empty()) std::memcpy(next.name, name.data(), name.size());
+    ++waiting_;
+    if (waiting_ >= 2) {
+      stats_.area_index_.PrefetchRecord(pending_[(oldest_ + waiting_ - 2) % kDepth].hash);
+    }
+    if (waiting_ == kDepth) AddOldest();
+  }
+
+  void AddOldest() {
+    const Pending& p = pending_[oldest_];
+    AreaStat& area = stats_.FindOrAddArea(std::string_view(p.name, p.size), p.hash);
+    AddTo(area.msgs_in, p.counts.msgs_in);
+    AddTo(area.msgs_out, p.counts.msgs_out);
+    AddTo(area.dupes, p.counts.dupes);
+    AddTo(area.bad, p.counts.bad);
+    AddTo(area.bytes_in, p.counts.bytes_in);
+    oldest_ = (oldest_ + 1) % kDepth;
+    --waiting_;
+  }
 
   Statistics& stats_;
   Pending pending_[kDepth] = {};
