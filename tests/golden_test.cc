@@ -13,6 +13,8 @@
 // without expected.report, report.txt must be as it was (or still missing).
 // With TOLVEX_GOLDEN_OUT set to a directory, the actual outputs of each case
 // are also written there, for reviewing a new case.
+// Each case runs a second time with every *.log input gzip-compressed under
+// the same name, as logrotate leaves old logs: the outputs must not change.
 
 #include <algorithm>
 #include <cctype>
@@ -27,6 +29,7 @@
 
 #include "gtest/gtest.h"
 #include "testing/fakes.h"
+#include "testing/gzip.h"
 #include "testing/memory_file_system.h"
 
 namespace tolvex::testing {
@@ -96,10 +99,8 @@ void SaveActual(const std::string& case_name, const std::string& name, const std
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-class GoldenTest : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(GoldenTest, OutputsMatchByteForByte) {
-  const std::string case_name = GetParam();
+// Runs the case, with its *.log inputs gzip-compressed when `gzip_logs`.
+void CheckCase(const std::string& case_name, bool gzip_logs) {
   const fs::path case_dir = GoldenRoot() / case_name;
   MemoryFileSystem files;
   const std::string work(kWorkDir);
@@ -112,6 +113,7 @@ TEST_P(GoldenTest, OutputsMatchByteForByte) {
     if (!entry.is_regular_file() || !IsInput(name)) continue;
     std::string bytes = ReadFileBytes(entry.path().string());
     if (entry.path().extension() == ".cfg") bytes = ReplaceAll(bytes, kDirPlaceholder, work);
+    if (gzip_logs && entry.path().extension() == ".log") bytes = Gzip(bytes);
     files.Write(work_file(name), bytes);
     inputs[name] = bytes;
   }
@@ -124,18 +126,19 @@ TEST_P(GoldenTest, OutputsMatchByteForByte) {
   const RunResult result = RunTolvex(ArgsOf(args_text), clock, files);
 
   const std::string report = files.Read(work_file(kReportName)).value_or("<missing>");
-  SaveActual(case_name, "console", ReplaceAll(result.console, work, kDirPlaceholder));
-  if (report != "<missing>") SaveActual(case_name, "report", report);
+  if (!gzip_logs) {
+    SaveActual(case_name, "console", ReplaceAll(result.console, work, kDirPlaceholder));
+    if (report != "<missing>") SaveActual(case_name, "report", report);
+  }
 
   const fs::path exit_file = case_dir / "expected.exit";
   const int expected_exit =
       fs::exists(exit_file) ? std::atoi(ReadFileBytes(exit_file.string()).c_str()) : 0;
   EXPECT_EQ(result.exit_code, expected_exit);
   const fs::path errors_file = case_dir / "expected.errors";
-  EXPECT_EQ(result.errors,
-            fs::exists(errors_file)
-                ? ReplaceAll(ReadFileBytes(errors_file.string()), kDirPlaceholder, work)
-                : "");
+  EXPECT_EQ(result.errors, fs::exists(errors_file) ? ReplaceAll(ReadFileBytes(errors_file.string()),
+                                                                kDirPlaceholder, work)
+                                                   : "");
   const std::string expected_console =
       ReplaceAll(ReadFileBytes((case_dir / "expected.console").string()), kDirPlaceholder, work);
   EXPECT_EQ(result.console, expected_console);
@@ -151,6 +154,12 @@ TEST_P(GoldenTest, OutputsMatchByteForByte) {
     EXPECT_EQ(files.Read(work_file(name)), bytes) << name << " was changed by the run";
   }
 }
+
+class GoldenTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GoldenTest, OutputsMatchByteForByte) { CheckCase(GetParam(), false); }
+
+TEST_P(GoldenTest, GzipLogGivesTheSameOutputs) { CheckCase(GetParam(), true); }
 
 std::string TestNameOf(const ::testing::TestParamInfo<std::string>& info) {
   std::string name = info.param;

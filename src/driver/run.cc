@@ -112,9 +112,9 @@ int Run(const std::vector<std::string>& args, Env& env) {
   out("scanning `" + settings.source + "'...\r\n");
   std::int64_t lines = 0;
   {
-    const std::unique_ptr<LineReader> reader = MakeLogReader(*log);
+    const std::unique_ptr<LogReader> reader = MakeLogReader(*log);
     Scanner scanner(settings, masks, stats);
-    lines = scanner.Scan(*reader);
+    lines = scanner.Scan(reader->lines());
   }
   out(" " + IntToGroupedText(lines) + " line(s) found.\r\n\r\n");
 
