@@ -28,11 +28,11 @@ class GzipSource::Inflater {
  public:
   Inflater(ByteSource& compressed, std::string_view head)
       : compressed_(compressed),
-        input_(std::make_unique<char[]>(kInputSize)),
-        output_(std::make_unique<char[]>(kOutputSize)) {
-    // The head is a few bytes read to look for the magic.
+        input_(std::make_unique_for_overwrite<char[]>(kInputSize)),
+        output_(std::make_unique_for_overwrite<char[]>(kOutputSize)) {
+    // The head is a few bytes read to look for the magic (none is no pointer).
     const std::size_t head_size = std::min(head.size(), kInputSize);
-    std::memcpy(input_.get(), head.data(), head_size);
+    if (head_size > 0) std::memcpy(input_.get(), head.data(), head_size);
     stream_.next_in = reinterpret_cast<Bytef*>(input_.get());
     stream_.avail_in = static_cast<uInt>(head_size);
     if (inflateInit2(&stream_, kGzipWindowBits) != Z_OK) {
