@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/version.h"
 #include "driver/run.h"
 #include "fuzz_support.h"
 #include "testing/fakes.h"
@@ -120,9 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   // With a JSON report every message goes to standard error, and standard
-  // output holds nothing or the one document, or else the help or an unknown
-  // key that ended the run before -format:json was reached; otherwise
-  // standard error holds only failures, which end the run with status 2.
+  // output holds nothing or the one document, or else the help, the version
+  // or an unknown key that ended the run before -format:json was reached;
+  // otherwise standard error holds only failures, which end the run with
+  // status 2.
   bool json = false;
   for (const std::string& arg : args) {
     std::string key = arg.substr(!arg.empty() && (arg[0] == '-' || arg[0] == '/') ? 1 : 0);
@@ -132,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string& out = console.text;
   const bool document = out.starts_with("{\n") && out.ends_with("}\n");
-  const bool ended_early = out.starts_with("unknown key `") || out.starts_with("usage: ");
+  const bool ended_early = out.starts_with("unknown key `") || out.starts_with("usage: ") ||
+                           out == "Tolvex " + std::string(tolvex::kVersion) + "\r\n";
   const bool bad_stdout = json && !out.empty() && !document && !ended_early;
   const bool bad_stderr = !json && !errors.text.empty() && exit_code != 2;
   if (exit_code < 0 || exit_code > 2 || bad_stdout || bad_stderr) {

@@ -15,8 +15,10 @@
 // are also written there, for reviewing a new case.
 //
 // Every case runs once under each instruction-set level the processor runs
-// (the vectorised routines of every level, the plain ones included), and
-// once read ahead by a second thread in small blocks.
+// (the vectorised routines of every level, the plain ones included), once
+// read ahead by a second thread in small blocks, and once with every *.log
+// input gzip-compressed under the same name, as logrotate leaves old logs:
+// the outputs must not change.
 
 #include <algorithm>
 #include <cctype>
@@ -34,6 +36,7 @@
 #include "base/env.h"
 #include "gtest/gtest.h"
 #include "testing/fakes.h"
+#include "testing/gzip.h"
 #include "testing/memory_file_system.h"
 
 namespace tolvex::testing {
@@ -53,6 +56,7 @@ struct Way {
   std::string name;
   CpuLevel level;
   ReadTuning tuning;
+  bool gzip_logs;  // Every *.log input gzip-compressed.
 };
 
 std::vector<std::string> CaseNames() {
@@ -115,10 +119,11 @@ std::vector<Way> Ways() {
   std::vector<Way> ways;
   for (const std::string& name : CaseNames()) {
     for (const CpuLevel level : RunnableCpuLevels()) {
-      ways.push_back({name, std::string(CpuLevelName(level)), level, {}});
+      ways.push_back({name, std::string(CpuLevelName(level)), level, {}, false});
     }
     // Blocks of 97 bytes: lines and CR LF pairs fall across them everywhere.
-    ways.push_back({name, "read_ahead", MachineCpuLevel(), {97, true}});
+    ways.push_back({name, "read_ahead", MachineCpuLevel(), {97, true}, false});
+    ways.push_back({name, "gzip", MachineCpuLevel(), {}, true});
   }
   return ways;
 }
@@ -131,6 +136,7 @@ class GoldenTest : public ::testing::TestWithParam<Way> {};
 TEST_P(GoldenTest, OutputsMatchByteForByte) {
   const Way& way = GetParam();
   const std::string& case_name = way.case_name;
+  const bool gzip_logs = way.gzip_logs;
   const ScopedCpuLevel level(way.level);
   const fs::path case_dir = GoldenRoot() / case_name;
   MemoryFileSystem files;
@@ -144,6 +150,7 @@ TEST_P(GoldenTest, OutputsMatchByteForByte) {
     if (!entry.is_regular_file() || !IsInput(name)) continue;
     std::string bytes = ReadFileBytes(entry.path().string());
     if (entry.path().extension() == ".cfg") bytes = ReplaceAll(bytes, kDirPlaceholder, work);
+    if (gzip_logs && entry.path().extension() == ".log") bytes = Gzip(bytes);
     files.Write(work_file(name), bytes);
     inputs[name] = bytes;
   }
@@ -157,8 +164,10 @@ TEST_P(GoldenTest, OutputsMatchByteForByte) {
       RunTolvex(ArgsOf(args_text), clock, files, "/nonexistent/tolvex", way.tuning);
 
   const std::string report = files.Read(work_file(kReportName)).value_or("<missing>");
-  SaveActual(case_name, "console", ReplaceAll(result.console, work, kDirPlaceholder));
-  if (report != "<missing>") SaveActual(case_name, "report", report);
+  if (!gzip_logs) {
+    SaveActual(case_name, "console", ReplaceAll(result.console, work, kDirPlaceholder));
+    if (report != "<missing>") SaveActual(case_name, "report", report);
+  }
 
   const fs::path exit_file = case_dir / "expected.exit";
   const int expected_exit =

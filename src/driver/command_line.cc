@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/calendar.h"
+#include "base/version.h"
 #include "text/text.h"
 
 namespace tolvex {
@@ -79,9 +80,14 @@ KeysOutcome ReadKeys(const std::vector<std::string>& parameters, Settings& setti
       settings.period_end = DateKey(key, clock);
     } else if (StartsWithKey(key, "format:") && FormatOf(key.substr(7))) {
       settings.format = *FormatOf(key.substr(7));
-    } else if (lower == "help" || lower == "?" || lower == "h") {
+    } else if (lower == "help" || lower == "-help" || lower == "?" || lower == "h") {
+      // "--help" and "--version" are what Unix users try first; with the one
+      // prefix character taken off they arrive here as "-help", "-version".
       for (std::string_view line : kHelpText) out(std::string(line) + "\r\n");
       return KeysOutcome::kHelpShown;
+    } else if (lower == "version" || lower == "-version") {
+      out("Tolvex " + std::string(kVersion) + "\r\n");
+      return KeysOutcome::kVersionShown;
     } else {
       out.Failure("unknown key `" + std::string(key) + "'. halting!\r\n");
       out.Failure("use -h key for help!\r\n");

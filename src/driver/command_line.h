@@ -17,13 +17,15 @@ namespace tolvex {
 std::vector<std::string> SplitParameters(const std::vector<std::string>& args);
 
 enum class KeysOutcome {
-  kRun,         // Every key was taken: go on with the run.
-  kHelpShown,   // The help text was written: the run ends.
-  kUnknownKey,  // An unrecognised key was reported: the run ends.
+  kRun,           // Every key was taken: go on with the run.
+  kHelpShown,     // The help text was written: the run ends.
+  kVersionShown,  // The version line was written: the run ends.
+  kUnknownKey,    // An unrecognised key was reported: the run ends.
 };
 
 /// Acts on each parameter in turn: keys fill `settings` (the period bounds
-/// through `clock`); help and an unknown key write their text and stop.
+/// through `clock`); help, the version and an unknown key write their text
+/// and stop.
 KeysOutcome ReadKeys(const std::vector<std::string>& parameters, Settings& settings, Clock& clock,
                      const ConsoleOut& out);
 

@@ -167,19 +167,43 @@ TEST(ReadKeys, FormatKey) {
 }
 
 TEST(ReadKeys, KeysThatNoRowMatches) {
-  for (const char* key : {"-x", "--quiet", "-quiet2", "-", "/", "-cfg", "-cf:x", "-cfgx", "-ps",
-                          "-psx", "-pe.1", "--cfg:a", "-hh", "-helpme", "-?x", " -h"}) {
+  for (const char* key :
+       {"-x",  "--quiet", "-quiet2", "-",       "/",    "-cfg",      "-cf:x",      "-cfgx",
+        "-ps", "-psx",    "-pe.1",   "--cfg:a", "-hh",  "-helpme",   "-?x",        " -h",
+        "--h", "--?",     "---help", "--help:", "-ver", "-versions", "--version:", "-version 1"}) {
     const KeysResult r = ReadArgs({key});
     EXPECT_EQ(r.outcome, KeysOutcome::kUnknownKey) << key;
   }
 }
 
 TEST(ReadKeys, HelpKeys) {
-  for (const char* key :
-       {"-h", "-H", "/h", "h", "-?", "/?", "?", "-help", "-HELP", "/Help", "help"}) {
+  for (const char* key : {"-h", "-H", "/h", "h", "-?", "/?", "?", "-help", "-HELP", "/Help", "help",
+                          "--help", "--HELP", "/-Help"}) {
     const KeysResult r = ReadArgs({key});
     EXPECT_EQ(r.outcome, KeysOutcome::kHelpShown) << key;
   }
+}
+
+TEST(ReadKeys, VersionKeys) {
+  for (const char* key : {"-version", "--version", "/version", "version", "-VERSION", "--Version",
+                          "/-version", "\"--version\""}) {
+    const KeysResult r = ReadArgs({key});
+    EXPECT_EQ(r.outcome, KeysOutcome::kVersionShown) << key;
+    EXPECT_EQ(r.console, "Tolvex 1.5\r\n") << key;
+    EXPECT_EQ(r.errors, "") << key;
+  }
+  // Like the help: it ends the run where it stands, and quiet hides it.
+  KeysResult r = ReadArgs({"-cfg:a", "--version", "-x", "-h"});
+  EXPECT_EQ(r.outcome, KeysOutcome::kVersionShown);
+  EXPECT_EQ(r.settings.config_file, "a");
+  EXPECT_EQ(r.console, "Tolvex 1.5\r\n");
+  r = ReadArgs({"-quiet", "-version"});
+  EXPECT_EQ(r.outcome, KeysOutcome::kVersionShown);
+  EXPECT_EQ(r.console, "");
+  EXPECT_EQ(r.errors, "");
+  r = ReadArgs({"-x", "--version"});
+  EXPECT_EQ(r.outcome, KeysOutcome::kUnknownKey);
+  EXPECT_EQ(r.console, "unknown key `x'. halting!\r\nuse -h key for help!\r\n");
 }
 
 TEST(ReadKeys, StopsAtTheFirstKeyThatEndsTheRun) {

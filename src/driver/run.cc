@@ -6,6 +6,7 @@
 
 #include "base/calendar.h"
 #include "base/settings.h"
+#include "base/version.h"
 #include "config/config_reader.h"
 #include "driver/command_line.h"
 #include "report/json_report.h"
@@ -77,12 +78,13 @@ int Run(const std::vector<std::string>& args, Env& env) {
     case KeysOutcome::kRun:
       break;
     case KeysOutcome::kHelpShown:
+    case KeysOutcome::kVersionShown:
       return kExitDone;
     case KeysOutcome::kUnknownKey:
       return kExitFailed;
   }
 
-  out("Tolvex ver.1.5, quelta-tosser/2 statistic tool\r\n");
+  out("Tolvex ver." + std::string(kVersion) + ", quelta-tosser/2 statistic tool\r\n");
   out("totaly based on Halvorn v0.3 sources\r\n");
   out("started at " + NowText(env.clock) + "\r\n\r\n");
 
@@ -110,9 +112,9 @@ int Run(const std::vector<std::string>& args, Env& env) {
   out("scanning `" + settings.source + "'...\r\n");
   std::int64_t lines = 0;
   {
-    const std::unique_ptr<LineReader> reader = MakeLogReader(*log, env.tuning);
+    const std::unique_ptr<LogReader> reader = MakeLogReader(*log, env.tuning);
     Scanner scanner(settings, masks, stats);
-    lines = scanner.Scan(*reader);
+    lines = scanner.Scan(reader->lines());
   }
   out(" " + IntToGroupedText(lines) + " line(s) found.\r\n\r\n");
 

@@ -52,8 +52,9 @@ std::string Describe(const Args& args) {
 
 TEST(Run, HelpText) {
   const Args cases[] = {
-      {"-h"},           {"-?"},       {"/?"},           {"-HELP"},          {"help"},   {"/H"},
-      {"-h", "-quiet"}, {"-h", "-x"}, {"-cfg:a", "-h"}, {"-ps:1", "-help"}, {"\"-h\""}, {"", "-h"},
+      {"-h"},     {"-?"},           {"/?"},       {"-HELP"},        {"help"},
+      {"/H"},     {"-h", "-quiet"}, {"-h", "-x"}, {"-cfg:a", "-h"}, {"-ps:1", "-help"},
+      {"\"-h\""}, {"", "-h"},       {"--help"},   {"--HELP", "-x"},
   };
   for (const Args& args : cases) {
     FixedClock clock;
@@ -397,7 +398,12 @@ TEST(Binary, ExitStatusAndStreams) {
     std::string err;
   } cases[] = {
       {{"-h"}, 0, kHelp, ""},
+      {{"--help"}, 0, kHelp, ""},
       {{"-h", "-quiet"}, 0, kHelp, ""},
+      {{"--version"}, 0, "Tolvex 1.5\r\n", ""},
+      {{"-version", "-x"}, 0, "Tolvex 1.5\r\n", ""},
+      {{"-quiet", "--version"}, 0, "", ""},
+      {{"-format:json", "--version"}, 0, "", "Tolvex 1.5\r\n"},
       {{"-quiet", "-h"}, 0, "", ""},
       {{"-x"}, 2, UnknownKey("x"), ""},
       {{"-quiet", "-x"}, 2, "", UnknownKey("x")},

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/version.h"
 #include "report/report_rows.h"
 #include "text/json.h"
 
@@ -152,7 +153,7 @@ bool WriteJsonReport(const Statistics& stats, const Settings& settings, const Ma
   JsonWriter json(document);
   json.BeginObject();
   Member(json, "tool", "Tolvex");
-  Member(json, "version", "1.5");
+  Member(json, "version", kVersion);
   const CalendarDate date = clock.CurrentDate();
   const ClockTime time = clock.CurrentTime();
   Member(json, "created", IsoText(date.year, date.month, date.day, time.hour, time.min, time.sec));

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/version.h"
 #include "report/report_output.h"
 #include "report/report_rows.h"
 #include "report/sections.h"
@@ -66,7 +67,8 @@ bool WriteReport(const Statistics& stats, const Settings& settings, const MaskLi
   const ReportRows rows = SelectReportRows(stats, settings, masks);
   ReportOutput report(sink);
   report.Line("");
-  report.Line(std::string(1, kMark) + " Echomail Statistic created by Tolvex ver.1.5");
+  report.Line(std::string(1, kMark) + " Echomail Statistic created by Tolvex ver." +
+              std::string(kVersion));
   report.Line(std::string(1, kMark) + " for the period: from " + StampText(totals.first_stamp) +
               " to " + StampText(totals.last_stamp));
   report.Line("");

@@ -1,7 +1,11 @@
 #include "text/log_reader.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <string_view>
 
+#include "text/gzip_source.h"
 #include "text/read_ahead.h"
 
 namespace tolvex {
@@ -12,19 +16,83 @@ namespace {
 constexpr std::size_t kLogBufferSize = (std::size_t{2} << 20) - kBlockOverhead;
 // A log no larger than one block (it may still grow while it is read).
 constexpr std::size_t kSmallLogBufferSize = 61440;
+// A compressed log from this size on inflates to more than a block or so:
+// inflating on the second thread then pays for it.
+constexpr std::size_t kLargeGzipLogSize = kSmallLogBufferSize;
+
+// The bytes of a log whose first bytes were already read to look at them:
+// those first, then the rest of the log.
+class HeadThenRest : public ByteSource {
+ public:
+  HeadThenRest(ByteSource& rest, std::string_view head, bool ended)
+      : rest_(rest), head_size_(head.size()), ended_(ended) {
+    std::memcpy(head_, head.data(), std::min(head.size(), sizeof head_));
+  }
+
+  std::int64_t Read(char* buffer, std::size_t size) override {
+    const std::size_t from_head = std::min(size, head_size_ - head_given_);
+    std::memcpy(buffer, head_ + head_given_, from_head);
+    head_given_ += from_head;
+    if (from_head == size || ended_) return static_cast<std::int64_t>(from_head);
+    const std::int64_t n = rest_.Read(buffer + from_head, size - from_head);
+    if (n > 0) return static_cast<std::int64_t>(from_head) + n;
+    // The end or a read error: after the head bytes, nothing more.
+    if (from_head > 0) {
+      ended_ = true;
+      return static_cast<std::int64_t>(from_head);
+    }
+    return n;
+  }
+
+ private:
+  ByteSource& rest_;
+  char head_[kGzipMagic.size()];
+  std::size_t head_size_;
+  std::size_t head_given_ = 0;
+  bool ended_;  // The head reads already came to the end (or an error).
+};
 
 }  // namespace
 
-std::unique_ptr<LineReader> MakeLogReader(ReadFile& log, const ReadTuning& tuning) {
-  if (tuning.block_bytes != 0) {
-    if (tuning.read_ahead) return std::make_unique<ReadAheadReader>(log, tuning.block_bytes);
-    return std::make_unique<LineReader>(log, tuning.block_bytes);
+std::unique_ptr<LogReader> MakeLogReader(ReadFile& log, const ReadTuning& tuning) {
+  // A short read is no end on a pipe: read until the magic is whole.
+  char head[kGzipMagic.size()];
+  std::size_t head_size = 0;
+  bool ended = false;
+  while (head_size < sizeof head) {
+    const std::int64_t n = log.Read(head + head_size, sizeof head - head_size);
+    if (n <= 0) {
+      ended = true;
+      break;
+    }
+    head_size += static_cast<std::size_t>(n);
   }
+  const std::string_view head_bytes(head, head_size);
+
   const bool regular = log.IsRegular();
-  const bool large = regular && log.Size() > kLogBufferSize;
+  std::unique_ptr<ByteSource> source;
+  bool large;
+  if (head_bytes == kGzipMagic) {
+    source = std::make_unique<GzipSource>(log, head_bytes);
+    large = regular && log.Size() > kLargeGzipLogSize;
+  } else {
+    source = std::make_unique<HeadThenRest>(log, head_bytes, ended);
+    large = regular && log.Size() > kLogBufferSize;
+  }
   const std::size_t buffer_size = regular && !large ? kSmallLogBufferSize : kLogBufferSize;
-  if (large) return std::make_unique<ReadAheadReader>(log, buffer_size);
-  return std::make_unique<LineReader>(log, buffer_size);
+  std::size_t block_bytes = buffer_size;
+  bool read_ahead = large;
+  if (tuning.block_bytes != 0) {
+    block_bytes = tuning.block_bytes;
+    read_ahead = tuning.read_ahead;
+  }
+  std::unique_ptr<LineReader> lines;
+  if (read_ahead) {
+    lines = std::make_unique<ReadAheadReader>(*source, block_bytes);
+  } else {
+    lines = std::make_unique<LineReader>(*source, block_bytes);
+  }
+  return std::make_unique<LogReader>(std::move(source), std::move(lines));
 }
 
 }  // namespace tolvex

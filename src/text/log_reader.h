@@ -9,12 +9,33 @@
 
 namespace tolvex {
 
-/// The line reader for a tosser log, which `log` must outlive. A regular file
-/// larger than one block is read ahead by a second thread in blocks of 2 MiB;
-/// a small log needs no thread, and a pipe or device is read only as the scan
-/// asks, so that no thread is left waiting on a writer. A tuning with a block
-/// size overrides all that.
-std::unique_ptr<LineReader> MakeLogReader(ReadFile& log, const ReadTuning& tuning = {});
+/// The lines of a tosser log: a line reader over the log's bytes, inflated
+/// first when the log is gzip-compressed (its first bytes are the gzip magic),
+/// as logrotate leaves the older logs.
+class LogReader {
+ public:
+  LogReader(std::unique_ptr<ByteSource> source, std::unique_ptr<LineReader> lines)
+      : source_(std::move(source)), lines_(std::move(lines)) {}
+  LogReader(const LogReader&) = delete;
+  LogReader& operator=(const LogReader&) = delete;
+
+  LineReader& lines() { return *lines_; }
+
+ private:
+  // Declared first, so that it outlives the reader (and its read-ahead
+  // thread) that reads from it.
+  std::unique_ptr<ByteSource> source_;
+  std::unique_ptr<LineReader> lines_;
+};
+
+/// The reader of `log`, which must outlive it. The first bytes are read here,
+/// to look for the gzip magic. A regular file larger than one block is read
+/// ahead by a second thread in blocks of 2 MiB (a compressed one from a
+/// smaller size on, since it is inflated there too); a small log needs no
+/// thread, and a pipe or device is read only as the scan asks, so that no
+/// thread is left waiting on a writer. A tuning with a block size overrides
+/// the block size and the thread.
+std::unique_ptr<LogReader> MakeLogReader(ReadFile& log, const ReadTuning& tuning = {});
 
 }  // namespace tolvex
 

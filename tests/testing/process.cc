@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,13 +24,32 @@ int MillisecondsLeft(Deadline deadline) {
 }
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void ExecChild(int out_fd, int err_fd, const std::vector<char*>& argv) {
-  const int null_fd = ::open("/dev/null", O_RDONLY);
-  if (null_fd >= 0) ::dup2(null_fd, STDIN_FILENO);
+// `in_fd` is the read end of the input pipe, or -1 for /dev/null.
+[[noreturn]] void ExecChild(int in_fd, int out_fd, int err_fd, const std::vector<char*>& argv) {
+  const int stdin_fd = in_fd >= 0 ? in_fd : ::open("/dev/null", O_RDONLY);
+  if (stdin_fd >= 0) ::dup2(stdin_fd, STDIN_FILENO);
   ::dup2(out_fd, STDOUT_FILENO);
   ::dup2(err_fd, STDERR_FILENO);
   ::execv(argv[0], argv.data());
   ::_exit(127);
+}
+
+// Writes `bytes` to `fd` and closes it; stops early when the reader has
+// gone. SIGPIPE is blocked in this thread alone, so a child that does not
+// read its input leaves a failed write here, not a killed test.
+void WriteInput(int fd, std::string bytes) {
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
 }
 
 }  // namespace
@@ -44,9 +64,11 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   for (std::string& s : strings) argv.push_back(s.data());
   argv.push_back(nullptr);
 
+  int in[2] = {-1, -1};
   int out[2];
   int err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+  if ((options.input && ::pipe2(in, O_CLOEXEC) != 0) || ::pipe2(out, O_CLOEXEC) != 0 ||
+      ::pipe2(err, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
   // The flag belongs to the pipe's open file, so the child's output shares it.
@@ -55,9 +77,14 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   }
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) ExecChild(out[1], err[1], argv);
+  if (pid == 0) ExecChild(in[0], out[1], err[1], argv);
   ::close(out[1]);
   ::close(err[1]);
+  std::jthread input_writer;  // Joined on the way out, whichever way that is.
+  if (options.input) {
+    ::close(in[0]);
+    input_writer = std::jthread(WriteInput, in[1], *options.input);
+  }
 
   const Deadline deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
@@ -110,6 +137,8 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (!result.timed_out && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  // The child is gone: a write still waiting on its input has failed.
+  if (input_writer.joinable()) input_writer.join();
   return result;
 }
 

@@ -5,6 +5,7 @@
 // process matters: FIFOs, files that other processes write meanwhile, the
 // exit status and standard error as a shell sees them.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,14 @@ struct ProcessOptions {
   /// Standard output is not read for this long after the start, so that a
   /// large output fills the pipe first.
   int reader_delay_millis = 0;
+  /// Standard input is a pipe these bytes are written to, then closed, as a
+  /// shell pipeline gives it (else /dev/null).
+  std::optional<std::string> input;
 };
 
 /// Runs `program` with `args` (after the program name), standard input from
-/// /dev/null, standard output and standard error captured. A child still
+/// /dev/null or `options.input`, standard output and standard error
+/// captured. A child still
 /// running after the timeout is killed, so a hanging program fails the test
 /// instead of hanging it.
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,

@@ -29,10 +29,10 @@ ScannedLog::ScannedLog(std::string_view log, ScanSetup setup) {
   MemoryFileSystem files;
   files.Write("/quelta.log", std::string(log));
   const std::unique_ptr<ReadFile> file = files.OpenForReading("/quelta.log");
-  const std::unique_ptr<LineReader> reader = MakeLogReader(*file);
+  const std::unique_ptr<LogReader> reader = MakeLogReader(*file);
   stats_ = std::make_unique<Statistics>(settings_.areas_sort);
   Scanner scanner(settings_, masks_, *stats_);
-  lines_ = scanner.Scan(*reader);
+  lines_ = scanner.Scan(reader->lines());
 }
 
 std::string ScannedLog::Areas() const {
