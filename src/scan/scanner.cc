@@ -84,7 +84,7 @@ inline std::int32_t WordValue(const std::string_view* words, int found, int n) {
 }  // namespace
 
 Scanner::Scanner(const Settings& settings, const MaskLists& masks, Statistics& stats)
-    : settings_(settings), masks_(masks), stats_(stats), totals_(stats.totals()), areas_(stats) {}
+    : settings_(settings), masks_(masks), stats_(stats), totals_(stats.totals()) {}
 
 std::string_view Scanner::Further() {
   ++count_;
@@ -138,14 +138,16 @@ std::int64_t Scanner::Scan(LineReader& reader) {
 static_assert(LineReader::kPadding >= kAreaLinePadding && LineReader::kPadding >= 64);
 
 std::string_view Scanner::AreaBlock() {
+  // A batch of the block's own: its ring stays in registers and the stack.
+  AreaBatch areas(stats_);
   std::string_view line = Further();
   while (IsContinuation(line)) {
     const AreaLineFields fields = read_area_line_(line);
     const std::int32_t* v = fields.values;
-    areas_.AddPadded(fields.name, {v[0], v[1], v[2], v[3], v[4]});
+    areas.AddPadded(fields.name, {v[0], v[1], v[2], v[3], v[4]});
     line = Further();
   }
-  areas_.Flush();
+  areas.Flush();
   return line;
 }
 

@@ -62,7 +62,6 @@ class Scanner {
   const LinkWords::Fn link_words_ = LinkWords::Pick();
   Statistics& stats_;
   Totals& totals_;
-  AreaBatch areas_;
   LineReader* reader_ = nullptr;  // The log of the scan in progress.
   std::int64_t count_ = 0;
   std::size_t width_ = 20;         // Of the prefix of the line that began the block.

@@ -88,7 +88,7 @@ class AreaBatch {
   }
 
   Statistics& stats_;
-  Pending pending_[kDepth] = {};
+  Pending pending_[kDepth];  // A ring: pending_[oldest_] is the oldest.
   int oldest_ = 0;
   int waiting_ = 0;
 };
