@@ -5,6 +5,7 @@
 #include "filters/masks.h"
 #include "scan/area_line.h"
 #include "scan/stamp.h"
+#include "stats/area_batch.h"
 #include "text/text.h"
 
 namespace tolvex {

@@ -14,7 +14,6 @@
 #include "base/calendar.h"
 #include "base/settings.h"
 #include "scan/area_line.h"
-#include "stats/area_batch.h"
 #include "stats/statistics.h"
 #include "text/line_reader.h"
 #include "text/short_words.h"
