@@ -8,9 +8,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace tolvex {
 namespace {
@@ -94,8 +91,29 @@ inline AreaLineFields FieldsFromMasks(const char* bytes, std::string_view line,
   }
 
   fields.name = line.substr(1, static_cast<std::size_t>(comma) - 1);
+  // Bytes of words after the comma (none when the comma is the 64th byte:
+  // the shift then gives 0).
   const std::uint64_t in_word = ~masks.delims & valid & ~((std::uint64_t{2} << comma) - 1);
   std::uint64_t starts = in_word & ~(in_word << 1);
+
+  // The usual tail: every word all digits and none longer than eight, so
+  // each ends where the next run of delimiters begins.
+  std::uint64_t runs = in_word & (in_word >> 1);  // Bits that start 2 word bytes.
+  runs &= runs >> 2;                              // ... 4.
+  runs &= runs >> 4;                              // ... 8.
+  runs &= in_word >> 8;                           // ... 9.
+  if ((in_word & masks.non_digits) == 0 && runs == 0) {
+    std::uint64_t ends = in_word & ~(in_word >> 1);
+    for (std::int32_t& value : fields.values) {
+      if (starts == 0) break;  // Missing words count as 0.
+      const int start = __builtin_ctzll(starts);
+      const int end = __builtin_ctzll(ends);
+      starts &= starts - 1;
+      ends &= ends - 1;
+      value = EightDigitsValue(bytes + start, end - start + 1);
+    }
+    return fields;
+  }
   for (std::int32_t& value : fields.values) {
     if (starts == 0) break;  // Missing words count as 0.
     const int start = __builtin_ctzll(starts);
@@ -132,24 +150,6 @@ AreaLineFields ReadAreaLineSse2(std::string_view line) {
   return FieldsFromMasks(bytes, line, masks);
 }
 
-#if defined(__x86_64__)
-// All sixty-four bytes in one compare, straight into bit masks.
-__attribute__((target("avx512f,avx512bw"))) AreaLineFields ReadAreaLineAvx512(
-    std::string_view line) {
-  if (line.empty() || line.size() > 64) return ReadAreaLineByWords(line);
-  const char* bytes = line.data();
-  const __m512i v = _mm512_loadu_si512(bytes);
-  ByteMasks masks;
-  masks.commas = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(','));
-  masks.delims = masks.commas | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(' ')) |
-                 _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('/'));
-  masks.non_digits =
-      ~_mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8('0')), _mm512_set1_epi8(10));
-  return FieldsFromMasks(bytes, line, masks);
-}
-
-#endif
-
 }  // namespace
 #endif
 
@@ -160,9 +160,6 @@ constexpr CpuVariant<AreaLineReader> kReaders[] = {
     {CpuLevel::kPlain, "plain", ReadAreaLineByWords},
 #if defined(__SSE2__)
     {CpuLevel::kSse2, "sse2", ReadAreaLineSse2},
-#endif
-#if defined(__x86_64__)
-    {CpuLevel::kAvx512, "avx512", ReadAreaLineAvx512},
 #endif
 };
 

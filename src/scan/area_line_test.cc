@@ -28,10 +28,17 @@ TEST(AreaLine, EveryVariantEqualsTheWordRules) {
     seed = seed * 1664525u + 1013904223u;
     return seed >> 8;
   };
-  for (int trial = 0; trial < 20000; ++trial) {
+  // Every other line only of digits and delimiters, as the usual lines are,
+  // with numbers of every length up to past eight digits.
+  constexpr char kUsualBytes[] = {' ', ',', '/', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  for (int trial = 0; trial < 40000; ++trial) {
     const std::size_t length = next() % 72;
+    const bool usual = trial % 2 == 1;
     std::string line;
-    for (std::size_t i = 0; i < length; ++i) line += kBytes[next() % sizeof kBytes];
+    for (std::size_t i = 0; i < length; ++i) {
+      line += usual ? kUsualBytes[next() % sizeof kUsualBytes] : kBytes[next() % sizeof kBytes];
+    }
+    if (usual && length > 3) line[1 + next() % 3] = ',';
     if (!line.empty() && next() % 2 == 0) line[0] = ' ';
     const std::string want = Show(testing::ReferenceAreaLine(line));
     std::string padded = line;

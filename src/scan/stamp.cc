@@ -81,6 +81,16 @@ LineStamp StampCache::Compute(std::string_view line) {
     if (found == 6) end = static_cast<std::size_t>(words[5].data() - line.data()) + words[5].size();
   }
   SetLast(StampOfValues(v, head_fields_));
+  if (head_size_ != 0) {
+    DateTimeFields hour_only = head_fields_;
+    hour_only.min = 0;
+    hour_only.sec = 0;
+    const auto packed = static_cast<std::uint32_t>(PackDateTime(hour_only));
+    head_date_bits_ = packed & 0xFFFF0000u;
+    head_hour_bits_ = packed & 0xFFFFu;
+    head_year_bits_ = static_cast<std::uint64_t>(static_cast<std::uint32_t>(head_fields_.year))
+                      << 32;
+  }
   Remember(line, end);
   return Last();
 }

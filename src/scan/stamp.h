@@ -49,13 +49,16 @@ class StampCache {
                              DigitBit(t[4]) &
                              (Bit(after == ' ') | Bit(after == '/') | Bit(after == ':'));
       if (usual != 0) {
-        DateTimeFields fields = head_fields_;
-        fields.min = (t[0] - '0') * 10 + (t[1] - '0');
-        fields.sec = (t[3] - '0') * 10 + (t[4] - '0');
-        const LineStamp stamp{PackDateTime(fields), fields.year};
-        SetLast(stamp);
+        // PackDateTime of the head's fields with these minutes and seconds,
+        // its date and hour parts worked out once per head.
+        const auto digit = [](char c) { return static_cast<std::uint32_t>(c - '0'); };
+        const std::uint32_t min = digit(t[0]) * 10 + digit(t[1]);
+        const std::uint32_t sec = digit(t[3]) * 10 + digit(t[4]);
+        const std::uint32_t packed =
+            head_date_bits_ | ((head_hour_bits_ + min * 32u + sec / 2u) & 0xFFFFu);
+        last_ = head_year_bits_ | packed;
         key_size_ = 0;  // The key belonged to the stamp before.
-        return stamp;
+        return {static_cast<PackedDateTime>(packed), head_fields_.year};
       }
     }
     if (key_size_ != 0 && line.size() >= key_size_ && SameKey(line.data())) return Last();
@@ -133,6 +136,9 @@ class StampCache {
   std::uint64_t head_words_[2] = {0, 0};
   std::size_t head_size_ = 0;  // 0: none.
   DateTimeFields head_fields_;
+  std::uint32_t head_date_bits_ = 0;  // The packed date, in the high half.
+  std::uint32_t head_hour_bits_ = 0;  // The hour as PackDateTime weighs it.
+  std::uint64_t head_year_bits_ = 0;  // The full year as last_ keeps it.
 };
 
 }  // namespace tolvex
