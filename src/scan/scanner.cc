@@ -31,6 +31,12 @@ constexpr std::string_view kExportHead = "Vostak: Exporting ";
 // their marks alone, without reading their bytes again.
 constexpr std::uint64_t kNarrowPrefix = std::uint64_t{1} << 32;
 constexpr std::uint64_t kMayHoldHead = std::uint64_t{1} << 33;
+// An empty line, passed by unstamped and uncounted.
+constexpr std::uint64_t kEmptyLine = std::uint64_t{1} << 34;
+
+inline PackedDateTime StampOf(std::uint64_t mark) {
+  return static_cast<PackedDateTime>(static_cast<std::uint32_t>(mark));
+}
 
 // Marks the lines of the log in the thread that reads it.
 LineMarker ScanMarker() {
@@ -49,7 +55,7 @@ LineMarker ScanMarker() {
     for (std::size_t i = 0; i < lines.count; ++i) {
       const std::string_view line(lines.base + lines.begins[i], lines.ends[i] - lines.begins[i]);
       if (line.empty()) {
-        marks[i] = 0;  // Passed by unstamped.
+        marks[i] = kEmptyLine;
         continue;
       }
       const LineStamp stamp = stamps.Of(line);
@@ -108,10 +114,33 @@ std::int64_t Scanner::Scan(LineReader& reader) {
   const PackedDateTime period_start = settings_.period_start;
   const PackedDateTime period_end = settings_.period_end;
   while (!reader.AtEnd()) {
+    // Most lines are passed by on their marks alone, in one tight loop over
+    // the block's marks: empty lines, lines before the period, and lines of
+    // the period without a head once the first stamp is known.
+    const std::uint64_t* marks = reader.MarksLeftInBlock();
+    const std::size_t left = reader.LinesLeftInBlock();
+    std::int64_t count = count_;
+    PackedDateTime last_stamp = totals_.last_stamp;
+    const bool first_known = totals_.first_stamp != 0;
+    std::size_t i = 0;
+    for (; i < left; ++i) {
+      const std::uint64_t mark = marks[i];
+      const PackedDateTime stamp = StampOf(mark);
+      if ((mark & kEmptyLine) != 0 || stamp <= period_start) continue;
+      if ((mark & kMayHoldHead) != 0 || stamp > period_end || !first_known) break;
+      ++count;
+      last_stamp = stamp;
+    }
+    count_ = count;
+    totals_.last_stamp = last_stamp;
+    reader.PassBy(i);
+    if (i == left) continue;
+
+    // The line that stopped the loop.
     std::string_view line = reader.ReadLine();
     if (line.empty()) continue;
     const std::uint64_t mark = reader.LineMark();
-    const auto stamp = static_cast<PackedDateTime>(static_cast<std::uint32_t>(mark));
+    const PackedDateTime stamp = StampOf(mark);
     line_stamp_ = stamp;
     if (stamp <= period_start) continue;
     if (stamp > period_end) break;
@@ -145,7 +174,10 @@ std::string_view Scanner::AreaBlock() {
   while (IsContinuation(line)) {
     const AreaLineFields fields = read_area_line_(line);
     const std::int32_t* v = fields.values;
-    areas.AddPadded(fields.name, {v[0], v[1], v[2], v[3], v[4]});
+    areas.AddInPlace(fields.name, {v[0], v[1], v[2], v[3], v[4]});
+    // The names wait where they stand, in the reader's block: added up
+    // before the reader moves on to the next block.
+    if (reader_->LinesLeftInBlock() == 0) areas.Flush();
     line = Further();
   }
   areas.Flush();

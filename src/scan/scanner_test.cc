@@ -329,6 +329,30 @@ TEST(ScannerTest, OnlyABlankContinuesABlock) {
   EXPECT_EQ(Outcome(scan), "lines=7\n[a] 1 2 3 4 5\n");
 }
 
+// An area block read through blocks of a few lines each, which the reader
+// fills anew as it moves on: every name is added up before its block goes,
+// with and without the second thread.
+TEST(ScannerTest, AreaBlocksAcrossReadBlocks) {
+  std::string log = LogText({"01/02/2003 04:05:06 E-STAT: "});
+  std::string expected;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "AREA." + std::string(static_cast<std::size_t>(i % 7), 'X') +
+                             std::to_string(i);
+    log += LogText({"01/02/2003 04:05:06  " + name + ", 1/2, 0, 0, " + std::to_string(i)});
+  }
+  log += LogText({"01/02/2003 04:05:07 Done"});
+  const std::string whole = ScannedLog(log).Areas();
+  ASSERT_NE(whole.find("[AREA.XXXXXX34] 1 2 0 0 34"), std::string::npos);
+  for (const bool read_ahead : {false, true}) {
+    for (const std::size_t block_bytes : {std::size_t{40}, std::size_t{97}, std::size_t{300}}) {
+      ScanSetup setup;
+      setup.tuning = {block_bytes, read_ahead};
+      EXPECT_EQ(ScannedLog(log, setup).Areas(), whole)
+          << "blocks of " << block_bytes << (read_ahead ? ", read ahead" : "");
+    }
+  }
+}
+
 TEST(ScannerTest, AreasAreFoundByExactName) {
   ScannedLog scan(LogText({
       Entry("E-STAT: "),

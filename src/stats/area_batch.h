@@ -35,14 +35,16 @@ class AreaBatch {
   /// Adds the counts to the area `name` (at most kMaxText bytes), now or a
   /// little later; the name is copied, so its bytes may go at once.
   void Add(std::string_view name, const AreaCounts& counts) {
-    Push(name, NameIndex<AreaStat>::Hash(name), counts);
+    Pending& next = Next();
+    if (!name.empty()) std::memcpy(next.copy, name.data(), name.size());
+    Push(next, std::string_view(next.copy, name.size()), NameIndex<AreaStat>::Hash(name), counts);
   }
 
-  /// The same for a name after which at least 8 bytes are readable, as they
-  /// are after the log reader's lines: hashed where it stands, before the
-  /// copy (reading the copy back at once would stall on its fresh stores).
-  void AddPadded(std::string_view name, const AreaCounts& counts) {
-    Push(name, NameIndex<AreaStat>::HashPadded(name), counts);
+  /// The same without a copy, for a name whose bytes stay where they are
+  /// until the next Flush and after which at least 8 bytes are readable, as
+  /// they are after the log reader's lines while it stays in their block.
+  void AddInPlace(std::string_view name, const AreaCounts& counts) {
+    Push(Next(), name, NameIndex<AreaStat>::HashPadded(name), counts);
   }
 
   /// Adds everything still waiting: at the end of a block.
@@ -56,18 +58,18 @@ class AreaBatch {
   struct Pending {
     AreaCounts counts;
     std::uint64_t hash;
-    std::size_t size;
-    char name[kMaxText];
+    std::string_view name;  // Where it stands, or in copy.
+    char copy[kMaxText];
   };
 
+  Pending& Next() { return pending_[(oldest_ + waiting_) % kDepth]; }
+
   // Called for every area line: inline.
-  void Push(std::string_view name, std::uint64_t hash, const AreaCounts& counts) {
-    Pending& next = pending_[(oldest_ + waiting_) % kDepth];
+  void Push(Pending& next, std::string_view name, std::uint64_t hash, const AreaCounts& counts) {
     next.counts = counts;
     next.hash = hash;
-    next.size = name.size();
+    next.name = name;
     stats_.area_index_.PrefetchSlot(hash);
-    if (!name.empty()) std::memcpy(next.name, name.data(), name.size());
     ++waiting_;
     if (waiting_ >= 2) {
       stats_.area_index_.PrefetchRecord(pending_[(oldest_ + waiting_ - 2) % kDepth].hash);
@@ -77,7 +79,7 @@ class AreaBatch {
 
   void AddOldest() {
     const Pending& p = pending_[oldest_];
-    AreaStat& area = stats_.FindOrAddArea(std::string_view(p.name, p.size), p.hash);
+    AreaStat& area = stats_.FindOrAddArea(p.name, p.hash);
     AddTo(area.msgs_in, p.counts.msgs_in);
     AddTo(area.msgs_out, p.counts.msgs_out);
     AddTo(area.dupes, p.counts.dupes);

@@ -71,6 +71,16 @@ class LineReader {
   /// and only after a ReadLine that gave a line.
   std::uint64_t LineMark() const { return block_->marks[index_ - 1]; }
 
+  /// Lines of the block in hand not yet handed out: while there are any,
+  /// ReadLine stays in this block, so the views it gave stay valid.
+  std::size_t LinesLeftInBlock() const { return block_->count - index_; }
+
+  /// The marks of those lines, in order; only with a marker.
+  const std::uint64_t* MarksLeftInBlock() const { return block_->marks.get() + index_; }
+
+  /// Passes the next `n` lines by unread, at most LinesLeftInBlock().
+  void PassBy(std::size_t n) { index_ += n; }
+
  protected:
   /// Gives back `used` (null at the first call) and gives the next block of
   /// the text, its lines marked when there is a marker.

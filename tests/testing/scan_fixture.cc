@@ -29,7 +29,7 @@ ScannedLog::ScannedLog(std::string_view log, ScanSetup setup) {
   MemoryFileSystem files;
   files.Write("/quelta.log", std::string(log));
   const std::unique_ptr<ReadFile> file = files.OpenForReading("/quelta.log");
-  const std::unique_ptr<LogReader> reader = MakeLogReader(*file);
+  const std::unique_ptr<LogReader> reader = MakeLogReader(*file, setup.tuning);
   stats_ = std::make_unique<Statistics>(settings_.areas_sort);
   Scanner scanner(settings_, masks_, *stats_);
   lines_ = scanner.Scan(reader->lines());

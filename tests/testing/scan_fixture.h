@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/calendar.h"
+#include "base/env.h"
 #include "base/settings.h"
 #include "stats/statistics.h"
 
@@ -31,10 +32,10 @@ struct ScanSetup {
   PackedDateTime period_end = std::numeric_limits<PackedDateTime>::max();
   MaskList exclude_areas;
   MaskList remain_areas;
+  ReadTuning tuning;  // How the log is read: by default as a small file is.
 };
 
-/// Scans `log` once, read as a small regular file is, into fresh statistics,
-/// which are then there to look at.
+/// Scans `log` once into fresh statistics, which are then there to look at.
 class ScannedLog {
  public:
   explicit ScannedLog(std::string_view log, ScanSetup setup = {});
