@@ -42,6 +42,19 @@ class StampCache {
     // The usual line: the date and hour of the last fixed-format line, then
     // "MM:SS" and a delimiter or the end, read without a branch per byte.
     if (head_size_ != 0 && line.size() >= head_size_ + 5 && SameHead(line.data())) {
+      if (line.size() >= head_size_ + 6) {
+        // The commonest line of all: "MM:SS " tested as one word, from the
+        // last two bytes of the head on.
+        std::uint64_t w;
+        std::memcpy(&w, line.data() + head_size_ - 2, 8);
+        if ((w & kUsualMask) == kUsualBits &&
+            (((w & kLowNibbles) + kNibbleCarry) & kHighNibbles) == 0) {
+          const auto digit = [w](int byte) {
+            return static_cast<std::uint32_t>((w >> (8 * byte)) & 0xF);
+          };
+          return Usual(digit(2) * 10 + digit(3), digit(5) * 10 + digit(6));
+        }
+      }
       const char* t = line.data() + head_size_;
       const std::size_t end = head_size_ + 5;
       const char after = end < line.size() ? line[end] : ' ';
@@ -49,16 +62,8 @@ class StampCache {
                              DigitBit(t[4]) &
                              (Bit(after == ' ') | Bit(after == '/') | Bit(after == ':'));
       if (usual != 0) {
-        // PackDateTime of the head's fields with these minutes and seconds,
-        // its date and hour parts worked out once per head.
         const auto digit = [](char c) { return static_cast<std::uint32_t>(c - '0'); };
-        const std::uint32_t min = digit(t[0]) * 10 + digit(t[1]);
-        const std::uint32_t sec = digit(t[3]) * 10 + digit(t[4]);
-        const std::uint32_t packed =
-            head_date_bits_ | ((head_hour_bits_ + min * 32u + sec / 2u) & 0xFFFFu);
-        last_ = head_year_bits_ | packed;
-        key_size_ = 0;  // The key belonged to the stamp before.
-        return {static_cast<PackedDateTime>(packed), head_fields_.year};
+        return Usual(digit(t[0]) * 10 + digit(t[1]), digit(t[3]) * 10 + digit(t[4]));
       }
     }
     if (key_size_ != 0 && line.size() >= key_size_ && SameKey(line.data())) return Last();
@@ -67,6 +72,26 @@ class StampCache {
 
  private:
   LineStamp Compute(std::string_view line);
+
+  // "MM:SS " after the head's last two bytes, as a little-endian word: the
+  // high nibbles of the digits, the colon and the blank must be these, and
+  // adding 6 to a digit's low nibble must not carry.
+  static constexpr std::uint64_t kUsualMask = 0xFFF0F0FFF0F00000ull;
+  static constexpr std::uint64_t kUsualBits = 0x2030303A30300000ull;
+  static constexpr std::uint64_t kLowNibbles = 0x000F0F000F0F0000ull;
+  static constexpr std::uint64_t kNibbleCarry = 0x0006060006060000ull;
+  static constexpr std::uint64_t kHighNibbles = 0x00F0F000F0F00000ull;
+
+  // The stamp of a line with the head's date and hour: PackDateTime of the
+  // head's fields with these minutes and seconds (0 to 99), its date and
+  // hour parts worked out once per head.
+  LineStamp Usual(std::uint32_t min, std::uint32_t sec) {
+    const std::uint32_t packed =
+        head_date_bits_ | ((head_hour_bits_ + min * 32u + sec / 2u) & 0xFFFFu);
+    last_ = head_year_bits_ | packed;
+    key_size_ = 0;  // The key belonged to the stamp before.
+    return {static_cast<PackedDateTime>(packed), head_fields_.year};
+  }
 
   // The usual key of 18 or 20 bytes is kept and compared as three
   // overlapping 8-byte words; kept as words, it is read back the way it was
