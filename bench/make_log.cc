@@ -7,8 +7,14 @@
 // summary, area block, link block and export lines. The same options and seed
 // always give the same bytes.
 //
+// Two shapes: "standard" is the log described above; "dense" tosses a little
+// more often and keeps the chatter short (15 to 40 characters after the
+// prefix), so a MiB holds a quarter more lines and a third more area and link
+// lines: about 40% of the lines and 44% of the bytes, against 38% and 33%.
+//
 // Usage: tolvex_make_log --out FILE [--size BYTES] [--seed N] [--areas N]
 //            [--links N] [--end-date YYYY-MM-DD] [--days N]
+//            [--shape standard|dense]
 // Sizes take a K, M or G suffix (powers of 1024).
 
 #include <fcntl.h>
@@ -226,6 +232,15 @@ std::vector<Address> MakeLinks(std::size_t count, Rng& rng) {
   return links;
 }
 
+enum class Shape { kStandard, kDense };
+
+const char* ShapeName(Shape shape) { return shape == Shape::kDense ? "dense" : "standard"; }
+
+// The chance, per mille, that the next event is a toss rather than a run of
+// chatter. With the dense shape's short chatter, 225 puts area and link lines
+// at about 40% of the lines.
+int SessionPerMille(Shape shape) { return shape == Shape::kDense ? 225 : 200; }
+
 struct Options {
   std::string out;
   std::uint64_t size = kGiB;
@@ -234,6 +249,7 @@ struct Options {
   std::size_t links = 40;
   int end_year = 0, end_month = 0, end_day = 0;  // 0: today.
   std::int64_t days = 0;                         // 0: about three years per GiB.
+  Shape shape = Shape::kStandard;
 };
 
 struct Counts {
@@ -268,6 +284,8 @@ class LogWriter {
     event_.Put(".PKT");
   }
   void Chatter();
+  void Talk();
+  void ShortTalk();
   void Session();
   bool Commit(int fd, bool force);
   void Flush(int fd);
@@ -319,10 +337,20 @@ void LogWriter::Prefix() {
   event_.Put(std::string_view(prefix_, 20));
 }
 
-// One line of the tosser's everyday talk, 10 to 100 characters after the
-// prefix; some hold no blank at all.
+// One line of the tosser's everyday talk, in the log's shape.
 void LogWriter::Chatter() {
   Prefix();
+  if (options_.shape == Shape::kDense) {
+    ShortTalk();
+  } else {
+    Talk();
+  }
+  EndLine();
+  Tick(rng_.Chance(900) ? 1 : 20);
+}
+
+// The text of a chatter line, 10 to 100 characters; some hold no blank at all.
+void LogWriter::Talk() {
   Text& t = event_;
   switch (rng_.Below(14)) {
     case 0:
@@ -425,8 +453,80 @@ void LogWriter::Chatter() {
       t.Put(" inbound file(s)");
       break;
   }
-  EndLine();
-  Tick(rng_.Chance(900) ? 1 : 20);
+}
+
+// The text of a short chatter line, 15 to 40 characters: no area tags, whose
+// length has no bound, and an address at most 14 characters long. Some hold no
+// blank at all.
+void LogWriter::ShortTalk() {
+  Text& t = event_;
+  switch (rng_.Below(14)) {
+    case 0:
+      t.Put("Tossing ");
+      PutPacketName();
+      break;
+    case 1:
+      t.Put("Processing ");
+      PutPacketName();
+      break;
+    case 2:
+      PutPacketName();
+      t.Put(":ok:");
+      t.Put(rng_.Range(60, 99999));
+      break;
+    case 3:
+      t.Put("Outbound for ");
+      PutAddress(t, AnyLink());
+      break;
+    case 4:
+      t.Put("Netmail to ");
+      PutAddress(t, AnyLink());
+      break;
+    case 5:
+      t.Put("Areafix request from ");
+      PutAddress(t, AnyLink());
+      break;
+    case 6:
+      t.PutRepeated('-', static_cast<std::size_t>(rng_.Range(15, 40)));
+      break;
+    case 7:
+      t.Put("Bundle ");
+      t.PutHex(static_cast<std::uint32_t>(rng_.Next()), 8);
+      t.Put(".TU");
+      t.Put(rng_.Range(0, 9));
+      t.Put(" unpacked");
+      break;
+    case 8:
+      t.Put("Memory: ");
+      t.Put(rng_.Range(100000, 16000000));
+      t.Put(" free");
+      break;
+    case 9:
+      t.Put("Dupe ");
+      t.PutHex(static_cast<std::uint32_t>(rng_.Next()), 8);
+      t.Put(" from ");
+      PutAddress(t, AnyLink());
+      break;
+    case 10:
+      t.Put("Bad password: ");
+      t.PutHex(static_cast<std::uint32_t>(rng_.Next()), 8);
+      t.Put(".BAD");
+      break;
+    case 11:
+      t.Put("Packing mail for ");
+      PutAddress(t, AnyLink());
+      break;
+    case 12:
+      t.Put("Linking ");
+      t.Put(rng_.Range(1, 5000));
+      t.Put(" messages");
+      break;
+    default:
+      t.Put("Start: ");
+      t.Put(rng_.Range(1, 60));
+      t.Put(" inbound file(s)");
+      break;
+  }
 }
 
 // A toss: a few chatter lines, the three-line summary, the area block, the
@@ -623,7 +723,7 @@ bool LogWriter::Write(int fd) {
                                                                 static_cast<double>(options_.size) *
                                                                 static_cast<double>(span_));
     now_ = std::max(now_, due);
-    if (rng_.Chance(200)) {
+    if (rng_.Chance(SessionPerMille(options_.shape))) {
       Session();
     } else {
       for (int i = rng_.Range(1, 25); i > 0; --i) Chatter();
@@ -697,9 +797,14 @@ int Usage() {
   std::fputs(
       "usage: tolvex_make_log --out FILE [--size BYTES[K|M|G]] [--seed N] [--areas N]\n"
       "                       [--links N] [--end-date YYYY-MM-DD] [--days N]\n"
+      "                       [--shape standard|dense]\n"
       "  Writes a synthetic tosser log of exactly BYTES bytes (default 1G) whose\n"
       "  last line is stamped on the end date (default today), going back DAYS days\n"
-      "  (default about three years per GiB).\n",
+      "  (default about three years per GiB).\n"
+      "  The standard shape (the default) has chatter of 10 to 100 characters and a\n"
+      "  toss now and then; the dense shape tosses a little more often and keeps the\n"
+      "  chatter to 15 to 40 characters, so area and link lines make about 40% of\n"
+      "  the lines (38% in the standard shape) and a third more of them fit in a MiB.\n",
       stderr);
   return 2;
 }
@@ -726,6 +831,14 @@ int Main(int argc, char** argv) {
     } else if (key == "--days") {
       if (!ParseCount(value, n) || n == 0) return Usage();
       options.days = static_cast<std::int64_t>(n);
+    } else if (key == "--shape") {
+      if (std::strcmp(value, "standard") == 0) {
+        options.shape = Shape::kStandard;
+      } else if (std::strcmp(value, "dense") == 0) {
+        options.shape = Shape::kDense;
+      } else {
+        return Usage();
+      }
     } else if (key == "--end-date") {
       if (std::sscanf(value, "%d-%d-%d", &options.end_year, &options.end_month, &options.end_day) !=
               3 ||
@@ -775,12 +888,12 @@ int Main(int argc, char** argv) {
     return 1;
   }
   const Counts& c = writer.counts();
-  std::printf("%s: %" PRIu64 " bytes, %" PRIu64 " lines, %" PRIu64 " sessions, %" PRIu64
+  std::printf("%s: %" PRIu64 " bytes, %s shape, %" PRIu64 " lines, %" PRIu64 " sessions, %" PRIu64
               " area lines, %" PRIu64 " link lines, %" PRIu64
               " export lines, %zu areas, %zu links, %" PRId64 " days up to %04d-%02d-%02d\n",
-              options.out.c_str(), options.size, c.lines, c.sessions, c.area_lines, c.link_lines,
-              c.export_lines, options.areas, options.links, options.days, options.end_year,
-              options.end_month, options.end_day);
+              options.out.c_str(), options.size, ShapeName(options.shape), c.lines, c.sessions,
+              c.area_lines, c.link_lines, c.export_lines, options.areas, options.links,
+              options.days, options.end_year, options.end_month, options.end_day);
   return 0;
 }
 
