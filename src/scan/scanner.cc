@@ -88,6 +88,49 @@ inline std::int32_t WordValue(const std::string_view* words, int found, int n) {
   return n <= found ? TextToInt(words[n - 1]) : 0;
 }
 
+// A run of 1 to 9 decimal digits at `p`, as TextToInt reads it, moving `p`
+// past it; false when there is none or a longer one.
+inline bool ReadDigits(const char*& p, const char* end, std::int32_t& value) {
+  const char* start = p;
+  std::int32_t v = 0;
+  while (p < end && static_cast<unsigned char>(*p - '0') <= 9) {
+    v = v * 10 + (*p - '0');
+    ++p;
+  }
+  value = v;
+  return p > start && p - start <= 9;
+}
+
+inline bool ReadLiteral(const char*& p, const char* end, std::string_view text) {
+  if (static_cast<std::size_t>(end - p) < text.size() ||
+      std::memcmp(p, text.data(), text.size()) != 0) {
+    return false;
+  }
+  p += text.size();
+  return true;
+}
+
+// The usual link line, " zone:net/node[.point], msgs N/N, bytes IN/OUT" with
+// numbers of at most nine digits, read in one walk: on it the word rules give
+// exactly these numbers. False for any other shape, which is read by words.
+bool ReadUsualLinkLine(std::string_view line, LinkAddress& address, std::int32_t& bytes_in,
+                       std::int32_t& bytes_out) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  std::int32_t msgs = 0;
+  address.point = 0;
+  if (!ReadLiteral(p, end, " ") || !ReadDigits(p, end, address.zone) || !ReadLiteral(p, end, ":") ||
+      !ReadDigits(p, end, address.net) || !ReadLiteral(p, end, "/") ||
+      !ReadDigits(p, end, address.node)) {
+    return false;
+  }
+  if (p < end && *p == '.' && (++p, !ReadDigits(p, end, address.point))) return false;
+  return ReadLiteral(p, end, ", msgs ") && ReadDigits(p, end, msgs) && ReadLiteral(p, end, "/") &&
+         ReadDigits(p, end, msgs) && ReadLiteral(p, end, ", bytes ") &&
+         ReadDigits(p, end, bytes_in) && ReadLiteral(p, end, "/") &&
+         ReadDigits(p, end, bytes_out) && p == end;
+}
+
 }  // namespace
 
 Scanner::Scanner(const Settings& settings, const MaskLists& masks, Statistics& stats)
@@ -185,6 +228,15 @@ std::string_view Scanner::AreaBlock() {
 }
 
 void Scanner::LinkLine(std::string_view line) {
+  LinkAddress usual;
+  std::int32_t bytes_in;
+  std::int32_t bytes_out;
+  if (ReadUsualLinkLine(line, usual, bytes_in, bytes_out)) {
+    LinkStat& link = stats_.FindOrAddLink(usual);
+    AddTo(link.bytes_in, bytes_in);
+    AddTo(link.bytes_out, bytes_out);
+    return;
+  }
   const std::string_view address_text = NthWord(1, line, kBlankComma);
   std::string_view parts[4];
   const int part_count = FirstWords(address_text, kAddressDelims, parts, 4);

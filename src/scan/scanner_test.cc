@@ -336,8 +336,8 @@ TEST(ScannerTest, AreaBlocksAcrossReadBlocks) {
   std::string log = LogText({"01/02/2003 04:05:06 E-STAT: "});
   std::string expected;
   for (int i = 0; i < 40; ++i) {
-    const std::string name = "AREA." + std::string(static_cast<std::size_t>(i % 7), 'X') +
-                             std::to_string(i);
+    const std::string name =
+        "AREA." + std::string(static_cast<std::size_t>(i % 7), 'X') + std::to_string(i);
     log += LogText({"01/02/2003 04:05:06  " + name + ", 1/2, 0, 0, " + std::to_string(i)});
   }
   log += LogText({"01/02/2003 04:05:07 Done"});
@@ -673,6 +673,60 @@ TEST(Scan, AreaLinesOfAnyShapeFollowTheWordRules) {
 
     ScannedLog scan(LogText({"01/02/2003 04:05:06 E-STAT: ", "01/02/2003 04:05:06 " + area_line}));
     EXPECT_EQ(scan.Areas(), expected + "\n") << "line [" << area_line << "]";
+  }
+}
+
+// Link lines of every shape against the word rules: the address is word 1
+// on blank and comma, cut into zone, net, node and point at point, slash and
+// colon; the bytes are words 7 and 8 on blank, comma and slash. Usual lines
+// take a faster road, so they are mixed with pieces that break their shape.
+TEST(Scan, LinkLinesOfAnyShapeFollowTheWordRules) {
+  constexpr std::string_view kPieces[] = {
+      " ",  ":",  "/",  ".",          ",",         ", msgs ", ", bytes ", "0", "7",  "5020",
+      "42", "-3", "$F", "1234567890", "999999999", "x",       "msgs",     "",  ",,", "  "};
+  std::uint32_t seed = 777;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  const auto number = [&] {
+    return std::to_string(next() % 2 == 0 ? next() % 100 : next() * 7919u);
+  };
+  constexpr CharSet kBlankComma(" ,");
+  constexpr CharSet kAddressDelims("./:");
+  constexpr CharSet kBlankCommaSlash(" ,/");
+  for (int trial = 0; trial < 600; ++trial) {
+    std::string link_line;
+    if (trial % 3 != 2) {
+      // The usual shape, now and then with one piece changed or one more.
+      std::string pieces[] = {" ",        number(), ":",       number(), "/", number(),
+                              ".",        number(), ", msgs ", number(), "/", number(),
+                              ", bytes ", number(), "/",       number()};
+      if (next() % 2 == 0) pieces[6] = pieces[7] = "";  // No point.
+      if (trial % 3 == 1) pieces[next() % std::size(pieces)] = kPieces[next() % std::size(kPieces)];
+      for (const std::string& piece : pieces) link_line += piece;
+      if (trial % 6 == 4) link_line += kPieces[next() % std::size(kPieces)];
+    } else {
+      link_line = " ";
+      const int pieces = 1 + static_cast<int>(next() % 16);
+      for (int i = 0; i < pieces; ++i) link_line += kPieces[next() % std::size(kPieces)];
+    }
+    if (link_line.empty() || link_line[0] != ' ') link_line.insert(0, " ");
+
+    std::string_view parts[4];
+    const int found = FirstWords(NthWord(1, link_line, kBlankComma), kAddressDelims, parts, 4);
+    std::string expected;
+    for (int i = 0; i < 4; ++i) {
+      expected += IntToText(i < found ? TextToInt(parts[i]) : 0) + (i == 0   ? ":"
+                                                                    : i == 1 ? "/"
+                                                                    : i == 2 ? "."
+                                                                             : " ");
+    }
+    expected += IntToText(TextToInt(NthWord(7, link_line, kBlankCommaSlash))) + " " +
+                IntToText(TextToInt(NthWord(8, link_line, kBlankCommaSlash))) + "\n";
+
+    ScannedLog scan(LogText({"01/02/2003 04:05:06 L-STAT: ", "01/02/2003 04:05:06 " + link_line}));
+    EXPECT_EQ(scan.Links(), expected) << "line [" << link_line << "]";
   }
 }
 
