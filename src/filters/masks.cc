@@ -71,7 +71,19 @@ std::string NormalizeMask(std::string_view mask) {
 }
 
 bool MatchMask(std::string_view text, std::string_view mask) {
-  if (std::none_of(mask.begin(), mask.end(), IsWild)) return text == mask;
+  // Only a run of two or more wild characters changes when normalised: a
+  // mask without one is matched as it stands, with nothing allocated.
+  bool any_wild = false;
+  bool run = false;
+  bool after_wild = false;
+  for (const char c : mask) {
+    const bool wild = IsWild(c);
+    any_wild = any_wild || wild;
+    run = run || (wild && after_wild);
+    after_wild = wild;
+  }
+  if (!any_wild) return text == mask;
+  if (!run) return MatchNormalized(text, mask);
   return MatchNormalized(text, NormalizeMask(mask));
 }
 

@@ -51,9 +51,13 @@ class AreaBatch {
   void Flush();
 
  private:
-  // Lines in flight: the newest has its index slot on the way into the
-  // cache, the one before its record, the oldest is added up.
-  static constexpr int kDepth = 3;
+  // Lines in flight: the newest have their index slots on the way into the
+  // cache, the older ones their records, and the oldest is added up.
+  static constexpr int kSlotAhead = 2;    // Lines from a slot's fetch to its record's.
+  static constexpr int kRecordAhead = 2;  // Lines from a record's fetch to its adding up.
+  static constexpr int kDepth = kSlotAhead + kRecordAhead + 1;
+  static constexpr int kRing = 8;  // A power of two, at least kDepth.
+  static_assert(kDepth <= kRing && (kRing & (kRing - 1)) == 0);
 
   struct Pending {
     AreaCounts counts;
@@ -62,7 +66,7 @@ class AreaBatch {
     char copy[kMaxText];
   };
 
-  Pending& Next() { return pending_[(oldest_ + waiting_) % kDepth]; }
+  Pending& Next() { return pending_[(oldest_ + waiting_) % kRing]; }
 
   // Called for every area line: inline.
   void Push(Pending& next, std::string_view name, std::uint64_t hash, const AreaCounts& counts) {
@@ -71,8 +75,9 @@ class AreaBatch {
     next.name = name;
     stats_.area_index_.PrefetchSlot(hash);
     ++waiting_;
-    if (waiting_ >= 2) {
-      stats_.area_index_.PrefetchRecord(pending_[(oldest_ + waiting_ - 2) % kDepth].hash);
+    if (waiting_ > kSlotAhead) {
+      stats_.area_index_.PrefetchRecord(
+          pending_[(oldest_ + waiting_ - 1 - kSlotAhead) % kRing].hash);
     }
     if (waiting_ == kDepth) AddOldest();
   }
@@ -85,12 +90,12 @@ class AreaBatch {
     AddTo(area.dupes, p.counts.dupes);
     AddTo(area.bad, p.counts.bad);
     AddTo(area.bytes_in, p.counts.bytes_in);
-    oldest_ = (oldest_ + 1) % kDepth;
+    oldest_ = (oldest_ + 1) % kRing;
     --waiting_;
   }
 
   Statistics& stats_;
-  Pending pending_[kDepth];  // A ring: pending_[oldest_] is the oldest.
+  Pending pending_[kRing];  // A ring: pending_[oldest_] is the oldest.
   int oldest_ = 0;
   int waiting_ = 0;
 };
