@@ -94,11 +94,12 @@ inline bool ReadDigits(const char*& p, const char* end, std::int32_t& value) {
   const char* start = p;
   std::int32_t v = 0;
   while (p < end && static_cast<unsigned char>(*p - '0') <= 9) {
+    if (p - start == 9) return false;  // A tenth digit: past what this reads.
     v = v * 10 + (*p - '0');
     ++p;
   }
   value = v;
-  return p > start && p - start <= 9;
+  return p > start;
 }
 
 inline bool ReadLiteral(const char*& p, const char* end, std::string_view text) {
