@@ -578,6 +578,41 @@ TEST(ScannerTest, LineEndsAndTheEndOfText) {
   });
 }
 
+// Empty lines in a row are kept together while the log is read; where a
+// block or a summary reads on, it still takes them one line at a time.
+TEST(ScannerTest, RowsOfEmptyLinesAreReadOneLineAtATime) {
+  const std::string area_head = LogText({Entry("E-STAT: "), Entry(" a, 1, 2, 3, 4, 5")});
+  const std::string summary_head = LogText({Entry("M-STAT: 3 pkt tossed, 7 msgs")});
+  const std::string third = LogText({Entry("toss time: 1.00 sec 2Kb 3Kb/s 4Msg/s")});
+  std::string long_row;
+  for (int i = 0; i < 130; ++i) long_row += "\r\n";
+  const std::vector<LogCase> cases = {
+      // The second and third summary lines are the first two empty ones.
+      {"two after a summary head", summary_head + "\r\n\r\n" + third, "lines=4 tossed=7\n"},
+      {"LF, CR and CR LF after a summary head", summary_head + "\n\r\r\n" + third,
+       "lines=4 tossed=7\n"},
+      {"a long row after a summary head", summary_head + long_row + third, "lines=4 tossed=7\n"},
+      {"one after a summary head", summary_head + "\n" + third,
+       "lines=3 tossed=7 toss_time=100 tossed_kb=2 maxKb=3 maxMsgs=4\n"},
+      // The first empty line ends the block and counts; the rest are passed by.
+      {"a row ending an area block", area_head + "\n\r\r\n" + LogText({Entry(" b, 1, 1, 1, 1, 1")}),
+       "lines=4\n[a] 1 2 3 4 5\n"},
+      {"a long row ending an area block", area_head + long_row + SummaryLog(),
+       "lines=6" + std::string(kSummaryTotals) + "\n[a] 1 2 3 4 5\n"},
+  };
+  for (const LogCase& c : cases) {
+    for (const ReadTuning tuning : {ReadTuning{}, ReadTuning{40, false}, ReadTuning{40, true},
+                                    ReadTuning{97, true}, ReadTuning{300, false}}) {
+      ScanSetup setup;
+      setup.tuning = tuning;
+      ScannedLog scan(c.log, setup);
+      EXPECT_EQ(Outcome(scan), c.outcome)
+          << "case: " << c.name << ", blocks of " << tuning.block_bytes
+          << (tuning.read_ahead ? ", read ahead" : "");
+    }
+  }
+}
+
 TEST(ScannerTest, LongLinesAreCutAt255) {
   // The bytes word starts at 252, so only "987" of it is read; the rest of
   // the line is skipped up to its end, not read as a line of its own.

@@ -9,9 +9,10 @@
 // lies whole in one block) and readable room behind (so that a short line
 // may be read with whole vector loads). Beside the bytes it lists its lines,
 // found in one vectorised pass that also stops at 0x1A, and optionally a
-// 64-bit mark per line (see LineMarker). A block has a line slot per 32 bytes
-// of data; a text denser with lines is handed out in smaller blocks, so that
-// memory stays bounded whatever the text.
+// 64-bit mark per entry (see LineMarker); empty lines in a row share an
+// entry. A block has an entry slot per 32 bytes of data; a text denser with
+// lines is handed out in smaller blocks, so that memory stays bounded
+// whatever the text.
 //
 // A line ends at CR, CR LF or a bare LF; 0x1A ends the text as the physical
 // end does, and a read error counts as the end too. Of a longer line only its
@@ -27,8 +28,9 @@
 
 namespace tolvex {
 
-/// The lines of a block: line i is [base + begins[i], base + ends[i]),
-/// already cut to kMaxText bytes.
+/// The lines of a block: entry i is the line [base + begins[i], base +
+/// ends[i]), already cut to kMaxText bytes, or, when empty, a row of empty
+/// lines (see SplitLines).
 struct LineSpans {
   const char* base;
   const std::uint32_t* begins;
@@ -36,7 +38,8 @@ struct LineSpans {
   std::size_t count;
 };
 
-/// Fills marks[i] for each line of a block, from the line alone. With
+/// Fills marks[i] for each entry of a block, from its line alone (a row of
+/// empty lines is marked once, as an empty line). With
 /// read-ahead each thread calls its own copy, for some of the blocks, in no
 /// set order; a marker keeps any state of its own by value.
 using LineMarker = std::function<void(const LineSpans& lines, std::uint64_t* marks)>;

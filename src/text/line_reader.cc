@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "text/line_split.h"
+
 namespace tolvex {
 
 LineReader::LineReader(ByteSource& source, std::size_t buffer_size)
@@ -37,6 +39,17 @@ bool LineReader::AtEndSlow() {
     index_ = 0;
   }
   return false;
+}
+
+std::string_view LineReader::ReadEmptyLine() {
+  const char* const storage = block_->storage.get();
+  const char* const row = storage + block_->begins[index_];
+  if (empty_left_ == 0) {
+    // The first of the entry's lines: how many there are (mostly one).
+    empty_left_ = CountEmptyLines(row, storage + block_->begins[index_ + 1]);
+  }
+  if (--empty_left_ == 0) ++index_;
+  return std::string_view(row, 0);
 }
 
 std::string_view LineReader::ReadLineSlow() {

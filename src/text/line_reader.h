@@ -53,8 +53,11 @@ class LineReader {
   /// The next line without its line end, at most kMaxText bytes.
   std::string_view ReadLine() {
     if (index_ < block_->count) {
-      const std::size_t i = index_++;
+      const std::size_t i = index_;
       const std::uint32_t begin = block_->begins[i];
+      const std::uint32_t end = block_->ends[i];
+      if (begin == end) return ReadEmptyLine();
+      ++index_;
       const char* line = block_->storage.get() + begin;
       // The block may have been filled on another core: fetch the bytes a
       // few lines ahead into this one's cache while this line is worked on,
@@ -62,24 +65,31 @@ class LineReader {
       // block; a prefetch is only a hint and never faults.)
       __builtin_prefetch(
           reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(line) + kPrefetchAhead));
-      return std::string_view(line, block_->ends[i] - begin);
+      return std::string_view(line, end - begin);
     }
     return ReadLineSlow();
   }
 
   /// The marker's mark of the line ReadLine gave last; only with a marker,
   /// and only after a ReadLine that gave a line.
-  std::uint64_t LineMark() const { return block_->marks[index_ - 1]; }
+  std::uint64_t LineMark() const { return block_->marks[index_ - (empty_left_ == 0 ? 1 : 0)]; }
 
-  /// Lines of the block in hand not yet handed out: while there are any,
-  /// ReadLine stays in this block, so the views it gave stay valid.
+  // The calls below go by the block's entries: a line each, but one for a
+  // row of empty lines (see SplitLines).
+
+  /// Entries of the block in hand not yet handed out whole: while there are
+  /// any, ReadLine stays in this block, so the views it gave stay valid.
   std::size_t LinesLeftInBlock() const { return block_->count - index_; }
 
-  /// The marks of those lines, in order; only with a marker.
+  /// The marks of those entries, in order; only with a marker.
   const std::uint64_t* MarksLeftInBlock() const { return block_->marks.get() + index_; }
 
-  /// Passes the next `n` lines by unread, at most LinesLeftInBlock().
-  void PassBy(std::size_t n) { index_ += n; }
+  /// Passes the next `n` entries by unread, at most LinesLeftInBlock(); of a
+  /// row of empty lines partly handed out, the rest.
+  void PassBy(std::size_t n) {
+    index_ += n;
+    if (n != 0) empty_left_ = 0;
+  }
 
  protected:
   /// Gives back `used` (null at the first call) and gives the next block of
@@ -92,6 +102,7 @@ class LineReader {
  private:
   bool AtEndSlow();
   std::string_view ReadLineSlow();
+  std::string_view ReadEmptyLine();
 
   BlockFiller filler_;
   LineMarker marker_;
@@ -99,7 +110,8 @@ class LineReader {
   std::unique_ptr<Block> own_block_;  // The block Exchange fills here.
   Block start_block_{0, false};       // Empty: what the reader starts from.
   Block* block_ = &start_block_;      // The block whose lines are handed out.
-  std::size_t index_ = 0;             // The next line of block_.
+  std::size_t index_ = 0;             // The next entry of block_.
+  std::size_t empty_left_ = 0;        // Lines of a row at index_ still to hand out after this one.
 };
 
 }  // namespace tolvex

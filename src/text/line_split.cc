@@ -24,14 +24,26 @@ SplitResult SplitPlain(const char* base, std::uint32_t from, std::uint32_t size,
                        std::uint32_t* ends) {
   std::size_t n = 0;
   begins[0] = first_begin;
+  // Whether the last entry is empty lines, and the 64 bytes its line end
+  // lies in: an empty line right after it in the same 64 bytes joins it.
+  bool last_empty = false;
+  std::uint32_t last_step = 0;
   for (std::uint32_t i = from; i < size; ++i) {
-    if (n >= max_lines) return Full(max_lines, begins);
     const char c = base[i];
+    const bool line_end = c == '\r' || c == '\n';
+    const bool joins =
+        line_end && last_empty && i == begins[n] && (i - from) / 64 == last_step;
+    if (n >= max_lines && !joins) return Full(max_lines, begins);
     if (c == kEndOfFile) return {n, i, true, false};
-    if (c != '\r' && c != '\n') continue;
-    ends[n] = std::min<std::uint32_t>(i, begins[n] + static_cast<std::uint32_t>(kMaxText));
+    if (!line_end) continue;
+    if (!joins) {
+      ends[n] = std::min<std::uint32_t>(i, begins[n] + static_cast<std::uint32_t>(kMaxText));
+      last_empty = i == begins[n];
+      last_step = (i - from) / 64;
+      ++n;
+    }
     if (c == '\r' && i + 1 < size && base[i + 1] == '\n') ++i;
-    begins[++n] = i + 1;
+    begins[n] = i + 1;
   }
   if (n >= max_lines) return Full(max_lines, begins);
   return {n, size, false, false};
@@ -48,9 +60,10 @@ __attribute__((target("avx2"), always_inline)) inline std::uint64_t MaskOf(__m25
 
 // Where a split stands between chunks.
 struct SplitState {
-  std::size_t n = 0;            // Lines listed.
-  std::uint32_t begin;          // Of the line whose end comes next.
-  std::uint64_t cr_before = 0;  // Bit 0: the byte before the chunk is a CR.
+  std::size_t n = 0;              // Entries listed.
+  std::uint32_t begin;            // Of the line whose end comes next.
+  std::uint64_t cr_before = 0;    // Bit 0: the byte before the chunk is a CR.
+  std::uint64_t begins_next = 0;  // Bits 0-1: a line begins there in the next chunk.
 };
 
 // Lists the line ends of the 64-byte chunk at `at`, from the masks of its CR,
@@ -74,15 +87,37 @@ __attribute__((target("bmi,bmi2"))) inline void ListChunk(std::uint32_t at, std:
   const std::uint64_t line_ends = cr | (lf & ~(cr << 1 | state.cr_before));
   const std::uint64_t cr_lf = cr & lf_next;
   state.cr_before = cr >> 63;
+  // Where lines begin: after a line end, or after the LF of a CR LF. A line
+  // end where its line begins ends an empty line.
+  const std::uint64_t single = line_ends & ~cr_lf;
+  const std::uint64_t empty = line_ends & (single << 1 | cr_lf << 2 | state.begins_next);
+  state.begins_next = single >> 63 | cr_lf >> 62;
   std::size_t n = state.n;
   std::uint32_t begin = state.begin;
-  for (std::uint64_t t = line_ends; t != 0; t = _blsr_u64(t)) {
-    const auto k = static_cast<std::uint32_t>(_tzcnt_u64(t));
+  // Lists the line that ends at bit k.
+  const auto list_line = [&](std::uint32_t k) {
     const std::uint32_t end = at + k;
     ends[n] = std::min<std::uint32_t>(end, begin + static_cast<std::uint32_t>(kMaxText));
     begin = end + 1 + static_cast<std::uint32_t>((cr_lf >> k) & 1);
     begins[++n] = begin;
+  };
+  std::uint64_t t = line_ends;
+  if (empty != 0) {
+    // Each row of empty lines is one entry, as if it were the row's last line.
+    while (t != 0) {
+      if ((empty & _blsi_u64(t)) == 0) {
+        list_line(static_cast<std::uint32_t>(_tzcnt_u64(t)));
+        t = _blsr_u64(t);
+        continue;
+      }
+      const std::uint64_t text_ends = t & ~empty;
+      const std::uint64_t row = text_ends == 0 ? t : t & (_blsi_u64(text_ends) - 1);
+      list_line(static_cast<std::uint32_t>(63 - __builtin_clzll(row)));
+      ends[n - 1] = begins[n - 1];
+      t &= ~row;
+    }
   }
+  for (; t != 0; t = _blsr_u64(t)) list_line(static_cast<std::uint32_t>(_tzcnt_u64(t)));
   state.n = n;
   state.begin = begin;
 }
@@ -103,6 +138,7 @@ inline SplitResult SplitByChunks(const char* base, std::uint32_t from, std::uint
                                  std::uint32_t* begins, std::uint32_t* ends) {
   SplitState state;
   state.begin = first_begin;
+  state.begins_next = first_begin == from ? 1 : 0;
   begins[0] = first_begin;
   for (std::uint32_t i = from; i < size; i += 64) {
     const std::uint32_t left = size - i;

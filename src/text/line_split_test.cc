@@ -67,5 +67,37 @@ TEST(SplitLines, EveryVariantEqualsThePlainOne) {
   }
 }
 
+// A row of empty lines takes an entry per 64 bytes from `from`, and the
+// entries give back every line of the row.
+TEST(SplitLines, RowsOfEmptyLinesTakeAnEntryPer64Bytes) {
+  struct Case {
+    std::string text;
+    std::size_t lines;    // Empty lines after the first line.
+    std::size_t entries;  // The first line's, and a row per 64 bytes.
+  };
+  std::string crlf;
+  for (int i = 0; i < 150; ++i) crlf += "\r\n";
+  const Case cases[] = {
+      {"x" + std::string(299, '\n'), 298, 6},
+      {"x" + std::string(299, '\r'), 298, 6},
+      {"x" + crlf, 149, 6},
+      {"x\n\r" + crlf, 151, 6},
+  };
+  for (const CpuVariant<SplitFn>& variant : SplitVariants()) {
+    for (const Case& c : cases) {
+      const std::string storage = c.text + std::string(64, 'x');
+      const auto size = static_cast<std::uint32_t>(c.text.size());
+      const Split got = RunSplit(variant.fn, storage, 0, size, 0, size);
+      EXPECT_EQ(got.result.count, c.entries) << variant.name << ", " << c.text.size();
+      std::size_t lines = 0;
+      for (std::size_t i = 1; i < got.result.count; ++i) {
+        ASSERT_EQ(got.begins[i], got.ends[i]) << variant.name;
+        lines += CountEmptyLines(storage.data() + got.begins[i], storage.data() + got.begins[i + 1]);
+      }
+      EXPECT_EQ(lines, c.lines) << variant.name << ", " << c.text.size();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tolvex
