@@ -60,10 +60,9 @@ __attribute__((target("avx2"), always_inline)) inline std::uint64_t MaskOf(__m25
 
 // Where a split stands between chunks.
 struct SplitState {
-  std::size_t n = 0;              // Entries listed.
-  std::uint32_t begin;            // Of the line whose end comes next.
-  std::uint64_t cr_before = 0;    // Bit 0: the byte before the chunk is a CR.
-  std::uint64_t begins_next = 0;  // Bits 0-1: a line begins there in the next chunk.
+  std::size_t n = 0;            // Entries listed.
+  std::uint32_t begin;          // Of the line whose end comes next.
+  std::uint64_t cr_before = 0;  // Bit 0: the byte before the chunk is a CR.
 };
 
 // Lists the line ends of the 64-byte chunk at `at`, from the masks of its CR,
@@ -87,37 +86,31 @@ __attribute__((target("bmi,bmi2"))) inline void ListChunk(std::uint32_t at, std:
   const std::uint64_t line_ends = cr | (lf & ~(cr << 1 | state.cr_before));
   const std::uint64_t cr_lf = cr & lf_next;
   state.cr_before = cr >> 63;
-  // Where lines begin: after a line end, or after the LF of a CR LF. A line
-  // end where its line begins ends an empty line.
-  const std::uint64_t single = line_ends & ~cr_lf;
-  const std::uint64_t empty = line_ends & (single << 1 | cr_lf << 2 | state.begins_next);
-  state.begins_next = single >> 63 | cr_lf >> 62;
   std::size_t n = state.n;
   std::uint32_t begin = state.begin;
-  // Lists the line that ends at bit k.
-  const auto list_line = [&](std::uint32_t k) {
+  for (std::uint64_t t = line_ends; t != 0;) {
+    const auto k = static_cast<std::uint32_t>(_tzcnt_u64(t));
     const std::uint32_t end = at + k;
+    if (end == begin) [[unlikely]] {
+      // An empty line, and the empty lines right after it in the chunk
+      // (those whose line end is where the line end before them leads): one
+      // entry.
+      const std::uint64_t single = line_ends & ~cr_lf;
+      const std::uint64_t empty = _blsi_u64(t) | (t & (single << 1 | cr_lf << 2));
+      const std::uint64_t text_ends = t & ~empty;
+      const std::uint64_t row = text_ends == 0 ? t : t & (_blsi_u64(text_ends) - 1);
+      const auto last = static_cast<std::uint32_t>(63 - __builtin_clzll(row));
+      ends[n] = end;
+      begin = at + last + 1 + static_cast<std::uint32_t>((cr_lf >> last) & 1);
+      begins[++n] = begin;
+      t &= ~row;
+      continue;
+    }
     ends[n] = std::min<std::uint32_t>(end, begin + static_cast<std::uint32_t>(kMaxText));
     begin = end + 1 + static_cast<std::uint32_t>((cr_lf >> k) & 1);
     begins[++n] = begin;
-  };
-  std::uint64_t t = line_ends;
-  if (empty != 0) {
-    // Each row of empty lines is one entry, as if it were the row's last line.
-    while (t != 0) {
-      if ((empty & _blsi_u64(t)) == 0) {
-        list_line(static_cast<std::uint32_t>(_tzcnt_u64(t)));
-        t = _blsr_u64(t);
-        continue;
-      }
-      const std::uint64_t text_ends = t & ~empty;
-      const std::uint64_t row = text_ends == 0 ? t : t & (_blsi_u64(text_ends) - 1);
-      list_line(static_cast<std::uint32_t>(63 - __builtin_clzll(row)));
-      ends[n - 1] = begins[n - 1];
-      t &= ~row;
-    }
+    t = _blsr_u64(t);
   }
-  for (; t != 0; t = _blsr_u64(t)) list_line(static_cast<std::uint32_t>(_tzcnt_u64(t)));
   state.n = n;
   state.begin = begin;
 }
@@ -138,7 +131,6 @@ inline SplitResult SplitByChunks(const char* base, std::uint32_t from, std::uint
                                  std::uint32_t* begins, std::uint32_t* ends) {
   SplitState state;
   state.begin = first_begin;
-  state.begins_next = first_begin == from ? 1 : 0;
   begins[0] = first_begin;
   for (std::uint32_t i = from; i < size; i += 64) {
     const std::uint32_t left = size - i;
