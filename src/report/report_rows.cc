@@ -35,16 +35,8 @@ AreaRows SelectAreas(const Statistics& stats, const Settings& settings, const Ma
   areas.top = settings.areas_stat == AreasStatMode::kTop;
   const std::int32_t listed = areas.top ? std::min(settings.areas_top, count_all) : count_all;
 
-  // In the counter modes the areas are inserted afresh, now that their
-  // counters are final; equal values end up in reverse order.
-  const AreaTable* walk = &stats.areas();
-  AreaTable sorted(settings.areas_sort);
-  if (settings.areas_sort != AreasSortMode::kName) {
-    stats.areas().ForEach([&](AreaStat& area) { sorted.Insert(area); });
-    walk = &sorted;
-  }
   std::int32_t position = 0;
-  walk->ForEach([&](const AreaStat& area) {
+  const auto add_row = [&](const AreaStat& area) {
     ++position;  // Areas that fail the filter take up positions too.
     if (!AreaPasses(masks, area.name)) return;
     if (position <= listed) areas.rows.push_back(&area);
@@ -52,7 +44,14 @@ AreaRows SelectAreas(const Statistics& stats, const Settings& settings, const Ma
     AddTo(areas.bytes_in, area.bytes_in);
     AddTo(areas.msgs_in, area.msgs_in);
     AddTo(areas.msgs_out, area.msgs_out);
-  });
+  };
+  if (settings.areas_sort == AreasSortMode::kName) {
+    stats.areas().ForEach(add_row);
+  } else {
+    // In the counter modes the areas are put in order afresh, now that
+    // their counters are final; equal values end up in reverse order.
+    for (const AreaStat* area : ResortedAreas(stats.areas(), settings.areas_sort)) add_row(*area);
+  }
   return areas;
 }
 

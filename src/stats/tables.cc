@@ -1,5 +1,6 @@
 #include "stats/tables.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tolvex {
@@ -61,6 +62,20 @@ int AreaTable::Compare(const AreaStat& a, const AreaStat& b) const {
       return a.name.size() < b.name.size() ? -1 : 1;
     }
   }
+}
+
+std::vector<AreaStat*> ResortedAreas(const AreaTable& table, const AreasSortMode& mode) {
+  std::vector<AreaStat*> records;
+  records.reserve(static_cast<std::size_t>(table.Count()));
+  table.ForEach([&](AreaStat& area) { records.push_back(&area); });
+  // An insert goes in front of every record it does not go behind: the
+  // later of two equal records comes first.
+  std::reverse(records.begin(), records.end());
+  const AreaTable order(mode);
+  std::stable_sort(records.begin(), records.end(), [&](const AreaStat* a, const AreaStat* b) {
+    return order.Compare(*a, *b) < 0;
+  });
+  return records;
 }
 
 }  // namespace tolvex

@@ -153,6 +153,13 @@ class AreaTable : public SortedTable<AreaStat, AreaTable> {
   const AreasSortMode& sort_mode_;
 };
 
+/// The records of `table`, in the order a fresh table in `mode` would hold
+/// them had they been inserted one by one now, in `table`'s order: for the
+/// counter modes, by the counter, equal ones in reverse order. Sorted in
+/// n log n steps, where n inserts into the middle of a table move n² / 4
+/// references.
+std::vector<AreaStat*> ResortedAreas(const AreaTable& table, const AreasSortMode& mode);
+
 }  // namespace tolvex
 
 #endif  // TOLVEX_STATS_TABLES_H_

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,35 @@ TEST(AreaTable, MInOutComparesExactQuotients) {
       ASSERT_TRUE(table.Insert(s)) << label;
     }
     EXPECT_EQ(Names(table), c.order) << label;
+  }
+}
+
+// Resorting at once gives what inserting one record at a time gives, ties,
+// zeros, negative values and equal quotients among them.
+TEST(AreaTable, ResortedAreasEqualInsertingOneByOne) {
+  std::mt19937 random(20000307);
+  const std::int64_t values[] = {0, 0, 1, 2, 2, 3, 7, -1, -5, kMax, std::int64_t{1} << 40};
+  const auto pick = [&] { return values[random() % std::size(values)]; };
+  for (int round = 0; round < 40; ++round) {
+    AreasSortMode by_name = AreasSortMode::kName;
+    AreaTable table(by_name);
+    const int count = 1 + static_cast<int>(random() % 200);
+    for (int i = 0; i < count; ++i) {
+      AreaStat* s = table.Adopt(std::make_unique<AreaStat>("a" + std::to_string(random())));
+      if (s == nullptr) continue;
+      s->bytes_in = pick();
+      s->msgs_in = pick();
+      s->msgs_out = pick();
+    }
+    for (AreasSortMode mode : {AreasSortMode::kSize, AreasSortMode::kMInSize,
+                               AreasSortMode::kMOutSize, AreasSortMode::kMInOut}) {
+      AreaTable inserted(mode);
+      table.ForEach([&](AreaStat& s) { inserted.Insert(s); });
+      std::vector<AreaStat*> want;
+      inserted.ForEach([&](AreaStat& s) { want.push_back(&s); });
+      EXPECT_EQ(ResortedAreas(table, mode), want)
+          << "round " << round << ", mode " << static_cast<int>(mode);
+    }
   }
 }
 
