@@ -8,12 +8,12 @@
 
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 
 #include "base/calendar.h"
 #include "base/link_address.h"
 #include "base/settings.h"
 #include "stats/name_index.h"
+#include "stats/record_index.h"
 #include "stats/tables.h"
 
 namespace tolvex {
@@ -55,8 +55,14 @@ class Statistics {
  private:
   friend class AreaBatch;  // Looks names up with their hashes computed ahead.
 
-  struct AddressHash {
-    std::size_t operator()(const LinkAddress& a) const;
+  // Links by address, in the same kind of index as the areas by name.
+  struct AddressKeys {
+    using Key = LinkAddress;
+    static std::uint64_t Hash(const LinkAddress& address);
+    static std::uint64_t HashOfRecord(const LinkStat& link) { return Hash(link.address()); }
+    static bool Matches(const LinkStat& link, const LinkAddress& address) {
+      return link.address() == address;
+    }
   };
 
   AreaStat& FindOrAddArea(std::string_view name, std::uint64_t hash);
@@ -66,7 +72,7 @@ class Statistics {
   LinkTable links_;
   AreaTable areas_;
   NameIndex<AreaStat> area_index_;
-  std::unordered_map<LinkAddress, LinkStat*, AddressHash> link_index_;
+  RecordIndex<LinkStat, AddressKeys> link_index_;
 };
 
 }  // namespace tolvex

@@ -236,11 +236,18 @@ TEST(Statistics, AreaTableOrderMatchesALinearFindAndInsertModel) {
 
 TEST(Statistics, LinkTableOrderMatchesSortedDistinctAddresses) {
   std::mt19937 random(1998);
-  const auto part = [&] { return std::uniform_int_distribution<std::int32_t>(-1, 2)(random); };
+  // Mostly a few addresses met again and again; in the last trials
+  // thousands, which grow the index several times.
+  std::int32_t highest_part = 2;
+  const auto part = [&] {
+    return std::uniform_int_distribution<std::int32_t>(-1, highest_part)(random);
+  };
   for (int trial = 0; trial < 100; ++trial) {
     Statistics engine(AreasSortMode::kName);
     std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t>, LinkStat*> given;
-    for (int step = 0; step < 80; ++step) {
+    const int steps = trial < 95 ? 80 : 6000;
+    highest_part = trial < 95 ? 2 : 12;
+    for (int step = 0; step < steps; ++step) {
       const LinkAddress address{part(), part(), part(), part()};
       LinkStat& record = engine.FindOrAddLink(address);
       ASSERT_EQ(record.address(), address);

@@ -1,0 +1,86 @@
+#ifndef TOLVEX_STATS_RECORD_INDEX_H_
+#define TOLVEX_STATS_RECORD_INDEX_H_
+
+// RecordIndex finds a record by its key in constant time, beside a table that
+// keeps the records in their report order.
+//
+// Open addressing with linear probing in a power-of-two array of slots, kept
+// at most half full. A slot is 16 bytes: the high half of the key's hash and
+// the record, whose own key (which never changes) settles a match. Small
+// slots keep the index of ten thousand records in the near caches, and a
+// look-up touches only its slot and the record it wants anyway.
+//
+// Keys gives the Key type, HashOfRecord(record) (the hash of its key) and
+// Matches(record, key).
+
+#include <cstdint>
+#include <vector>
+
+namespace tolvex {
+
+template <typename Record, typename Keys>
+class RecordIndex {
+ public:
+  using Key = typename Keys::Key;
+
+  /// The record of `key`, or nullptr. `hash` is the hash of the key.
+  Record* Find(const Key& key, std::uint64_t hash) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (slot.record == nullptr) return nullptr;
+      if (slot.tag == tag && Keys::Matches(*slot.record, key)) return slot.record;
+    }
+  }
+
+  /// Asks for the slot of `hash` to be fetched into the cache, for the
+  /// PrefetchRecord and Find of that hash soon after. Only a hint.
+  void PrefetchSlot(std::uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  }
+
+  /// Asks for the record in the slot of `hash` to be fetched into the cache,
+  /// once the slot is there. Only a hint: a collision finds another.
+  void PrefetchRecord(std::uint64_t hash) const {
+    if (slots_.empty()) return;
+    const Record* record = slots_[hash & (slots_.size() - 1)].record;
+    if (record != nullptr) __builtin_prefetch(record);
+  }
+
+  /// Adds a record; `hash` is the hash of its key.
+  void Add(std::uint64_t hash, Record* record) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    Place(hash, {static_cast<std::uint32_t>(hash >> 32), record});
+    ++count_;
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t tag = 0;     // The high half of the key's hash.
+    Record* record = nullptr;  // nullptr: the slot is free.
+  };
+
+  void Place(std::uint64_t hash, const Slot& slot) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots_[i].record != nullptr) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+
+  void Grow() {
+    std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+      if (slot.record != nullptr) Place(Keys::HashOfRecord(*slot.record), slot);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace tolvex
+
+#endif  // TOLVEX_STATS_RECORD_INDEX_H_
