@@ -286,12 +286,20 @@ void Scanner::ExportLine(std::string_view line) {
   bool passes;
   if (masks_.exclude_areas.empty()) {
     passes = true;
-  } else if (auto it = export_verdicts_.find(name); it != export_verdicts_.end()) {
-    passes = it->second;
   } else {
-    passes = AreaPasses(masks_, name);
-    if (export_verdicts_.size() >= kExportCacheLimit) export_verdicts_.clear();
-    export_verdicts_.emplace(std::string(name), passes);
+    // The name stands in the reader's line, with readable bytes after it.
+    const std::uint64_t hash = NameIndex<ExportVerdict>::HashPadded(name);
+    if (const ExportVerdict* known = export_index_.Find(name, hash)) {
+      passes = known->passes;
+    } else {
+      passes = AreaPasses(masks_, name);
+      if (export_verdicts_.size() >= kExportCacheLimit) {
+        export_index_.Clear();
+        export_verdicts_.clear();
+      }
+      export_verdicts_.push_back({std::string(name), passes});
+      export_index_.Add(hash, &export_verdicts_.back());
+    }
   }
   if (passes) AddTo(totals_.exported, 1);
 }

@@ -6,14 +6,14 @@
 // knows nothing of files or of the report.
 
 #include <cstdint>
-#include <functional>
+#include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "base/calendar.h"
 #include "base/settings.h"
 #include "scan/area_line.h"
+#include "stats/name_index.h"
 #include "stats/statistics.h"
 #include "text/line_reader.h"
 #include "text/short_words.h"
@@ -33,9 +33,10 @@ class Scanner {
   std::int64_t Scan(LineReader& reader);
 
  private:
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  // What the area filter said of an exported area.
+  struct ExportVerdict {
+    std::string name;
+    bool passes;
   };
 
   // The next line, counted and cut by the year of the line that began the
@@ -65,7 +66,8 @@ class Scanner {
   std::int64_t count_ = 0;
   std::size_t width_ = 20;         // Of the prefix of the line that began the block.
   PackedDateTime line_stamp_ = 0;  // Of the line that began the block.
-  std::unordered_map<std::string, bool, NameHash, std::equal_to<>> export_verdicts_;
+  std::deque<ExportVerdict> export_verdicts_;  // Where they stay while indexed.
+  NameIndex<ExportVerdict> export_index_;
 };
 
 }  // namespace tolvex

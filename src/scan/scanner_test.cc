@@ -529,7 +529,7 @@ TEST(ScannerTest, ManyExportedAreasKeepTheirVerdicts) {
   // name in three passes.
   std::string log;
   for (int round = 0; round < 2; ++round) {
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
       log += Entry("Vostak: Exporting " + std::string(i % 3 == 0 ? "ru." : "su.") + IntToText(i) +
                    ".\r\n");
     }
@@ -538,8 +538,8 @@ TEST(ScannerTest, ManyExportedAreasKeepTheirVerdicts) {
   setup.exclude_areas = {"*"};
   setup.remain_areas = {"ru.*"};
   ScannedLog scan(log, setup);
-  EXPECT_EQ(scan.totals().exported, 2 * 1667);
-  EXPECT_EQ(scan.LineCount(), 10000);
+  EXPECT_EQ(scan.totals().exported, 2 * 6667);
+  EXPECT_EQ(scan.LineCount(), 40000);
 }
 
 TEST(ScannerTest, LineEndsAndTheEndOfText) {

@@ -13,6 +13,7 @@
 // Keys gives the Key type, HashOfRecord(record) (the hash of its key) and
 // Matches(record, key).
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -46,7 +47,17 @@ class RecordIndex {
   void PrefetchRecord(std::uint64_t hash) const {
     if (slots_.empty()) return;
     const Record* record = slots_[hash & (slots_.size() - 1)].record;
-    if (record != nullptr) __builtin_prefetch(record);
+    if (record == nullptr) return;
+    // The record and the line after it: a record may straddle two, and a
+    // key kept outside a record was mostly allocated right behind it.
+    __builtin_prefetch(record);
+    __builtin_prefetch(reinterpret_cast<const char*>(record) + 64);
+  }
+
+  /// Forgets every record.
+  void Clear() {
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    count_ = 0;
   }
 
   /// Adds a record; `hash` is the hash of its key.
