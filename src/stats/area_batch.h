@@ -52,10 +52,12 @@ class AreaBatch {
 
  private:
   // Lines in flight: the newest have their index slots on the way into the
-  // cache, the older ones their records, and the oldest is added up.
+  // cache, the older ones their records, then their names (a long one is
+  // kept outside its record), and the oldest is added up.
   static constexpr int kSlotAhead = 2;    // Lines from a slot's fetch to its record's.
-  static constexpr int kRecordAhead = 2;  // Lines from a record's fetch to its adding up.
-  static constexpr int kDepth = kSlotAhead + kRecordAhead + 1;
+  static constexpr int kRecordAhead = 1;  // Lines from a record's fetch to its name's.
+  static constexpr int kNameAhead = 1;    // Lines from a name's fetch to its adding up.
+  static constexpr int kDepth = kSlotAhead + kRecordAhead + kNameAhead + 1;
   static constexpr int kRing = 8;  // A power of two, at least kDepth.
   static_assert(kDepth <= kRing && (kRing & (kRing - 1)) == 0);
 
@@ -78,6 +80,10 @@ class AreaBatch {
     if (waiting_ > kSlotAhead) {
       stats_.area_index_.PrefetchRecord(
           pending_[(oldest_ + waiting_ - 1 - kSlotAhead) % kRing].hash);
+    }
+    if (waiting_ > kSlotAhead + kRecordAhead) {
+      stats_.area_index_.PrefetchKey(
+          pending_[(oldest_ + waiting_ - 1 - kSlotAhead - kRecordAhead) % kRing].hash);
     }
     if (waiting_ == kDepth) AddOldest();
   }

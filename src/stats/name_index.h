@@ -68,6 +68,11 @@ struct NameKeys {
     return NameIndex<Record>::Hash(record.name);
   }
 
+  // A long name lies outside its record (a short one within).
+  static void PrefetchKey(const Record& record) {
+    __builtin_prefetch(std::string_view(record.name).data());
+  }
+
   // Names are short: compared eight bytes at a time in line, without a call.
   static bool Matches(const Record& record, std::string_view b) {
     const std::string_view a = record.name;

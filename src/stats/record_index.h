@@ -10,8 +10,9 @@
 // slots keep the index of ten thousand records in the near caches, and a
 // look-up touches only its slot and the record it wants anyway.
 //
-// Keys gives the Key type, HashOfRecord(record) (the hash of its key) and
-// Matches(record, key).
+// Keys gives the Key type, HashOfRecord(record) (the hash of its key),
+// Matches(record, key) and PrefetchKey(record), a hint for a key kept outside
+// the record.
 
 #include <algorithm>
 #include <cstdint>
@@ -48,8 +49,7 @@ class RecordIndex {
     if (slots_.empty()) return;
     const Record* record = slots_[hash & (slots_.size() - 1)].record;
     if (record == nullptr) return;
-    // The record and the line after it: a record may straddle two, and a
-    // key kept outside a record was mostly allocated right behind it.
+    // The record and the line after it: a record may straddle two.
     __builtin_prefetch(record);
     __builtin_prefetch(reinterpret_cast<const char*>(record) + 64);
   }
@@ -58,6 +58,15 @@ class RecordIndex {
   void Clear() {
     std::fill(slots_.begin(), slots_.end(), Slot{});
     count_ = 0;
+  }
+
+  /// Asks for the key of the record in the slot of `hash`, where it is kept
+  /// outside the record, to be fetched into the cache, once the record is
+  /// there. Only a hint.
+  void PrefetchKey(std::uint64_t hash) const {
+    if (slots_.empty()) return;
+    const Record* record = slots_[hash & (slots_.size() - 1)].record;
+    if (record != nullptr) Keys::PrefetchKey(*record);
   }
 
   /// Adds a record; `hash` is the hash of its key.

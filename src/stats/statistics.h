@@ -63,6 +63,7 @@ class Statistics {
     static bool Matches(const LinkStat& link, const LinkAddress& address) {
       return link.address() == address;
     }
+    static void PrefetchKey(const LinkStat& /*link*/) {}  // Within the record.
   };
 
   AreaStat& FindOrAddArea(std::string_view name, std::uint64_t hash);
