@@ -118,9 +118,20 @@ class SampleSource : public ByteSource {
   std::size_t at_ = 0;
 };
 
-// Splitting 2 MiB blocks into lines, as the reader does, with one variant.
-void BM_SplitLines(benchmark::State& state, SplitFn split) {
-  const std::string& log = SampleLog();
+// A text of nothing but CR LF line ends, as large as the sample.
+const std::string& LineEndsLog() {
+  static const std::string log = [] {
+    std::string s;
+    while (s.size() < kSampleBytes) s += "\r\n";
+    return s;
+  }();
+  return log;
+}
+
+// Splitting 2 MiB blocks of a text into lines, as the reader does, with one
+// variant.
+void BM_SplitLines(benchmark::State& state, SplitFn split, const std::string& (*text)()) {
+  const std::string& log = text();
   constexpr std::size_t kBlock = std::size_t{2} << 20;
   std::vector<char> storage(kBlock + 64);
   std::vector<std::uint32_t> begins(kBlock / 16 + kSplitSlack);
@@ -244,7 +255,10 @@ BENCHMARK(BM_MatchMask);
 void RegisterVariants() {
   for (const CpuVariant<SplitFn>& v : SplitVariants()) {
     benchmark::RegisterBenchmark(("BM_SplitLines/" + std::string(v.name)).c_str(), BM_SplitLines,
-                                 v.fn);
+                                 v.fn, SampleLog);
+    // Rows of empty lines, listed an entry per 64 bytes.
+    benchmark::RegisterBenchmark(("BM_SplitLineEnds/" + std::string(v.name)).c_str(),
+                                 BM_SplitLines, v.fn, LineEndsLog);
   }
   for (const CpuVariant<AreaLineReader>& v : AreaLineReaders()) {
     benchmark::RegisterBenchmark(("BM_AreaLine/" + std::string(v.name)).c_str(), BM_AreaLine, v.fn);
