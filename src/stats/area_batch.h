@@ -35,16 +35,16 @@ class AreaBatch {
   /// Adds the counts to the area `name` (at most kMaxText bytes), now or a
   /// little later; the name is copied, so its bytes may go at once.
   void Add(std::string_view name, const AreaCounts& counts) {
-    Pending& next = Next();
-    if (!name.empty()) std::memcpy(next.copy, name.data(), name.size());
-    Push(next, std::string_view(next.copy, name.size()), NameIndex<AreaStat>::Hash(name), counts);
+    char* copy = copies_[Next()];
+    if (!name.empty()) std::memcpy(copy, name.data(), name.size());
+    Push(std::string_view(copy, name.size()), NameIndex<AreaStat>::Hash(name), counts);
   }
 
   /// The same without a copy, for a name whose bytes stay where they are
   /// until the next Flush and after which at least 8 bytes are readable, as
   /// they are after the log reader's lines while it stays in their block.
   void AddInPlace(std::string_view name, const AreaCounts& counts) {
-    Push(Next(), name, NameIndex<AreaStat>::HashPadded(name), counts);
+    Push(name, NameIndex<AreaStat>::HashPadded(name), counts);
   }
 
   /// Adds everything still waiting: at the end of a block.
@@ -54,36 +54,36 @@ class AreaBatch {
   // Lines in flight: the newest have their index slots on the way into the
   // cache, the older ones their records, then their names (a long one is
   // kept outside its record), and the oldest is added up.
-  static constexpr int kSlotAhead = 2;    // Lines from a slot's fetch to its record's.
-  static constexpr int kRecordAhead = 1;  // Lines from a record's fetch to its name's.
-  static constexpr int kNameAhead = 1;    // Lines from a name's fetch to its adding up.
-  static constexpr int kDepth = kSlotAhead + kRecordAhead + kNameAhead + 1;
-  static constexpr int kRing = 8;  // A power of two, at least kDepth.
+  static constexpr unsigned kSlotAhead = 2;    // Lines from a slot's fetch to its record's.
+  static constexpr unsigned kRecordAhead = 1;  // Lines from a record's fetch to its name's.
+  static constexpr unsigned kNameAhead = 1;    // Lines from a name's fetch to its adding up.
+  static constexpr unsigned kDepth = kSlotAhead + kRecordAhead + kNameAhead + 1;
+  // A power of two, at least kDepth; positions in it are taken modulo kRing.
+  static constexpr unsigned kRing = 8;
   static_assert(kDepth <= kRing && (kRing & (kRing - 1)) == 0);
 
   struct Pending {
     AreaCounts counts;
     std::uint64_t hash;
-    std::string_view name;  // Where it stands, or in copy.
-    char copy[kMaxText];
+    std::string_view name;  // Where it stands, or in copies_.
   };
 
-  Pending& Next() { return pending_[(oldest_ + waiting_) % kRing]; }
+  // The position in the ring of the line `back` lines before the newest
+  // (or, with back 0, of the next line to come).
+  unsigned Next() const { return (oldest_ + waiting_) % kRing; }
+  const Pending& Back(unsigned back) const { return pending_[(oldest_ + waiting_ - back) % kRing]; }
 
   // Called for every area line: inline.
-  void Push(Pending& next, std::string_view name, std::uint64_t hash, const AreaCounts& counts) {
+  void Push(std::string_view name, std::uint64_t hash, const AreaCounts& counts) {
+    Pending& next = pending_[Next()];
     next.counts = counts;
     next.hash = hash;
     next.name = name;
     stats_.area_index_.PrefetchSlot(hash);
     ++waiting_;
-    if (waiting_ > kSlotAhead) {
-      stats_.area_index_.PrefetchRecord(
-          pending_[(oldest_ + waiting_ - 1 - kSlotAhead) % kRing].hash);
-    }
+    if (waiting_ > kSlotAhead) stats_.area_index_.PrefetchRecord(Back(1 + kSlotAhead).hash);
     if (waiting_ > kSlotAhead + kRecordAhead) {
-      stats_.area_index_.PrefetchKey(
-          pending_[(oldest_ + waiting_ - 1 - kSlotAhead - kRecordAhead) % kRing].hash);
+      stats_.area_index_.PrefetchKey(Back(1 + kSlotAhead + kRecordAhead).hash);
     }
     if (waiting_ == kDepth) AddOldest();
   }
@@ -102,8 +102,9 @@ class AreaBatch {
 
   Statistics& stats_;
   Pending pending_[kRing];  // A ring: pending_[oldest_] is the oldest.
-  int oldest_ = 0;
-  int waiting_ = 0;
+  unsigned oldest_ = 0;
+  unsigned waiting_ = 0;
+  char copies_[kRing][kMaxText];  // Names that Add copied, by position in the ring.
 };
 
 }  // namespace tolvex

@@ -30,8 +30,7 @@ AreaStat& Statistics::FindOrAddArea(std::string_view name) {
   return FindOrAddArea(name, NameIndex<AreaStat>::Hash(name));
 }
 
-AreaStat& Statistics::FindOrAddArea(std::string_view name, std::uint64_t hash) {
-  if (AreaStat* found = area_index_.Find(name, hash)) return *found;
+AreaStat& Statistics::AddArea(std::string_view name, std::uint64_t hash) {
   AreaStat* record = areas_.Adopt(std::make_unique<AreaStat>(name));
   area_index_.Add(hash, record);
   return *record;

@@ -66,7 +66,13 @@ class Statistics {
     static void PrefetchKey(const LinkStat& /*link*/) {}  // Within the record.
   };
 
-  AreaStat& FindOrAddArea(std::string_view name, std::uint64_t hash);
+  // Called for every area line: the look-up inline, the adding of a new
+  // area not.
+  AreaStat& FindOrAddArea(std::string_view name, std::uint64_t hash) {
+    if (AreaStat* found = area_index_.Find(name, hash)) return *found;
+    return AddArea(name, hash);
+  }
+  AreaStat& AddArea(std::string_view name, std::uint64_t hash);
 
   AreasSortMode sort_mode_;  // The areas table reads it at every comparison.
   Totals totals_;
