@@ -94,9 +94,9 @@ __attribute__((target("bmi,bmi2"))) inline void ListChunk(std::uint32_t at, std:
     if (end == begin) [[unlikely]] {
       // An empty line, and the empty lines right after it in the chunk
       // (those whose line end is where the line end before them leads): one
-      // entry.
-      const std::uint64_t single = line_ends & ~cr_lf;
-      const std::uint64_t empty = _blsi_u64(t) | (t & (single << 1 | cr_lf << 2));
+      // entry. The line ends before this one lead no further than to it.
+      const std::uint64_t single = t & ~cr_lf;
+      const std::uint64_t empty = _blsi_u64(t) | (t & (single << 1 | (t & cr_lf) << 2));
       const std::uint64_t text_ends = t & ~empty;
       const std::uint64_t row = text_ends == 0 ? t : t & (_blsi_u64(text_ends) - 1);
       const auto last = static_cast<std::uint32_t>(63 - __builtin_clzll(row));
