@@ -6,6 +6,7 @@
 #include "scan/area_line.h"
 #include "scan/stamp.h"
 #include "stats/area_batch.h"
+#include "stats/name_index.h"
 #include "text/text.h"
 
 namespace tolvex {
@@ -33,14 +34,36 @@ constexpr std::uint64_t kNarrowPrefix = std::uint64_t{1} << 32;
 constexpr std::uint64_t kMayHoldHead = std::uint64_t{1} << 33;
 // An empty line, passed by unstamped and uncounted.
 constexpr std::uint64_t kEmptyLine = std::uint64_t{1} << 34;
+// From this bit on: 1 + the number of the line's area record in the block's
+// marker side, or 0 when it has none.
+constexpr int kAreaRecordShift = 35;
 
 inline PackedDateTime StampOf(std::uint64_t mark) {
   return static_cast<PackedDateTime>(static_cast<std::uint32_t>(mark));
 }
 
+// A line that may be an area line, read by the marker, in whichever thread
+// marks its block, so that the scan only adds it up: four words of the
+// block's marker side, the name's hash, then the five numbers and the
+// length of the name (which starts at the line's second byte) as 32-bit
+// halves.
+constexpr std::size_t kAreaRecordWords = 4;
+
+inline std::uint64_t Halves(std::int32_t low, std::uint32_t high) {
+  return static_cast<std::uint32_t>(low) | static_cast<std::uint64_t>(high) << 32;
+}
+inline std::int32_t Low(std::uint64_t word) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(word));
+}
+inline std::int32_t High(std::uint64_t word) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(word >> 32));
+}
+
 // Marks the lines of the log in the thread that reads it.
-LineMarker ScanMarker() {
-  return [stamps = StampCache()](const LineSpans& lines, std::uint64_t* marks) mutable {
+LineMarker ScanMarker(AreaLineReader read_area_line, PackedDateTime period_start,
+                      PackedDateTime period_end) {
+  return [stamps = StampCache(), read_area_line, period_start, period_end](
+             const LineSpans& lines, std::uint64_t* marks, MarkerSide side) mutable {
     // The heads' first eight bytes as words; a match here is only a hint,
     // which the scan checks in full.
     const auto word_of = [](std::string_view text) {
@@ -52,6 +75,8 @@ LineMarker ScanMarker() {
                   kExportHead.size() >= 8);
     const std::uint64_t heads[4] = {word_of(kAreaHead), word_of(kLinkHead), word_of(kSummaryHead),
                                     word_of(kExportHead)};
+    const std::size_t room = side.size / kAreaRecordWords;
+    std::size_t records = 0;
     for (std::size_t i = 0; i < lines.count; ++i) {
       const std::string_view line(lines.base + lines.begins[i], lines.ends[i] - lines.begins[i]);
       if (line.empty()) {
@@ -66,6 +91,24 @@ LineMarker ScanMarker() {
         const std::uint64_t word = word_of(line.substr(width));
         if (word == heads[0] || word == heads[1] || word == heads[2] || word == heads[3]) {
           mark |= kMayHoldHead;
+        }
+      }
+      // A line of the period that begins like an area line (a blank, then
+      // no digit, which begins a link line instead).
+      if (records < room && line.size() > width + 1 && line[width] == ' ' &&
+          static_cast<unsigned char>(line[width + 1] - '0') > 9 && stamp.stamp > period_start &&
+          stamp.stamp <= period_end) {
+        const std::string_view body = line.substr(width);
+        const AreaLineFields fields = read_area_line(body);
+        if (fields.name.empty() || fields.name.data() == body.data() + 1) {
+          std::uint64_t* record = side.words + records * kAreaRecordWords;
+          const std::int32_t* v = fields.values;
+          record[0] = NameIndex<AreaStat>::HashPadded(fields.name);
+          record[1] = Halves(v[0], static_cast<std::uint32_t>(v[1]));
+          record[2] = Halves(v[2], static_cast<std::uint32_t>(v[3]));
+          record[3] = Halves(v[4], static_cast<std::uint32_t>(fields.name.size()));
+          ++records;
+          mark |= static_cast<std::uint64_t>(records) << kAreaRecordShift;
         }
       }
       marks[i] = mark;
@@ -154,7 +197,7 @@ std::string_view Scanner::Block(Handler handle) {
 
 std::int64_t Scanner::Scan(LineReader& reader) {
   reader_ = &reader;
-  reader.SetMarker(ScanMarker());
+  reader.SetMarker(ScanMarker(read_area_line_, settings_.period_start, settings_.period_end));
   const PackedDateTime period_start = settings_.period_start;
   const PackedDateTime period_end = settings_.period_end;
   while (!reader.AtEnd()) {
@@ -214,11 +257,24 @@ static_assert(LineReader::kPadding >= kAreaLinePadding && LineReader::kPadding >
 std::string_view Scanner::AreaBlock() {
   // A batch of the block's own: its ring stays in registers and the stack.
   AreaBatch areas(stats_);
+  const bool narrow = width_ == 18;
   std::string_view line = Further();
   while (IsContinuation(line)) {
-    const AreaLineFields fields = read_area_line_(line);
-    const std::int32_t* v = fields.values;
-    areas.AddInPlace(fields.name, {v[0], v[1], v[2], v[3], v[4]});
+    // Read by the marker already, unless the line's own prefix is not as
+    // wide as the head's, which decides how the block's lines are cut.
+    const std::uint64_t mark = reader_->LineMark();
+    const std::uint64_t record_number = mark >> kAreaRecordShift;
+    if (record_number != 0 && ((mark & kNarrowPrefix) != 0) == narrow) {
+      const std::uint64_t* record =
+          reader_->MarkerSideWords() + (record_number - 1) * kAreaRecordWords;
+      areas.AddInPlace(line.substr(1, static_cast<std::uint32_t>(record[3] >> 32)), record[0],
+                       {Low(record[1]), High(record[1]), Low(record[2]), High(record[2]),
+                        Low(record[3])});
+    } else {
+      const AreaLineFields fields = read_area_line_(line);
+      const std::int32_t* v = fields.values;
+      areas.AddInPlace(fields.name, {v[0], v[1], v[2], v[3], v[4]});
+    }
     // The names wait where they stand, in the reader's block: added up
     // before the reader moves on to the next block.
     if (reader_->LinesLeftInBlock() == 0) areas.Flush();

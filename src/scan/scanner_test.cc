@@ -196,6 +196,10 @@ TEST(ScannerTest, EmptyLinesAndTheYearOfTheHead) {
        LogText({"01/12/2005 00:06:00 E-STAT: ", "01/12/99 00:06:00 xx a, 5, 6, 0, 0, 10",
                 "01/12/99 00:06:00  b, 1, 1, 0, 0, 1"}),
        "lines=3\n[a] 5 6 0 0 10\n"},
+      // The marker reads a line by its own prefix width; the head's rules.
+      {"four-digit head, a two-digit line with blanks to spare",
+       LogText({"01/12/2005 00:06:00 E-STAT: ", "01/12/99 00:06:00    xx, 1, 2, 3, 4, 5"}),
+       "lines=3\n[xx] 1 2 3 4 5\n"},
       {"two-digit head, four-digit lines",
        LogText({Entry("E-STAT: "), "01/12/2005 00:06:00  c, 1, 1, 0, 0, 1",
                 "01/12/2005 00:06:00  d, 1, 1, 0, 0, 1"}),
@@ -344,7 +348,10 @@ TEST(ScannerTest, AreaBlocksAcrossReadBlocks) {
   const std::string whole = ScannedLog(log).Areas();
   ASSERT_NE(whole.find("[AREA.XXXXXX34] 1 2 0 0 34"), std::string::npos);
   for (const bool read_ahead : {false, true}) {
-    for (const std::size_t block_bytes : {std::size_t{40}, std::size_t{97}, std::size_t{300}}) {
+    // The larger blocks hold more area lines than the marker has room to
+    // read ahead: the scan reads the rest itself.
+    for (const std::size_t block_bytes :
+         {std::size_t{40}, std::size_t{97}, std::size_t{300}, std::size_t{1024}, std::size_t{2048}}) {
       ScanSetup setup;
       setup.tuning = {block_bytes, read_ahead};
       EXPECT_EQ(ScannedLog(log, setup).Areas(), whole)

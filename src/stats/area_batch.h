@@ -47,6 +47,11 @@ class AreaBatch {
     Push(name, NameIndex<AreaStat>::HashPadded(name), counts);
   }
 
+  /// The same, with the name's hash worked out already.
+  void AddInPlace(std::string_view name, std::uint64_t hash, const AreaCounts& counts) {
+    Push(name, hash, counts);
+  }
+
   /// Adds everything still waiting: at the end of a block.
   void Flush();
 

@@ -62,10 +62,14 @@ Block::Block(std::size_t capacity, bool with_marks)
     : storage(AllocateStorage(kHeadroom + capacity + kTailroom)),
       begins(new std::uint32_t[MaxLines(capacity) + kSpareLines]),
       ends(new std::uint32_t[MaxLines(capacity) + kSpareLines]),
-      marks(with_marks ? new std::uint64_t[MaxLines(capacity) + kSpareLines] : nullptr) {}
+      marks(with_marks ? new std::uint64_t[MaxLines(capacity) + kSpareLines] : nullptr),
+      side(with_marks ? new std::uint64_t[SideWords(capacity)] : nullptr),
+      side_size(with_marks ? SideWords(capacity) : 0) {}
 
 void MarkLines(Block& block, LineMarker& marker) {
-  if (marker && block.count > 0) marker(block.Lines(), block.marks.get());
+  if (marker && block.count > 0) {
+    marker(block.Lines(), block.marks.get(), {block.side.get(), block.side_size});
+  }
 }
 
 BlockFiller::BlockFiller(ByteSource& source, std::size_t capacity)

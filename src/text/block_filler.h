@@ -38,11 +38,19 @@ struct LineSpans {
   std::size_t count;
 };
 
+/// Words a marker may fill beside a block's marks, for the block's reader:
+/// what it worked out of some lines, found through their marks.
+struct MarkerSide {
+  std::uint64_t* words;
+  std::size_t size;  // Words.
+};
+
 /// Fills marks[i] for each entry of a block, from its line alone (a row of
-/// empty lines is marked once, as an empty line). With
-/// read-ahead each thread calls its own copy, for some of the blocks, in no
-/// set order; a marker keeps any state of its own by value.
-using LineMarker = std::function<void(const LineSpans& lines, std::uint64_t* marks)>;
+/// empty lines is marked once, as an empty line), and as much of `side` as
+/// it likes. With read-ahead each thread calls its own copy, for some of the
+/// blocks, in no set order; a marker keeps any state of its own by value.
+using LineMarker =
+    std::function<void(const LineSpans& lines, std::uint64_t* marks, MarkerSide side)>;
 
 /// Bytes readable past the end of every line of a block, whatever they hold.
 inline constexpr std::size_t kLinePadding = 72;
@@ -64,9 +72,14 @@ struct Block {
   std::unique_ptr<std::uint32_t[]> begins;  // Positions in storage.
   std::unique_ptr<std::uint32_t[]> ends;
   std::unique_ptr<std::uint64_t[]> marks;  // Only with a marker.
+  std::unique_ptr<std::uint64_t[]> side;   // Only with a marker.
+  std::size_t side_size = 0;               // Words of side: SideWords(capacity).
   std::size_t count = 0;                   // Lines to hand out.
   bool last = false;                       // Nothing follows: the end, a read error, or 0x1A.
 };
+
+/// Words of a block's marker side: one per 32 bytes of data.
+inline std::size_t SideWords(std::size_t capacity) { return capacity / 32; }
 
 /// Marks the lines of `block` with `marker`, if there is one.
 void MarkLines(Block& block, LineMarker& marker);

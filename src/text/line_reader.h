@@ -74,6 +74,10 @@ class LineReader {
   /// and only after a ReadLine that gave a line.
   std::uint64_t LineMark() const { return block_->marks[index_ - (empty_left_ == 0 ? 1 : 0)]; }
 
+  /// What the marker left beside the block of the line ReadLine gave last
+  /// (see LineMarker); only with a marker.
+  const std::uint64_t* MarkerSideWords() const { return block_->side.get(); }
+
   // The calls below go by the block's entries: a line each, but one for a
   // row of empty lines (see SplitLines).
 

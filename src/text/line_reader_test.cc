@@ -285,7 +285,7 @@ TEST(LineReader, EveryLineIsMarkedOnce) {
     FdSource source(fd);
     const std::unique_ptr<LineReader> reader_ptr = MakeReader(source, 4096, read_ahead);
     LineReader& reader = *reader_ptr;
-    reader.SetMarker([calls](const LineSpans& lines, std::uint64_t* marks) {
+    reader.SetMarker([calls](const LineSpans& lines, std::uint64_t* marks, MarkerSide) {
       for (std::size_t i = 0; i < lines.count; ++i) {
         const std::string_view line(lines.base + lines.begins[i], lines.ends[i] - lines.begins[i]);
         // Empty lines in a row may share an entry and its mark.
@@ -358,7 +358,7 @@ TEST(LineReaderDeathTest, MarkerAfterTheFirstReadIsRefused) {
   ChunkedSource source("a\r\nb\r\n", {});
   LineReader reader(source, 16);
   reader.ReadLine();
-  EXPECT_DEATH(reader.SetMarker([](const LineSpans&, std::uint64_t*) {}), "SetMarker");
+  EXPECT_DEATH(reader.SetMarker([](const LineSpans&, std::uint64_t*, MarkerSide) {}), "SetMarker");
 }
 
 }  // namespace
