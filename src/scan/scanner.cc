@@ -59,6 +59,21 @@ inline std::int32_t High(std::uint64_t word) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(word >> 32));
 }
 
+// Reads an area line (cut by its own prefix width) into its record; false
+// when its name does not begin at its second byte, as the record has it.
+// Out of line: the marker's loop keeps its registers for the usual line.
+__attribute__((noinline)) bool ReadAreaRecord(AreaLineReader read_area_line,
+                                              std::string_view body, std::uint64_t* record) {
+  const AreaLineFields fields = read_area_line(body);
+  if (!fields.name.empty() && fields.name.data() != body.data() + 1) return false;
+  const std::int32_t* v = fields.values;
+  record[0] = NameIndex<AreaStat>::HashPadded(fields.name);
+  record[1] = Halves(v[0], static_cast<std::uint32_t>(v[1]));
+  record[2] = Halves(v[2], static_cast<std::uint32_t>(v[3]));
+  record[3] = Halves(v[4], static_cast<std::uint32_t>(fields.name.size()));
+  return true;
+}
+
 // Marks the lines of the log in the thread that reads it.
 LineMarker ScanMarker(AreaLineReader read_area_line, PackedDateTime period_start,
                       PackedDateTime period_end) {
@@ -91,24 +106,15 @@ LineMarker ScanMarker(AreaLineReader read_area_line, PackedDateTime period_start
         const std::uint64_t word = word_of(line.substr(width));
         if (word == heads[0] || word == heads[1] || word == heads[2] || word == heads[3]) {
           mark |= kMayHoldHead;
-        }
-      }
-      // A line of the period that begins like an area line (a blank, then
-      // no digit, which begins a link line instead).
-      if (records < room && line.size() > width + 1 && line[width] == ' ' &&
-          static_cast<unsigned char>(line[width + 1] - '0') > 9 && stamp.stamp > period_start &&
-          stamp.stamp <= period_end) {
-        const std::string_view body = line.substr(width);
-        const AreaLineFields fields = read_area_line(body);
-        if (fields.name.empty() || fields.name.data() == body.data() + 1) {
-          std::uint64_t* record = side.words + records * kAreaRecordWords;
-          const std::int32_t* v = fields.values;
-          record[0] = NameIndex<AreaStat>::HashPadded(fields.name);
-          record[1] = Halves(v[0], static_cast<std::uint32_t>(v[1]));
-          record[2] = Halves(v[2], static_cast<std::uint32_t>(v[3]));
-          record[3] = Halves(v[4], static_cast<std::uint32_t>(fields.name.size()));
-          ++records;
-          mark |= static_cast<std::uint64_t>(records) << kAreaRecordShift;
+        } else if ((word & 0xFF) == ' ' && static_cast<unsigned char>((word >> 8) - '0') > 9 &&
+                   stamp.stamp > period_start && stamp.stamp <= period_end && records < room) {
+          // A line of the period that begins like an area line: a blank, then
+          // no digit (which begins a link line instead).
+          if (ReadAreaRecord(read_area_line, line.substr(width),
+                             side.words + records * kAreaRecordWords)) {
+            ++records;
+            mark |= static_cast<std::uint64_t>(records) << kAreaRecordShift;
+          }
         }
       }
       marks[i] = mark;
