@@ -66,9 +66,9 @@ Block::Block(std::size_t capacity, bool with_marks)
       side(with_marks ? new std::uint64_t[SideWords(capacity)] : nullptr),
       side_size(with_marks ? SideWords(capacity) : 0) {}
 
-void MarkLines(Block& block, LineMarker& marker) {
+void MarkLines(Block& block, LineMarker& marker, bool with_side) {
   if (marker && block.count > 0) {
-    marker(block.Lines(), block.marks.get(), {block.side.get(), block.side_size});
+    marker(block.Lines(), block.marks.get(), {block.side.get(), with_side ? block.side_size : 0});
   }
 }
 

@@ -81,8 +81,9 @@ struct Block {
 /// Words of a block's marker side: one per 32 bytes of data.
 inline std::size_t SideWords(std::size_t capacity) { return capacity / 32; }
 
-/// Marks the lines of `block` with `marker`, if there is one.
-void MarkLines(Block& block, LineMarker& marker);
+/// Marks the lines of `block` with `marker`, if there is one, and gives it
+/// the block's side when `with_side`.
+void MarkLines(Block& block, LineMarker& marker, bool with_side = true);
 
 /// Reads a byte source block by block and splits each into lines. The head
 /// of a line that runs past a block is carried in front of the next. One

@@ -57,9 +57,12 @@ Block* ReadAheadReader::Exchange(Block* used) {
   Slot* next = ready_.front();
   ready_.pop_front();
   if (next->marking == Marking::kUnmarked) {
-    // Out of ready_, the reading thread no longer sees it.
+    // Out of ready_, the reading thread no longer sees it. The side is left
+    // empty: what a marker would work out there for the reader, the reader
+    // works out itself as it reads the lines, at no more cost, whereas the
+    // reading thread does it on bytes still in its own cache.
     lock.unlock();
-    MarkLines(*next->block, reader_marker_);
+    MarkLines(*next->block, reader_marker_, false);
     next->marking = Marking::kMarked;
   } else {
     changed_.wait(lock, [next] { return next->marking == Marking::kMarked; });
