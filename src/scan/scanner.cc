@@ -59,6 +59,21 @@ inline std::int32_t High(std::uint64_t word) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(word >> 32));
 }
 
+// The numbers of an area line just read. The reader stored them one by one,
+// 32 bits each; they are loaded the same way, each into a register of its
+// own. Two of them loaded as one wider word (as a compiler likes to combine
+// them) would wait until both stores had reached the cache, where a load of
+// one store's own bytes is served from the store at once.
+inline AreaCounts CountsOf(const AreaLineFields& fields) {
+  std::int32_t in = fields.values[0];
+  std::int32_t out = fields.values[1];
+  std::int32_t dupes = fields.values[2];
+  std::int32_t bad = fields.values[3];
+  std::int32_t bytes = fields.values[4];
+  asm("" : "+r"(in), "+r"(out), "+r"(dupes), "+r"(bad), "+r"(bytes));
+  return {in, out, dupes, bad, bytes};
+}
+
 // Reads an area line (cut by its own prefix width) into its record; false
 // when its name does not begin at its second byte, as the record has it.
 // Out of line: the marker's loop keeps its registers for the usual line.
@@ -66,11 +81,11 @@ __attribute__((noinline)) bool ReadAreaRecord(AreaLineReader read_area_line,
                                               std::string_view body, std::uint64_t* record) {
   const AreaLineFields fields = read_area_line(body);
   if (!fields.name.empty() && fields.name.data() != body.data() + 1) return false;
-  const std::int32_t* v = fields.values;
+  const AreaCounts counts = CountsOf(fields);
   record[0] = NameIndex<AreaStat>::HashPadded(fields.name);
-  record[1] = Halves(v[0], static_cast<std::uint32_t>(v[1]));
-  record[2] = Halves(v[2], static_cast<std::uint32_t>(v[3]));
-  record[3] = Halves(v[4], static_cast<std::uint32_t>(fields.name.size()));
+  record[1] = Halves(counts.msgs_in, static_cast<std::uint32_t>(counts.msgs_out));
+  record[2] = Halves(counts.dupes, static_cast<std::uint32_t>(counts.bad));
+  record[3] = Halves(counts.bytes_in, static_cast<std::uint32_t>(fields.name.size()));
   return true;
 }
 
@@ -278,8 +293,7 @@ std::string_view Scanner::AreaBlock() {
                         Low(record[3])});
     } else {
       const AreaLineFields fields = read_area_line_(line);
-      const std::int32_t* v = fields.values;
-      areas.AddInPlace(fields.name, {v[0], v[1], v[2], v[3], v[4]});
+      areas.AddInPlace(fields.name, CountsOf(fields));
     }
     // The names wait where they stand, in the reader's block: added up
     // before the reader moves on to the next block.
