@@ -77,8 +77,8 @@ inline AreaCounts CountsOf(const AreaLineFields& fields) {
 // Reads an area line (cut by its own prefix width) into its record; false
 // when its name does not begin at its second byte, as the record has it.
 // Out of line: the marker's loop keeps its registers for the usual line.
-__attribute__((noinline)) bool ReadAreaRecord(AreaLineReader read_area_line,
-                                              std::string_view body, std::uint64_t* record) {
+__attribute__((noinline)) bool ReadAreaRecord(AreaLineReader read_area_line, std::string_view body,
+                                              std::uint64_t* record) {
   const AreaLineFields fields = read_area_line(body);
   if (!fields.name.empty() && fields.name.data() != body.data() + 1) return false;
   const AreaCounts counts = CountsOf(fields);
@@ -221,7 +221,11 @@ std::int64_t Scanner::Scan(LineReader& reader) {
   reader.SetMarker(ScanMarker(read_area_line_, settings_.period_start, settings_.period_end));
   const PackedDateTime period_start = settings_.period_start;
   const PackedDateTime period_end = settings_.period_end;
-  while (!reader.AtEnd()) {
+  for (;;) {
+    if (reader.LinesLeftInBlock() == 0) {
+      SettleExports();
+      if (reader.AtEnd()) break;
+    }
     // Most lines are passed by on their marks alone, in one tight loop over
     // the block's marks: empty lines, lines before the period, and lines of
     // the period without a head once the first stamp is known.
@@ -261,13 +265,16 @@ std::int64_t Scanner::Scan(LineReader& reader) {
     }
     line = CutPrefixOf(line, width_);
 
-    // Each test sees the line that the tests before it left in hand.
+    // Each test sees the line that the tests before it left in hand. The
+    // blocks and the summary read on, perhaps into the reader's next block.
+    if (exports_waiting_ != 0 && !StartsWith(line, kExportHead)) SettleExports();
     if (StartsWith(line, kAreaHead)) line = AreaBlock();
     if (StartsWith(line, kLinkHead)) line = Block(&Scanner::LinkLine);
     if (StartsWith(line, kSummaryHead)) line = Summary(line);
     if (StartsWith(line, kExportHead)) ExportLine(line);
     totals_.last_stamp = line_stamp_;
   }
+  SettleExports();
   reader_ = nullptr;
   return count_;
 }
@@ -288,9 +295,9 @@ std::string_view Scanner::AreaBlock() {
     if (record_number != 0 && ((mark & kNarrowPrefix) != 0) == narrow) {
       const std::uint64_t* record =
           reader_->MarkerSideWords() + (record_number - 1) * kAreaRecordWords;
-      areas.AddInPlace(line.substr(1, static_cast<std::uint32_t>(record[3] >> 32)), record[0],
-                       {Low(record[1]), High(record[1]), Low(record[2]), High(record[2]),
-                        Low(record[3])});
+      areas.AddInPlace(
+          line.substr(1, static_cast<std::uint32_t>(record[3] >> 32)), record[0],
+          {Low(record[1]), High(record[1]), Low(record[2]), High(record[2]), Low(record[3])});
     } else {
       const AreaLineFields fields = read_area_line_(line);
       areas.AddInPlace(fields.name, CountsOf(fields));
@@ -359,23 +366,48 @@ void Scanner::ExportLine(std::string_view line) {
   const std::size_t point = rest.rfind('.');
   const std::string_view name =
       point == std::string_view::npos ? std::string_view() : rest.substr(0, point);
-  bool passes;
   if (masks_.exclude_areas.empty()) {
-    passes = true;
+    AddTo(totals_.exported, 1);
   } else {
-    // The name stands in the reader's line, with readable bytes after it.
-    const std::uint64_t hash = NameIndex<ExportVerdict>::HashPadded(name);
-    if (const ExportVerdict* known = export_index_.Find(name, hash)) {
-      passes = known->passes;
-    } else {
-      passes = AreaPasses(masks_, name);
-      if (export_verdicts_.size() >= kExportCacheLimit) {
-        export_index_.Clear();
-        export_verdicts_.clear();
-      }
-      export_verdicts_.push_back({std::string(name), passes});
-      export_index_.Add(hash, &export_verdicts_.back());
+    QueueExport(name);
+  }
+}
+
+void Scanner::QueueExport(std::string_view name) {
+  // The name stands in the reader's line, with readable bytes after it.
+  const std::uint64_t hash = NameIndex<ExportVerdict>::HashPadded(name);
+  pending_exports_[(export_oldest_ + exports_waiting_) % kExportRing] = {name, hash};
+  ++exports_waiting_;
+  const auto back = [this](unsigned n) -> const PendingExport& {
+    return pending_exports_[(export_oldest_ + exports_waiting_ - n) % kExportRing];
+  };
+  // The newest name's slot, the record in the slot of a name a few lines
+  // older, the name of the record in the slot of an older one still. Export
+  // lines follow each other quickly: each fetch gets a few lines' time.
+  export_index_.PrefetchSlot(hash);
+  if (exports_waiting_ > kExportSlotAhead)
+    export_index_.PrefetchRecord(back(1 + kExportSlotAhead).hash);
+  if (exports_waiting_ > kExportSlotAhead + kExportRecordAhead) {
+    export_index_.PrefetchKey(back(1 + kExportSlotAhead + kExportRecordAhead).hash);
+  }
+  if (exports_waiting_ == kExportDepth) SettleOldestExport();
+}
+
+void Scanner::SettleOldestExport() {
+  const PendingExport p = pending_exports_[export_oldest_];
+  export_oldest_ = (export_oldest_ + 1) % kExportRing;
+  --exports_waiting_;
+  bool passes;
+  if (const ExportVerdict* known = export_index_.Find(p.name, p.hash)) {
+    passes = known->passes;
+  } else {
+    passes = AreaPasses(masks_, p.name);
+    if (export_verdicts_.size() >= kExportCacheLimit) {
+      export_index_.Clear();
+      export_verdicts_.clear();
     }
+    export_verdicts_.push_back({std::string(p.name), passes});
+    export_index_.Add(p.hash, &export_verdicts_.back());
   }
   if (passes) AddTo(totals_.exported, 1);
 }

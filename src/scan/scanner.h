@@ -53,6 +53,22 @@ class Scanner {
   std::string_view Summary(std::string_view head);
   void ExportLine(std::string_view line);
 
+  // Export lines come in runs, and a log of many areas makes their verdicts
+  // too many for the near caches. Each exported name waits a few export
+  // lines for its verdict while its index slot, its verdict and its name
+  // are fetched into the cache, as the lines of an area block do. The names
+  // stand in the reader's block: every name waiting is settled before the
+  // reader may leave it.
+  struct PendingExport {
+    std::string_view name;
+    std::uint64_t hash;
+  };
+  void QueueExport(std::string_view name);
+  void SettleOldestExport();
+  void SettleExports() {
+    while (exports_waiting_ != 0) SettleOldestExport();
+  }
+
   using LinkWords = PaddedShortWords<' ', ',', '/'>;
 
   const Settings& settings_;
@@ -64,10 +80,22 @@ class Scanner {
   Totals& totals_;
   LineReader* reader_ = nullptr;  // The log of the scan in progress.
   std::int64_t count_ = 0;
-  std::size_t width_ = 20;         // Of the prefix of the line that began the block.
-  PackedDateTime line_stamp_ = 0;  // Of the line that began the block.
+  std::size_t width_ = 20;                     // Of the prefix of the line that began the block.
+  PackedDateTime line_stamp_ = 0;              // Of the line that began the block.
   std::deque<ExportVerdict> export_verdicts_;  // Where they stay while indexed.
   NameIndex<ExportVerdict> export_index_;
+  // Export lines from a slot's fetch to its record's, from a record's to its
+  // name's, and from a name's to the verdict.
+  static constexpr unsigned kExportSlotAhead = 3;
+  static constexpr unsigned kExportRecordAhead = 2;
+  static constexpr unsigned kExportNameAhead = 1;
+  static constexpr unsigned kExportDepth =
+      kExportSlotAhead + kExportRecordAhead + kExportNameAhead + 1;
+  static constexpr unsigned kExportRing = 8;  // A power of two, at least kExportDepth.
+  static_assert(kExportDepth <= kExportRing && (kExportRing & (kExportRing - 1)) == 0);
+  PendingExport pending_exports_[kExportRing];  // A ring, from export_oldest_ on.
+  unsigned export_oldest_ = 0;
+  unsigned exports_waiting_ = 0;
 };
 
 }  // namespace tolvex

@@ -350,8 +350,8 @@ TEST(ScannerTest, AreaBlocksAcrossReadBlocks) {
   for (const bool read_ahead : {false, true}) {
     // The larger blocks hold more area lines than the marker has room to
     // read ahead: the scan reads the rest itself.
-    for (const std::size_t block_bytes :
-         {std::size_t{40}, std::size_t{97}, std::size_t{300}, std::size_t{1024}, std::size_t{2048}}) {
+    for (const std::size_t block_bytes : {std::size_t{40}, std::size_t{97}, std::size_t{300},
+                                          std::size_t{1024}, std::size_t{2048}}) {
       ScanSetup setup;
       setup.tuning = {block_bytes, read_ahead};
       EXPECT_EQ(ScannedLog(log, setup).Areas(), whole)
@@ -547,6 +547,44 @@ TEST(ScannerTest, ManyExportedAreasKeepTheirVerdicts) {
   ScannedLog scan(log, setup);
   EXPECT_EQ(scan.totals().exported, 2 * 6667);
   EXPECT_EQ(scan.LineCount(), 40000);
+}
+
+TEST(ScannerTest, ExportRunsAcrossReadBlocks) {
+  // Runs of export lines of passing and excluded areas, cut by the other
+  // kinds of line that read on; each name waits a little for its verdict,
+  // and must still be there, whichever way the reader's blocks fall.
+  std::vector<std::string> lines;
+  int passing = 0;
+  for (int i = 0; i < 60; ++i) {
+    const bool passes = i % 3 != 1;
+    passing += passes ? 1 : 0;
+    lines.push_back("01/02/2003 04:05:06 Vostak: Exporting " +
+                    std::string(passes ? "RU.AREA" : "SU.AREA") + IntToText(i % 7) + ".");
+    if (i % 9 == 4) {
+      lines.push_back("01/02/2003 04:05:06 E-STAT: ");
+      lines.push_back("01/02/2003 04:05:06  A, 1/0, 0, 0, 1");
+    }
+    if (i % 13 == 6) {
+      lines.push_back("01/02/2003 04:05:06 M-STAT: 3 pkt tossed, 1 msgs");
+      lines.push_back("01/02/2003 04:05:06 1 personal");
+      lines.push_back("01/02/2003 04:05:06 toss time: 1.00 sec 1Kb 1Kb/s 1Msg/s");
+    }
+    if (i % 17 == 8) lines.push_back("01/02/2003 04:05:06 Something else");
+  }
+  std::string log;
+  for (const std::string& line : lines) log += line + "\r\n";
+  for (const bool read_ahead : {false, true}) {
+    for (const std::size_t block_bytes :
+         {std::size_t{40}, std::size_t{61}, std::size_t{97}, std::size_t{300}, std::size_t{4096}}) {
+      ScanSetup setup;
+      setup.exclude_areas = {"SU.*"};
+      setup.tuning = {block_bytes, read_ahead};
+      ScannedLog scan(log, setup);
+      EXPECT_EQ(scan.totals().exported, passing)
+          << "blocks of " << block_bytes << (read_ahead ? ", read ahead" : "");
+      EXPECT_EQ(scan.LineCount(), static_cast<std::int64_t>(lines.size()));
+    }
+  }
 }
 
 TEST(ScannerTest, LineEndsAndTheEndOfText) {
