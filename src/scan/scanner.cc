@@ -221,11 +221,7 @@ std::int64_t Scanner::Scan(LineReader& reader) {
   reader.SetMarker(ScanMarker(read_area_line_, settings_.period_start, settings_.period_end));
   const PackedDateTime period_start = settings_.period_start;
   const PackedDateTime period_end = settings_.period_end;
-  for (;;) {
-    if (reader.LinesLeftInBlock() == 0) {
-      SettleExports();
-      if (reader.AtEnd()) break;
-    }
+  while (!reader.AtEnd()) {
     // Most lines are passed by on their marks alone, in one tight loop over
     // the block's marks: empty lines, lines before the period, and lines of
     // the period without a head once the first stamp is known.
@@ -265,9 +261,7 @@ std::int64_t Scanner::Scan(LineReader& reader) {
     }
     line = CutPrefixOf(line, width_);
 
-    // Each test sees the line that the tests before it left in hand. The
-    // blocks and the summary read on, perhaps into the reader's next block.
-    if (exports_waiting_ != 0 && !StartsWith(line, kExportHead)) SettleExports();
+    // Each test sees the line that the tests before it left in hand.
     if (StartsWith(line, kAreaHead)) line = AreaBlock();
     if (StartsWith(line, kLinkHead)) line = Block(&Scanner::LinkLine);
     if (StartsWith(line, kSummaryHead)) line = Summary(line);
@@ -275,6 +269,7 @@ std::int64_t Scanner::Scan(LineReader& reader) {
     totals_.last_stamp = line_stamp_;
   }
   SettleExports();
+  links_.Flush();
   reader_ = nullptr;
   return count_;
 }
@@ -316,9 +311,7 @@ void Scanner::LinkLine(std::string_view line) {
   std::int32_t bytes_in;
   std::int32_t bytes_out;
   if (ReadUsualLinkLine(line, usual, bytes_in, bytes_out)) {
-    LinkStat& link = stats_.FindOrAddLink(usual);
-    AddTo(link.bytes_in, bytes_in);
-    AddTo(link.bytes_out, bytes_out);
+    links_.Add(usual, bytes_in, bytes_out);
     return;
   }
   const std::string_view address_text = NthWord(1, line, kBlankComma);
@@ -328,9 +321,7 @@ void Scanner::LinkLine(std::string_view line) {
                             WordValue(parts, part_count, 3), WordValue(parts, part_count, 4)};
   std::string_view words[8];
   const int found = link_words_(line, kBlankCommaSlash, words, 8);
-  LinkStat& link = stats_.FindOrAddLink(address);
-  AddTo(link.bytes_in, WordValue(words, found, 7));
-  AddTo(link.bytes_out, WordValue(words, found, 8));
+  links_.Add(address, WordValue(words, found, 7), WordValue(words, found, 8));
 }
 
 std::string_view Scanner::Summary(std::string_view head) {
@@ -374,9 +365,14 @@ void Scanner::ExportLine(std::string_view line) {
 }
 
 void Scanner::QueueExport(std::string_view name) {
-  // The name stands in the reader's line, with readable bytes after it.
-  const std::uint64_t hash = NameIndex<ExportVerdict>::HashPadded(name);
-  pending_exports_[(export_oldest_ + exports_waiting_) % kExportRing] = {name, hash};
+  // The name stands in the reader's line, with readable bytes after it; it
+  // waits as a copy, the line's block may go first.
+  const unsigned next = (export_oldest_ + exports_waiting_) % kExportRing;
+  char* copy = export_copies_[next];
+  if (!name.empty()) std::memcpy(copy, name.data(), name.size());
+  pending_exports_[next] = {std::string_view(copy, name.size()),
+                            NameIndex<ExportVerdict>::HashPadded(name)};
+  const std::uint64_t hash = pending_exports_[next].hash;
   ++exports_waiting_;
   const auto back = [this](unsigned n) -> const PendingExport& {
     return pending_exports_[(export_oldest_ + exports_waiting_ - n) % kExportRing];

@@ -12,7 +12,9 @@
 
 #include "base/calendar.h"
 #include "base/settings.h"
+#include "base/text_limit.h"
 #include "scan/area_line.h"
+#include "stats/link_batch.h"
 #include "stats/name_index.h"
 #include "stats/statistics.h"
 #include "text/line_reader.h"
@@ -53,14 +55,13 @@ class Scanner {
   std::string_view Summary(std::string_view head);
   void ExportLine(std::string_view line);
 
-  // Export lines come in runs, and a log of many areas makes their verdicts
-  // too many for the near caches. Each exported name waits a few export
-  // lines for its verdict while its index slot, its verdict and its name
-  // are fetched into the cache, as the lines of an area block do. The names
-  // stand in the reader's block: every name waiting is settled before the
-  // reader may leave it.
+  // A log of many areas makes the verdicts on exported areas too many for
+  // the near caches. Each exported name waits a few export lines for its
+  // verdict, as a copy of its own, while its index slot, its verdict and
+  // its name are fetched into the cache, as the lines of an area block do;
+  // the names still waiting are settled at the end of the scan.
   struct PendingExport {
-    std::string_view name;
+    std::string_view name;  // In export_copies_.
     std::uint64_t hash;
   };
   void QueueExport(std::string_view name);
@@ -79,6 +80,7 @@ class Scanner {
   Statistics& stats_;
   Totals& totals_;
   LineReader* reader_ = nullptr;  // The log of the scan in progress.
+  LinkBatch links_{stats_};       // Flushed at the end of the scan.
   std::int64_t count_ = 0;
   std::size_t width_ = 20;                     // Of the prefix of the line that began the block.
   PackedDateTime line_stamp_ = 0;              // Of the line that began the block.
@@ -86,14 +88,15 @@ class Scanner {
   NameIndex<ExportVerdict> export_index_;
   // Export lines from a slot's fetch to its record's, from a record's to its
   // name's, and from a name's to the verdict.
-  static constexpr unsigned kExportSlotAhead = 3;
-  static constexpr unsigned kExportRecordAhead = 2;
-  static constexpr unsigned kExportNameAhead = 1;
+  static constexpr unsigned kExportSlotAhead = 6;
+  static constexpr unsigned kExportRecordAhead = 4;
+  static constexpr unsigned kExportNameAhead = 2;
   static constexpr unsigned kExportDepth =
       kExportSlotAhead + kExportRecordAhead + kExportNameAhead + 1;
-  static constexpr unsigned kExportRing = 8;  // A power of two, at least kExportDepth.
+  static constexpr unsigned kExportRing = 16;  // A power of two, at least kExportDepth.
   static_assert(kExportDepth <= kExportRing && (kExportRing & (kExportRing - 1)) == 0);
   PendingExport pending_exports_[kExportRing];  // A ring, from export_oldest_ on.
+  char export_copies_[kExportRing][kMaxText];   // Their names, by position in the ring.
   unsigned export_oldest_ = 0;
   unsigned exports_waiting_ = 0;
 };

@@ -19,7 +19,10 @@ std::uint64_t Statistics::AddressKeys::Hash(const LinkAddress& a) {
 Statistics::Statistics(AreasSortMode sort_mode) : sort_mode_(sort_mode), areas_(sort_mode_) {}
 
 LinkStat& Statistics::FindOrAddLink(const LinkAddress& address) {
-  const std::uint64_t hash = AddressKeys::Hash(address);
+  return FindOrAddLink(address, AddressKeys::Hash(address));
+}
+
+LinkStat& Statistics::FindOrAddLink(const LinkAddress& address, std::uint64_t hash) {
   if (LinkStat* found = link_index_.Find(address, hash)) return *found;
   LinkStat* record = links_.Adopt(std::make_unique<LinkStat>(address));
   link_index_.Add(hash, record);

@@ -54,6 +54,7 @@ class Statistics {
 
  private:
   friend class AreaBatch;  // Looks names up with their hashes computed ahead.
+  friend class LinkBatch;  // Looks addresses up with their hashes computed ahead.
 
   // Links by address, in the same kind of index as the areas by name.
   struct AddressKeys {
@@ -73,6 +74,7 @@ class Statistics {
     return AddArea(name, hash);
   }
   AreaStat& AddArea(std::string_view name, std::uint64_t hash);
+  LinkStat& FindOrAddLink(const LinkAddress& address, std::uint64_t hash);
 
   AreasSortMode sort_mode_;  // The areas table reads it at every comparison.
   Totals totals_;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "stats/area_batch.h"
+#include "stats/link_batch.h"
 
 namespace tolvex {
 namespace {
@@ -88,6 +89,41 @@ TEST(Statistics, AreaBatchAddsAsLookUpsOnTheSpot) {
       batched.areas().ForEach(dump(actual));
       EXPECT_EQ(actual, expected) << "mode " << static_cast<int>(mode) << ", lines " << n;
     }
+  }
+}
+
+// Links looked up late come out as on the spot: one record per address, in
+// address order, every line's bytes added, however many wait at the end.
+TEST(Statistics, LinkBatchAddsAsLookUpsOnTheSpot) {
+  const struct {
+    LinkAddress address;
+    std::int32_t in;
+    std::int32_t out;
+  } lines[] = {{{2, 50, 1, 0}, 10, 20}, {{1, 1, 1, 1}, 1, 2}, {{2, 50, 1, 0}, 5, -5},
+               {{2, 50, 1, 1}, 7, 0},   {{0, 0, 0, 0}, 0, 3}, {{2, 50, 1, 0}, 1, 1},
+               {{1, 1, 1, 1}, -1, -2},  {{9, 9, 9, 9}, 4, 4}};
+  for (std::size_t n = 0; n <= std::size(lines); ++n) {
+    Statistics on_the_spot(AreasSortMode::kName);
+    Statistics batched(AreasSortMode::kName);
+    {
+      LinkBatch batch(batched);
+      for (std::size_t i = 0; i < n; ++i) {
+        batch.Add(lines[i].address, lines[i].in, lines[i].out);
+        LinkStat& link = on_the_spot.FindOrAddLink(lines[i].address);
+        link.bytes_in += lines[i].in;
+        link.bytes_out += lines[i].out;
+      }
+    }  // The batch adds what waits when it goes.
+    const auto dump = [](const Statistics& stats) {
+      std::string text;
+      stats.links().ForEach([&text](const LinkStat& l) {
+        text += std::to_string(l.zone) + ":" + std::to_string(l.net) + "/" +
+                std::to_string(l.node) + "." + std::to_string(l.point) + "=" +
+                std::to_string(l.bytes_in) + "," + std::to_string(l.bytes_out) + " ";
+      });
+      return text;
+    };
+    EXPECT_EQ(dump(batched), dump(on_the_spot)) << "lines " << n;
   }
 }
 
