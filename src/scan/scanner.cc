@@ -367,32 +367,16 @@ void Scanner::ExportLine(std::string_view line) {
 void Scanner::QueueExport(std::string_view name) {
   // The name stands in the reader's line, with readable bytes after it; it
   // waits as a copy, the line's block may go first.
-  const unsigned next = (export_oldest_ + exports_waiting_) % kExportRing;
-  char* copy = export_copies_[next];
+  char* copy = export_copies_[exports_.NextPlace()];
   if (!name.empty()) std::memcpy(copy, name.data(), name.size());
-  pending_exports_[next] = {std::string_view(copy, name.size()),
-                            NameIndex<ExportVerdict>::HashPadded(name)};
-  const std::uint64_t hash = pending_exports_[next].hash;
-  ++exports_waiting_;
-  const auto back = [this](unsigned n) -> const PendingExport& {
-    return pending_exports_[(export_oldest_ + exports_waiting_ - n) % kExportRing];
-  };
-  // The newest name's slot, the record in the slot of a name a few lines
-  // older, the name of the record in the slot of an older one still. Export
-  // lines follow each other quickly: each fetch gets a few lines' time.
-  export_index_.PrefetchSlot(hash);
-  if (exports_waiting_ > kExportSlotAhead)
-    export_index_.PrefetchRecord(back(1 + kExportSlotAhead).hash);
-  if (exports_waiting_ > kExportSlotAhead + kExportRecordAhead) {
-    export_index_.PrefetchKey(back(1 + kExportSlotAhead + kExportRecordAhead).hash);
+  if (exports_.Push(
+          {std::string_view(copy, name.size()), NameIndex<ExportVerdict>::HashPadded(name)})) {
+    SettleOldestExport();
   }
-  if (exports_waiting_ == kExportDepth) SettleOldestExport();
 }
 
 void Scanner::SettleOldestExport() {
-  const PendingExport p = pending_exports_[export_oldest_];
-  export_oldest_ = (export_oldest_ + 1) % kExportRing;
-  --exports_waiting_;
+  const PendingExport& p = exports_.Oldest();
   bool passes;
   if (const ExportVerdict* known = export_index_.Find(p.name, p.hash)) {
     passes = known->passes;
@@ -406,6 +390,7 @@ void Scanner::SettleOldestExport() {
     export_index_.Add(p.hash, &export_verdicts_.back());
   }
   if (passes) AddTo(totals_.exported, 1);
+  exports_.PopOldest();
 }
 
 }  // namespace tolvex

@@ -15,6 +15,7 @@
 #include "base/text_limit.h"
 #include "scan/area_line.h"
 #include "stats/link_batch.h"
+#include "stats/look_ahead_queue.h"
 #include "stats/name_index.h"
 #include "stats/statistics.h"
 #include "text/line_reader.h"
@@ -67,7 +68,7 @@ class Scanner {
   void QueueExport(std::string_view name);
   void SettleOldestExport();
   void SettleExports() {
-    while (exports_waiting_ != 0) SettleOldestExport();
+    while (!exports_.empty()) SettleOldestExport();
   }
 
   using LinkWords = PaddedShortWords<' ', ',', '/'>;
@@ -86,19 +87,12 @@ class Scanner {
   PackedDateTime line_stamp_ = 0;              // Of the line that began the block.
   std::deque<ExportVerdict> export_verdicts_;  // Where they stay while indexed.
   NameIndex<ExportVerdict> export_index_;
-  // Export lines from a slot's fetch to its record's, from a record's to its
-  // name's, and from a name's to the verdict.
-  static constexpr unsigned kExportSlotAhead = 6;
-  static constexpr unsigned kExportRecordAhead = 4;
-  static constexpr unsigned kExportNameAhead = 2;
-  static constexpr unsigned kExportDepth =
-      kExportSlotAhead + kExportRecordAhead + kExportNameAhead + 1;
-  static constexpr unsigned kExportRing = 16;  // A power of two, at least kExportDepth.
-  static_assert(kExportDepth <= kExportRing && (kExportRing & (kExportRing - 1)) == 0);
-  PendingExport pending_exports_[kExportRing];  // A ring, from export_oldest_ on.
-  char export_copies_[kExportRing][kMaxText];   // Their names, by position in the ring.
-  unsigned export_oldest_ = 0;
-  unsigned exports_waiting_ = 0;
+  // Export lines follow each other quickly: each fetch is given a few
+  // lines' time.
+  using ExportQueue = LookAheadQueue<NameIndex<ExportVerdict>, PendingExport, /*kSlotAhead=*/6,
+                                     /*kRecordAhead=*/4, /*kKeyAhead=*/2>;
+  ExportQueue exports_{export_index_};
+  char export_copies_[ExportQueue::kRing][kMaxText];  // Their names, by their places.
 };
 
 }  // namespace tolvex

@@ -3,7 +3,7 @@
 namespace tolvex {
 
 void AreaBatch::Flush() {
-  while (waiting_ > 0) AddOldest();
+  while (!queue_.empty()) AddOldest();
 }
 
 }  // namespace tolvex

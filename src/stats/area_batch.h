@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/text_limit.h"
+#include "stats/look_ahead_queue.h"
 #include "stats/statistics.h"
 
 namespace tolvex {
@@ -35,7 +36,7 @@ class AreaBatch {
   /// Adds the counts to the area `name` (at most kMaxText bytes), now or a
   /// little later; the name is copied, so its bytes may go at once.
   void Add(std::string_view name, const AreaCounts& counts) {
-    char* copy = copies_[Next()];
+    char* copy = copies_[queue_.NextPlace()];
     if (!name.empty()) std::memcpy(copy, name.data(), name.size());
     Push(std::string_view(copy, name.size()), NameIndex<AreaStat>::Hash(name), counts);
   }
@@ -56,60 +57,36 @@ class AreaBatch {
   void Flush();
 
  private:
-  // Lines in flight: the newest have their index slots on the way into the
-  // cache, the older ones their records, then their names (a long one is
-  // kept outside its record), and the oldest is added up.
-  static constexpr unsigned kSlotAhead = 2;    // Lines from a slot's fetch to its record's.
-  static constexpr unsigned kRecordAhead = 1;  // Lines from a record's fetch to its name's.
-  static constexpr unsigned kNameAhead = 1;    // Lines from a name's fetch to its adding up.
-  static constexpr unsigned kDepth = kSlotAhead + kRecordAhead + kNameAhead + 1;
-  // A power of two, at least kDepth; positions in it are taken modulo kRing.
-  static constexpr unsigned kRing = 8;
-  static_assert(kDepth <= kRing && (kRing & (kRing - 1)) == 0);
-
   struct Pending {
     AreaCounts counts;
     std::uint64_t hash;
     std::string_view name;  // Where it stands, or in copies_.
   };
-
-  // The position in the ring of the line `back` lines before the newest
-  // (or, with back 0, of the next line to come).
-  unsigned Next() const { return (oldest_ + waiting_) % kRing; }
-  const Pending& Back(unsigned back) const { return pending_[(oldest_ + waiting_ - back) % kRing]; }
+  // Lines in flight: the newest have their index slots on the way into the
+  // cache, the older ones their records, then their names (a long one is
+  // kept outside its record), and the oldest is added up.
+  using Queue = LookAheadQueue<NameIndex<AreaStat>, Pending, /*kSlotAhead=*/2,
+                               /*kRecordAhead=*/1, /*kKeyAhead=*/1>;
 
   // Called for every area line: inline.
   void Push(std::string_view name, std::uint64_t hash, const AreaCounts& counts) {
-    Pending& next = pending_[Next()];
-    next.counts = counts;
-    next.hash = hash;
-    next.name = name;
-    stats_.area_index_.PrefetchSlot(hash);
-    ++waiting_;
-    if (waiting_ > kSlotAhead) stats_.area_index_.PrefetchRecord(Back(1 + kSlotAhead).hash);
-    if (waiting_ > kSlotAhead + kRecordAhead) {
-      stats_.area_index_.PrefetchKey(Back(1 + kSlotAhead + kRecordAhead).hash);
-    }
-    if (waiting_ == kDepth) AddOldest();
+    if (queue_.Push({counts, hash, name})) AddOldest();
   }
 
   void AddOldest() {
-    const Pending& p = pending_[oldest_];
+    const Pending& p = queue_.Oldest();
     AreaStat& area = stats_.FindOrAddArea(p.name, p.hash);
     AddTo(area.msgs_in, p.counts.msgs_in);
     AddTo(area.msgs_out, p.counts.msgs_out);
     AddTo(area.dupes, p.counts.dupes);
     AddTo(area.bad, p.counts.bad);
     AddTo(area.bytes_in, p.counts.bytes_in);
-    oldest_ = (oldest_ + 1) % kRing;
-    --waiting_;
+    queue_.PopOldest();
   }
 
   Statistics& stats_;
-  Pending pending_[kRing];  // A ring: pending_[oldest_] is the oldest.
-  unsigned oldest_ = 0;
-  unsigned waiting_ = 0;
-  char copies_[kRing][kMaxText];  // Names that Add copied, by position in the ring.
+  Queue queue_{stats_.area_index_};
+  char copies_[Queue::kRing][kMaxText];  // Names that Add copied, by their place in the queue.
 };
 
 }  // namespace tolvex

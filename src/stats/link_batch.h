@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "base/link_address.h"
+#include "stats/look_ahead_queue.h"
 #include "stats/statistics.h"
 
 namespace tolvex {
@@ -23,31 +24,17 @@ class LinkBatch {
 
   /// Adds the bytes to the link of `address`, now or a little later.
   void Add(const LinkAddress& address, std::int32_t bytes_in, std::int32_t bytes_out) {
-    const std::uint64_t hash = Statistics::AddressKeys::Hash(address);
-    pending_[(oldest_ + waiting_) % kRing] = {address, hash, bytes_in, bytes_out};
-    stats_.link_index_.PrefetchSlot(hash);
-    ++waiting_;
-    if (waiting_ > kSlotAhead) {
-      stats_.link_index_.PrefetchRecord(
-          pending_[(oldest_ + waiting_ - 1 - kSlotAhead) % kRing].hash);
+    if (queue_.Push({address, Statistics::AddressKeys::Hash(address), bytes_in, bytes_out})) {
+      AddOldest();
     }
-    if (waiting_ == kDepth) AddOldest();
   }
 
   /// Adds everything still waiting.
   void Flush() {
-    while (waiting_ > 0) AddOldest();
+    while (!queue_.empty()) AddOldest();
   }
 
  private:
-  // Lines from a slot's fetch to its record's, and from a record's fetch to
-  // its adding up.
-  static constexpr unsigned kSlotAhead = 1;
-  static constexpr unsigned kRecordAhead = 1;
-  static constexpr unsigned kDepth = kSlotAhead + kRecordAhead + 1;
-  static constexpr unsigned kRing = 4;  // A power of two, at least kDepth.
-  static_assert(kDepth <= kRing && (kRing & (kRing - 1)) == 0);
-
   struct Pending {
     LinkAddress address;
     std::uint64_t hash;
@@ -56,18 +43,18 @@ class LinkBatch {
   };
 
   void AddOldest() {
-    const Pending& p = pending_[oldest_];
+    const Pending& p = queue_.Oldest();
     LinkStat& link = stats_.FindOrAddLink(p.address, p.hash);
     AddTo(link.bytes_in, p.bytes_in);
     AddTo(link.bytes_out, p.bytes_out);
-    oldest_ = (oldest_ + 1) % kRing;
-    --waiting_;
+    queue_.PopOldest();
   }
 
   Statistics& stats_;
-  Pending pending_[kRing];  // A ring: pending_[oldest_] is the oldest.
-  unsigned oldest_ = 0;
-  unsigned waiting_ = 0;
+  // The address is the record's own key: no key to fetch.
+  LookAheadQueue<RecordIndex<LinkStat, Statistics::AddressKeys>, Pending, /*kSlotAhead=*/1,
+                 /*kRecordAhead=*/1, /*kKeyAhead=*/0>
+      queue_{stats_.link_index_};
 };
 
 }  // namespace tolvex

@@ -72,9 +72,8 @@ std::vector<AreaStat*> ResortedAreas(const AreaTable& table, const AreasSortMode
   // later of two equal records comes first.
   std::reverse(records.begin(), records.end());
   const AreaTable order(mode);
-  std::stable_sort(records.begin(), records.end(), [&](const AreaStat* a, const AreaStat* b) {
-    return order.Compare(*a, *b) < 0;
-  });
+  std::stable_sort(records.begin(), records.end(),
+                   [&](const AreaStat* a, const AreaStat* b) { return order.Compare(*a, *b) < 0; });
   return records;
 }
 
