@@ -207,7 +207,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tolvex::testing::StringConsole console;
   tolvex::testing::StringConsole errors;
   const tolvex::ConsoleOut out(console, errors, actual.settings.quiet);
-  actual.read = tolvex::ReadConfiguration(files, kConfigPath, out, actual.settings, masks);
+  tolvex::FileId id;
+  actual.read = tolvex::ReadConfiguration(files, kConfigPath, out, actual.settings, masks, id);
   actual.console = console.text;
   actual.errors = errors.text;
   actual.masks[0] = masks.exclude_links;

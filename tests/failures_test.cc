@@ -19,6 +19,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/calendar.h"
@@ -409,6 +410,16 @@ TEST(Failures, ReportThatCannotBeWrittenIsReported) {
          return dir.File("hard.log");
        },
        kCannotCreate},
+      // Nor is the configuration, which names the destination itself.
+      {"the configuration",
+       [](const TempDir& dir, const std::string&) { return dir.File("tolvex.cfg"); },
+       kCannotCreate},
+      {"the configuration through a symlink",
+       [](const TempDir& dir, const std::string&) {
+         fs::create_symlink(dir.File("tolvex.cfg"), dir.File("link.cfg"));
+         return dir.File("link.cfg");
+       },
+       kCannotCreate},
       // The device takes no byte: created, then every write fails.
       {"/dev/full", [](const TempDir&, const std::string&) { return "/dev/full"s; }, kCannotWrite},
   };
@@ -509,35 +520,48 @@ std::string AfterBanner(const std::string& output) {
 // The log's 1998 lines lie before the real clock's default period start.
 constexpr std::string_view kWholeLog = "-ps:99999";
 
-TEST(Failures, FifoWithoutPeerDoesNotHang) {
+// A FIFO as the log waits for its writer, as cat does, however late it comes;
+// a FIFO as the report without a reader is refused at once, never waited for.
+TEST(Failures, FifoLogWaitsForItsWriterAndFifoReportNeedsAReader) {
   const TempDir dir;
-  const std::string fifo = dir.File("pipe");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string log_fifo = dir.File("log.pipe");
+  const std::string report_fifo = dir.File("report.pipe");
+  ASSERT_EQ(::mkfifo(log_fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(report_fifo.c_str(), 0600), 0);
   const std::string log = dir.Write("tosser.log", kSummaryLog);
-  const std::string log_config = dir.Write("log.cfg", "source " + fifo + "\r\n");
+  const std::string report = dir.File("report.txt");
+  const std::string log_config =
+      dir.Write("log.cfg", "source " + log_fifo + "\r\ndestination " + report + "\r\n");
   const std::string report_config =
-      dir.Write("report.cfg", "source " + log + "\r\ndestination " + fifo + "\r\n");
+      dir.Write("report.cfg", "source " + log + "\r\ndestination " + report_fifo + "\r\n");
 
-  const struct {
-    const char* name;
-    std::string config;
-    std::string console;
-    int exit_code;
-  } cases[] = {
-      // No writer: read as an empty file.
-      {"configuration", fifo, Loaded(fifo) + "source log-file is undefined. halting!\r\n", 2},
-      {"log", log_config, Loaded(log_config) + Scanned(fifo, "0") + std::string(kNothingToDo), 1},
-      // No reader: the report cannot be created.
-      {"report", report_config,
-       Loaded(report_config) + Scanned(log, "3") + Producing(fifo) + std::string(kCannotCreate), 2},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  {
+    SCOPED_TRACE("log");
+    std::jthread late_writer([&] {
+      ::usleep(1000 * 1000);
+      const int fd = ::open(log_fifo.c_str(), O_WRONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::write(fd, kSummaryLog.data(), kSummaryLog.size()),
+                static_cast<ssize_t>(kSummaryLog.size()));
+      ::close(fd);
+    });
     const ProcessResult result =
-        RunProgram(TOLVEX_BINARY, {"-cfg:" + c.config, std::string(kWholeLog)});
+        RunProgram(TOLVEX_BINARY, {"-cfg:" + log_config, std::string(kWholeLog)});
+    late_writer.join();
     ASSERT_FALSE(result.timed_out) << "the run hung on the FIFO";
-    EXPECT_EQ(result.exit_code, c.exit_code);
-    EXPECT_EQ(AfterBanner(result.output), c.console);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(AfterBanner(result.output),
+              Loaded(log_config) + Scanned(log_fifo, "3") + Producing(report) + "\r\n");
+    EXPECT_NE(ReadFileBytes(report).find(TossedRow("1,234")), std::string::npos);
+  }
+  {
+    SCOPED_TRACE("report");
+    const ProcessResult result =
+        RunProgram(TOLVEX_BINARY, {"-cfg:" + report_config, std::string(kWholeLog)});
+    ASSERT_FALSE(result.timed_out) << "the run hung on the FIFO";
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(AfterBanner(result.output), Loaded(report_config) + Scanned(log, "3") +
+                                              Producing(report_fifo) + std::string(kCannotCreate));
   }
 }
 

@@ -75,19 +75,27 @@ TEST(RotatedLogs, LogsOnAPipe) {
   }
 }
 
-// Cut short, a gzip log gives the report of its lines up to the last whole
-// line before the cut, as the plain log cut there would.
-TEST(RotatedLogs, GzipLogCutShortReportsWhatWasRead) {
-  const std::string log = ReadFileBytes(kExampleLog);
-  const std::string gzip = Gzip(log);
+// A gzip log cut short (a copy still being written, a full disk) or failing
+// its check sum is no report: status 2 and the message, on a pipe too.
+TEST(RotatedLogs, DamagedGzipLogFailsTheRun) {
+  const std::string gzip = Gzip(ReadFileBytes(kExampleLog));
+  std::string bad_check = gzip;
+  bad_check[bad_check.size() - 6] ^= 0x10;
   const TempDir dir;
-  for (const std::size_t cut : {gzip.size() * 2 / 3, gzip.size() - 4}) {
-    const std::string part = gzip.substr(0, cut);
-    std::string lines = InflateAll(part).text;
-    lines.resize(lines.rfind("\r\n") + 2);
-    const std::string plain = dir.Write("cut.log", lines);
-    EXPECT_EQ(Report("/dev/stdin", part), Report(plain)) << "cut after " << cut;
-    EXPECT_EQ(Report(dir.Write("cut.log.gz", part)), Report(plain)) << "cut after " << cut;
+  for (const std::string& damaged :
+       {gzip.substr(0, gzip.size() * 2 / 3), gzip.substr(0, gzip.size() - 4), bad_check}) {
+    const std::string file = dir.Write("damaged.log.gz", damaged);
+    for (const bool on_a_pipe : {false, true}) {
+      SCOPED_TRACE(std::to_string(damaged.size()) + (on_a_pipe ? " bytes on a pipe" : " bytes"));
+      ProcessOptions options;
+      if (on_a_pipe) options.input = damaged;
+      const std::string source = on_a_pipe ? "/dev/stdin" : file;
+      const ProcessResult r = RunProgram(
+          TOLVEX_BINARY, {"-quiet", "-cfg:" + kConfig, "-ps:36500", "-src:" + source}, options);
+      EXPECT_EQ(r.exit_code, 2);
+      EXPECT_EQ(r.output, "");
+      EXPECT_EQ(r.errors, "unable to read " + source + ". halting!\r\n");
+    }
   }
 }
 

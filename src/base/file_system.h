@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/byte_sink.h"
 
@@ -28,9 +28,10 @@ class ByteSource {
  public:
   virtual ~ByteSource() = default;
   /// Reads up to `size` bytes into `buffer`: the count read, 0 at the end,
-  /// negative on an error (which ends the text as the end does). May be
-  /// called from another thread than the one that opened the source, but
-  /// from one thread at a time.
+  /// negative on an error (a failing disk, a damaged compressed stream): the
+  /// bytes after it cannot be had, and a reader must not take the error for
+  /// the end. May be called from another thread than the one that opened the
+  /// source, but from one thread at a time.
   virtual std::int64_t Read(char* buffer, std::size_t size) = 0;
 };
 
@@ -45,12 +46,18 @@ class ReadFile : public ByteSource {
   virtual std::uint64_t Size() const = 0;
 };
 
-/// A file created (or emptied) for writing.
+/// A file being written. A regular file is written as a new file beside
+/// the one it replaces, which stays as it was until Commit puts the new one
+/// in its place whole; what cannot be replaced that way (a FIFO, a device) is
+/// written in place.
 class WriteFile : public ByteSink {
  public:
-  /// Closes the file; false when the close reports an error (a write that
-  /// failed late). Closed at destruction otherwise.
-  virtual bool Close() = 0;
+  /// Makes the bytes written the file's content: flushed to the disk and put
+  /// in the place of the old file. False when that fails (a full disk, a
+  /// failing device): the old file is then left as it was, where it was not
+  /// written in place. A file dropped without Commit, or whose Commit
+  /// failed, leaves nothing of itself behind.
+  virtual bool Commit() = 0;
 };
 
 class FileSystem {
@@ -59,16 +66,17 @@ class FileSystem {
 
   /// Opens a file read-only and without locking; nullptr when it cannot be.
   /// A directory, an empty name and a name holding a NUL byte count as files
-  /// that cannot be opened. A FIFO without a writer is opened at once (and
-  /// then reads as empty) instead of waiting for one.
+  /// that cannot be opened. A FIFO waits for its writer, as cat does.
   virtual std::unique_ptr<ReadFile> OpenForReading(const std::string& path) = 0;
 
-  /// Creates the file, or empties it, for writing; nullptr when it cannot be:
-  /// a missing directory, a directory, a name holding a NUL byte, a FIFO
-  /// without a reader (never waited for), or the file `keep`, which is left
-  /// as it was, bytes and times alike.
+  /// Starts writing the file at `path` (see WriteFile): a regular file, or a
+  /// missing one, is written anew beside it; a symbolic link is followed to
+  /// the file it names. nullptr when it cannot be written: a missing
+  /// directory, a directory, a name holding a NUL byte, a FIFO without a
+  /// reader (never waited for), or one of the files `keep` (by any name),
+  /// which are left as they were, bytes and times alike.
   virtual std::unique_ptr<WriteFile> CreateForWriting(const std::string& path,
-                                                      const std::optional<FileId>& keep) = 0;
+                                                      const std::vector<FileId>& keep) = 0;
 };
 
 }  // namespace tolvex

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/file_system.h"
 
@@ -17,7 +17,7 @@ class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<ReadFile> OpenForReading(const std::string& path) override;
   std::unique_ptr<WriteFile> CreateForWriting(const std::string& path,
-                                              const std::optional<FileId>& keep) override;
+                                              const std::vector<FileId>& keep) override;
 };
 
 /// Reads a descriptor that the caller keeps open and closes: a pipe, say.

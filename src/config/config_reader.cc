@@ -80,15 +80,22 @@ bool ReadKeywords(LineReader& reader, const ConsoleOut& out, Settings& settings,
 }  // namespace
 
 bool ReadConfiguration(FileSystem& files, const std::string& path, const ConsoleOut& out,
-                       Settings& settings, MaskLists& masks) {
+                       Settings& settings, MaskLists& masks, FileId& id) {
   const std::unique_ptr<ReadFile> file = files.OpenForReading(path);
   if (!file) {
     out.Failure("unable to open configuration file `" + path + "'\r\n");
     return false;
   }
+  id = file->Id();
   out("loading configuration from `" + path + "'\r\n");
   LineReader reader(*file, 4096);
   if (!ReadKeywords(reader, out, settings, masks)) return false;
+  // Lines lost to a failing disk could be masks or switches: a report without
+  // them would look right and be wrong.
+  if (reader.Failed()) {
+    out.Failure("unable to read configuration file `" + path + "'\r\n");
+    return false;
+  }
   out("\r\n");
   return true;
 }

@@ -11,10 +11,11 @@ namespace tolvex {
 
 /// Reads the configuration file at `path` into `settings` and `masks`: the
 /// loading line, every keyword up to "complete." or the end, then an empty
-/// line. On a file that cannot be opened, or on the first wrong line, writes
-/// its failure and gives false.
+/// line. On a file that cannot be opened or read, or on the first wrong line,
+/// writes its failure and gives false. `id` is set to the file's id, so that
+/// the run never writes over it.
 bool ReadConfiguration(FileSystem& files, const std::string& path, const ConsoleOut& out,
-                       Settings& settings, MaskLists& masks);
+                       Settings& settings, MaskLists& masks, FileId& id);
 
 }  // namespace tolvex
 

@@ -33,7 +33,7 @@ class ConfigReaderTest : public ::testing::Test {
   bool Load(std::string_view config) {
     path_ = files_.Write("/fido/tolvex.cfg", std::string(config));
     masks_ = MaskLists();
-    return ReadConfiguration(files_, path_, out_, settings_, masks_);
+    return ReadConfiguration(files_, path_, out_, settings_, masks_, id_);
   }
   std::string Loading() const { return "loading configuration from `" + path_ + "'\r\n"; }
   // A "source" line naming the log.
@@ -44,6 +44,7 @@ class ConfigReaderTest : public ::testing::Test {
   std::string path_;
   Settings settings_;
   MaskLists masks_;
+  FileId id_;
   StringConsole console_;
   StringConsole errors_;
   ConsoleOut out_{console_, errors_, settings_.quiet};
@@ -71,7 +72,7 @@ TEST_F(ConfigReaderTest, ConfigurationThatCannotBeOpened) {
   for (const std::string& path :
        {std::string("/fido/missing.cfg"), std::string("/fido/dir.cfg"), with_nul, std::string()}) {
     console_.text.clear();
-    EXPECT_FALSE(ReadConfiguration(files_, path, out_, settings_, masks_)) << path;
+    EXPECT_FALSE(ReadConfiguration(files_, path, out_, settings_, masks_, id_)) << path;
     EXPECT_EQ(console_.text, "unable to open configuration file `" + path + "'\r\n");
     EXPECT_TRUE(settings_.links_stat);
   }

@@ -1,7 +1,7 @@
 #include "driver/run.h"
 
 #include <memory>
-#include <optional>
+#include <vector>
 #include <string>
 
 #include "base/calendar.h"
@@ -33,10 +33,10 @@ bool WriteReportAs(const Statistics& stats, const Settings& settings, const Mask
 }
 
 // Writes the report to its destination file, or to standard output when
-// there is none. The tosser log `log` is never a destination: emptying it
-// would lose the log.
+// there is none. The files read, `keep` (the log and the configuration), are
+// never a destination: writing over them would lose them.
 int WriteReportOut(const Statistics& stats, const Settings& settings, const MaskLists& masks,
-                   const ReadFile& log, const ConsoleOut& out, Env& env) {
+                   const std::vector<FileId>& keep, const ConsoleOut& out, Env& env) {
   if (stats.totals().tossed == 0) {
     out("Nothing to do..\r\n");
     out("\r\n");
@@ -52,14 +52,13 @@ int WriteReportOut(const Statistics& stats, const Settings& settings, const Mask
   if (to_stdout) {
     written = WriteReportAs(stats, settings, masks, env.clock, env.console);
   } else {
-    const std::unique_ptr<WriteFile> file =
-        env.files.CreateForWriting(settings.destination, log.Id());
+    const std::unique_ptr<WriteFile> file = env.files.CreateForWriting(settings.destination, keep);
     if (!file) {
       out.Always("unable to create destination file!\r\n");
       return kExitFailed;
     }
-    written = WriteReportAs(stats, settings, masks, env.clock, *file);
-    written = file->Close() && written;
+    // A report that failed half-way is dropped: the old one stays.
+    written = WriteReportAs(stats, settings, masks, env.clock, *file) && file->Commit();
   }
   if (!written) {
     out.Always("unable to write destination file!\r\n");
@@ -97,7 +96,10 @@ int Run(const std::vector<std::string>& args, Env& env) {
 
   const std::string config_path = ConfigPath(settings.config_file, env.program_path);
   MaskLists masks;
-  if (!ReadConfiguration(env.files, config_path, out, settings, masks)) return kExitFailed;
+  FileId config_id;
+  if (!ReadConfiguration(env.files, config_path, out, settings, masks, config_id)) {
+    return kExitFailed;
+  }
   if (settings.source.empty()) {
     out.Failure("source log-file is undefined. halting!\r\n");
     return kExitFailed;
@@ -111,14 +113,21 @@ int Run(const std::vector<std::string>& args, Env& env) {
   Statistics stats(settings.areas_sort);
   out("scanning `" + settings.source + "'...\r\n");
   std::int64_t lines = 0;
+  bool read_failed = false;
   {
     const std::unique_ptr<LogReader> reader = MakeLogReader(*log, env.tuning);
     Scanner scanner(settings, masks, stats);
     lines = scanner.Scan(reader->lines());
+    read_failed = reader->lines().Failed();
+  }
+  // Statistics of part of the period would look like a quiet week.
+  if (read_failed) {
+    out.Failure("unable to read " + settings.source + ". halting!\r\n");
+    return kExitFailed;
   }
   out(" " + IntToGroupedText(lines) + " line(s) found.\r\n\r\n");
 
-  return WriteReportOut(stats, settings, masks, *log, out, env);
+  return WriteReportOut(stats, settings, masks, {log->Id(), config_id}, out, env);
 }
 
 }  // namespace tolvex

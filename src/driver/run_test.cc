@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,11 @@ TEST(Run, EveryOutcomeHasItsStatusAndStreams) {
   // A disk that takes no byte: the same files, every write refused.
   MemoryFileSystem full = files;
   full.FailWritesAfter(0);
+  // A disk that fails part-way through the log, or through the configuration.
+  MemoryFileSystem bad_log = files;
+  bad_log.FailReadsAfter(summary_log, 60);
+  MemoryFileSystem bad_config = files;
+  bad_config.FailReadsAfter(good, 3);
 
   const std::string head = Banner(kNow);
   const auto loaded = [](const std::string& cfg) {
@@ -142,6 +148,8 @@ TEST(Run, EveryOutcomeHasItsStatusAndStreams) {
   const std::string nothing = "Nothing to do..\r\n\r\n";
   const std::string cannot_create = "unable to create destination file!\r\n";
   const std::string cannot_write = "unable to write destination file!\r\n";
+  const std::string cannot_read = "unable to read " + summary_log + ". halting!\r\n";
+  const std::string cannot_read_config = "unable to read configuration file `" + good + "'\r\n";
   const std::string scanned_empty =
       loaded(empty) + "\r\nscanning `" + empty_log + "'...\r\n 0 line(s) found.\r\n\r\n";
   // The report goes to a file first; on standard output it is the same bytes.
@@ -192,6 +200,35 @@ TEST(Run, EveryOutcomeHasItsStatusAndStreams) {
        2,
        cannot_create,
        ""},
+      {"destination is the configuration",
+       {"-quiet", "-cfg:" + good, "-out:" + good},
+       2,
+       cannot_create,
+       ""},
+      {"log unreadable",
+       {"-cfg:" + good, "-out:" + report},
+       2,
+       head + loaded(good) + "\r\nscanning `" + summary_log + "'...\r\n" + cannot_read,
+       "",
+       &bad_log},
+      {"log unreadable, quiet",
+       {"-quiet", "-cfg:" + good, "-out:" + report},
+       2,
+       "",
+       cannot_read,
+       &bad_log},
+      {"configuration unreadable",
+       {"-cfg:" + good},
+       2,
+       head + loaded(good) + cannot_read_config,
+       "",
+       &bad_config},
+      {"configuration unreadable, quiet",
+       {"-quiet", "-cfg:" + good},
+       2,
+       "",
+       cannot_read_config,
+       &bad_config},
       {"destination not written",
        {"-cfg:" + good, "-out:" + report},
        2,
@@ -208,10 +245,17 @@ TEST(Run, EveryOutcomeHasItsStatusAndStreams) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     FixedClock clock;
-    const RunResult r = RunTolvex(row.args, clock, row.disk != nullptr ? *row.disk : files);
+    MemoryFileSystem& disk = row.disk != nullptr ? *row.disk : files;
+    const std::optional<std::string> good_bytes = disk.Read(good);
+    const RunResult r = RunTolvex(row.args, clock, disk);
     EXPECT_EQ(r.exit_code, row.exit_code);
     EXPECT_EQ(r.console, row.out);
     EXPECT_EQ(r.errors, row.err);
+    EXPECT_EQ(disk.Read(good), good_bytes);
+    // A failed run leaves no report (the failing disks have none before).
+    if (row.disk != nullptr) {
+      EXPECT_EQ(disk.Read(report), std::nullopt);
+    }
   }
 
   // The report on standard output, also in quiet mode.
@@ -386,6 +430,44 @@ TEST(Run, ScanThatStopsEarlyStopsTheReadingThread) {
         r.console.find(" tossed .............................................. 12 message(s)"),
         std::string::npos)
         << r.console;
+  }
+}
+
+// The log is read up to the first line after the period: bytes that fail
+// before it are a failure, bytes that fail after it were never wanted.
+TEST(Run, ReadErrorCountsOnlyBeforeTheStop) {
+  const std::string summary =
+      "01/03/2000 10:00:00 M-STAT: 1 pkt tossed, 12 msgs\r\n"
+      "01/03/2000 10:00:00 0 personal, 0 dupes\r\n"
+      "01/03/2000 10:00:00 toss time: 1.00 sec 5Kb\r\n";
+  const std::string after = "06/03/2000 10:00:00 after the period\r\n";
+  std::string log = summary + after;
+  for (int i = 0; i < 2000; ++i) log += after;
+  const struct {
+    std::size_t fail_after;
+    int exit_code;
+  } cases[] = {
+      {0, 2},
+      {summary.size() - 10, 2},  // Inside the summary's last line.
+      {summary.size(), 2},       // Before the line that would stop the scan.
+      {summary.size() + after.size(), 0},
+      {log.size() - 5, 0},
+  };
+  const ReadTuning tunings[] = {{}, {97, false}, {97, true}, {4096, true}};
+  for (const auto& c : cases) {
+    for (const ReadTuning& tuning : tunings) {
+      SCOPED_TRACE(std::to_string(c.fail_after) + " bytes, block " +
+                   std::to_string(tuning.block_bytes) + (tuning.read_ahead ? " ahead" : ""));
+      MemoryFileSystem files;
+      files.Write("/fido/tosser.log", log);
+      files.FailReadsAfter("/fido/tosser.log", c.fail_after);
+      const std::string cfg = files.Write("/fido/tolvex.cfg", "source /fido/tosser.log\r\n");
+      FixedClock clock;
+      const RunResult r =
+          RunTolvex({"-quiet", "-cfg:" + cfg, "-pe:2"}, clock, files, "/nonexistent/tolvex", tuning);
+      EXPECT_EQ(r.exit_code, c.exit_code);
+      EXPECT_EQ(r.errors, c.exit_code == 0 ? "" : "unable to read /fido/tosser.log. halting!\r\n");
+    }
   }
 }
 

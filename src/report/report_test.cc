@@ -14,6 +14,7 @@
 #include "report/table_line.h"
 #include "testing/fakes.h"
 #include "testing/memory_file_system.h"
+#include "testing/same_bytes.h"
 
 namespace tolvex {
 namespace {
@@ -23,6 +24,7 @@ using testing::FixedClock;
 using testing::MemoryFileSystem;
 using testing::RunResult;
 using testing::RunTolvex;
+using testing::SameBytes;
 
 constexpr std::string_view kNow = "Tuesday, 7 Mar 2000, 09:05:03";
 
@@ -225,9 +227,9 @@ TEST(ReportFile, FailuresAreReportedAndTheLogIsKept) {
          return std::string("/fido/report.txt");
        },
        kCannotWrite},
-      {"a file whose close fails",
+      {"a file that cannot be put in place",
        [](RunFiles& r) {
-         r.files.FailCloses();
+         r.files.FailCommits();
          return std::string("/fido/report.txt");
        },
        kCannotWrite},
@@ -249,8 +251,9 @@ std::string ManyAreasLog(int areas) {
 }
 
 // A report larger than the output's buffer goes out in several writes; one
-// that fails part-way stops the report there, and nothing is written after.
-TEST(ReportFile, LargeReportIsWrittenWholeOrStopsAtTheFailedWrite) {
+// that fails part-way, or a report that cannot be put in place, leaves the
+// old report as it was, and nothing is written after.
+TEST(ReportFile, LargeReportReplacesTheOldOneWholeOrNotAtAll) {
   RunFiles run(ManyAreasLog(4000));
   FixedClock clock;
   ASSERT_EQ(RunTolvex(run.Args("/fido/report.txt", true), clock, run.files).exit_code, 0);
@@ -258,16 +261,44 @@ TEST(ReportFile, LargeReportIsWrittenWholeOrStopsAtTheFailedWrite) {
   ASSERT_GT(whole.size(), 3 * 65536u);
   EXPECT_TRUE(whole.ends_with(" \x04 started at " + std::string(kNow) + "\r\n\r\n"));
 
-  for (const std::size_t limit : {std::size_t{1}, std::size_t{70000}, whole.size() - 1}) {
-    SCOPED_TRACE(limit);
-    RunFiles failing(ManyAreasLog(4000));
-    failing.files.FailWritesAfter(limit);
-    const RunResult result =
-        RunTolvex(failing.Args("/fido/report.txt", true), clock, failing.files);
-    EXPECT_EQ(result.exit_code, 2);
-    EXPECT_EQ(result.console, kCannotWrite);
-    EXPECT_EQ(failing.files.Read("/fido/report.txt"), whole.substr(0, limit));
+  const std::string old_report = "last week's report\r\n";
+  for (const std::size_t limit :
+       {std::size_t{0}, std::size_t{1}, std::size_t{70000}, whole.size() - 1, whole.size()}) {
+    for (const bool commit_fails : {false, true}) {
+      // Room for every byte: only the step that puts it in place can fail.
+      if (commit_fails != (limit == whole.size())) continue;
+      SCOPED_TRACE(std::to_string(limit) + (commit_fails ? ", put in place fails" : ""));
+      RunFiles failing(ManyAreasLog(4000));
+      failing.files.Write("/fido/report.txt", old_report);
+      const std::vector<std::string> paths = failing.files.Paths();
+      failing.files.FailWritesAfter(limit);
+      if (commit_fails) failing.files.FailCommits();
+      const RunResult result =
+          RunTolvex(failing.Args("/fido/report.txt", true), clock, failing.files);
+      EXPECT_EQ(result.exit_code, 2);
+      EXPECT_EQ(result.console, kCannotWrite);
+      EXPECT_TRUE(SameBytes(failing.files.Read("/fido/report.txt").value_or(""), old_report));
+      EXPECT_EQ(failing.files.Paths(), paths);
+    }
   }
+}
+
+// Where the directory takes no new file, the report is written in place: the
+// only way left to write it.
+TEST(ReportFile, DirectoryThatTakesNoNewFileGetsTheReportInPlace) {
+  RunFiles run(SummaryLog("5", "1.00", "1"));
+  FixedClock clock;
+  ASSERT_EQ(RunTolvex(run.Args("/fido/report.txt", true), clock, run.files).exit_code, 0);
+  const std::string whole = run.files.Read("/fido/report.txt").value_or("");
+
+  RunFiles closed(SummaryLog("5", "1.00", "1"));
+  closed.files.RefuseNewFilesIn("/fido");
+  EXPECT_EQ(RunTolvex(closed.Args("/fido/report.txt", true), clock, closed.files).console,
+            kCannotCreate)
+      << "no report there to write over";
+  closed.files.Write("/fido/report.txt", "old");
+  EXPECT_EQ(RunTolvex(closed.Args("/fido/report.txt", true), clock, closed.files).exit_code, 0);
+  EXPECT_TRUE(SameBytes(closed.files.Read("/fido/report.txt").value_or(""), whole));
 }
 
 // Standard output that refuses the report itself but takes everything else.

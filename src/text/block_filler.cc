@@ -87,6 +87,7 @@ std::unique_ptr<Block> BlockFiller::NewBlock(bool with_marks) const {
 void BlockFiller::Fill(Block& block) {
   block.count = 0;
   block.last = true;
+  block.failed = failed_;
   if (done_) return;
   char* const base = block.storage.get();
   char* const data = base + kHeadroom;
@@ -100,8 +101,9 @@ void BlockFiller::Fill(Block& block) {
   } else {
     const std::int64_t n = source_.Read(data, chunk_);
     if (n > 0) size = static_cast<std::size_t>(n);
+    if (n < 0) failed_ = true;
   }
-  // An empty read is the end, and a read error ends the text the same way.
+  // An empty read is the end; a failed one ends the text too.
   bool last = size == 0;
 
   // An LF right after a CR that ended the block before belongs to that CR.
@@ -146,8 +148,9 @@ void BlockFiller::Fill(Block& block) {
     const std::uint32_t tail = block.begins[split.count];
     const std::uint32_t stop = split.full ? data_end : split.stop;
     if (last) {
-      // A last line without a line end.
-      if (tail < stop) {
+      // A last line without a line end; one that a failed read cut short
+      // may have lost its end, numbers and all, and is not a line.
+      if (tail < stop && !failed_) {
         block.ends[block.count] =
             std::min<std::uint32_t>(stop, tail + static_cast<std::uint32_t>(kMaxText));
         ++block.count;
@@ -161,6 +164,7 @@ void BlockFiller::Fill(Block& block) {
     }
   }
   block.last = last;
+  block.failed = failed_;
 }
 
 }  // namespace tolvex

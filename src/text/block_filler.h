@@ -15,8 +15,10 @@
 // whatever the text.
 //
 // A line ends at CR, CR LF or a bare LF; 0x1A ends the text as the physical
-// end does, and a read error counts as the end too. Of a longer line only its
-// first kMaxText bytes are listed; the rest up to the line end is skipped.
+// end does. A read error ends the text too, but as a failure: the block that
+// meets it says so, and a line cut short by it is not listed. Of a longer
+// line only its first kMaxText bytes are listed; the rest up to the line end
+// is skipped.
 
 #include <cstddef>
 #include <cstdint>
@@ -76,6 +78,7 @@ struct Block {
   std::size_t side_size = 0;               // Words of side: SideWords(capacity).
   std::size_t count = 0;                   // Lines to hand out.
   bool last = false;                       // Nothing follows: the end, a read error, or 0x1A.
+  bool failed = false;                     // Last, because a read failed.
 };
 
 /// Words of a block's marker side: one per 32 bytes of data.
@@ -103,7 +106,7 @@ class BlockFiller {
   std::unique_ptr<Block> NewBlock(bool with_marks) const;
 
   /// Fills `block` with the next lines, not yet marked; after the last
-  /// block, with none (and `last` set).
+  /// block, with none (and `last` set, and `failed` when a read failed).
   void Fill(Block& block);
 
  private:
@@ -119,6 +122,7 @@ class BlockFiller {
   std::size_t carry_size_ = 0;
   bool skip_lf_ = false;  // The block before ended with CR.
   bool done_ = false;     // The last block has been filled.
+  bool failed_ = false;   // A read failed: the text ends there.
 };
 
 }  // namespace tolvex

@@ -62,6 +62,7 @@ class GzipSource::Inflater {
       if (state_ != State::kInflating) break;
       InflateMore();
     }
+    if (given == 0 && state_ == State::kBroken) return -1;
     return static_cast<std::int64_t>(given);
   }
 
@@ -98,6 +99,12 @@ class GzipSource::Inflater {
           if (inflateReset(&stream_) != Z_OK) Break();
           return;
         }
+        // Whether another member would have followed the failed read cannot
+        // be known: the text may go on there.
+        if (source_failed_) {
+          Break();
+          return;
+        }
         // Whatever follows the last member is not text; what came before it
         // is whole.
         out_safe_ = out_end_;
@@ -110,7 +117,7 @@ class GzipSource::Inflater {
   }
 
   // Takes more compressed bytes behind those not yet inflated; false when the
-  // source has none left (its end, or a read error, which ends it the same).
+  // source has none left (its end, or a read error: source_failed_).
   bool ReadInput() {
     if (source_ended_) return false;
     const std::size_t kept = stream_.avail_in;
@@ -119,6 +126,7 @@ class GzipSource::Inflater {
     const std::int64_t n = compressed_.Read(input_.get() + kept, kInputSize - kept);
     if (n <= 0) {
       source_ended_ = true;
+      source_failed_ = n < 0;
       return false;
     }
     stream_.avail_in = static_cast<uInt>(kept + static_cast<std::size_t>(n));
@@ -162,6 +170,7 @@ class GzipSource::Inflater {
   z_stream stream_{};
   bool initialised_ = false;
   bool source_ended_ = false;
+  bool source_failed_ = false;
   State state_ = State::kInflating;
   std::unique_ptr<char[]> input_;
   // Inflated bytes: [out_begin_, out_safe_) may be given out,

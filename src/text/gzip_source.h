@@ -24,13 +24,13 @@ inline constexpr std::string_view kGzipMagic = "\x1f\x8b";
 /// another one are left unread, as trailing zeros or garbage.
 ///
 /// A stream that breaks (bad compressed data, a wrong check sum or length, a
-/// bad header, a cut-off end or a read error) ends the text at its last
-/// whole line before the break: a line cut short there could hold a number
-/// cut short, so it is dropped rather than counted. Bytes after the last line
-/// end are therefore held back until the next line end, or until the stream
-/// has ended cleanly. A line that already has kMaxText bytes counts as whole,
-/// since readers keep no more of a line than that, so at most kMaxText bytes
-/// are ever held back.
+/// bad header, a cut-off end or a read error) fails: the text runs to its
+/// last whole line before the break, and the read after it gives an error.
+/// A line cut short there could hold a number cut short, so it is never
+/// handed out: bytes after the last line end are held back until the next
+/// line end, or until the stream has ended cleanly. A line that already has
+/// kMaxText bytes counts as whole, since readers keep no more of a line than
+/// that, so at most kMaxText bytes are ever held back.
 class GzipSource : public ByteSource {
  public:
   /// Reads `compressed`, which the caller keeps. `head` holds the first bytes
@@ -41,8 +41,8 @@ class GzipSource : public ByteSource {
   GzipSource(const GzipSource&) = delete;
   GzipSource& operator=(const GzipSource&) = delete;
 
-  /// Fills `buffer` as far as the text goes; 0 at its end (also after a
-  /// break). Never negative: a break ends the text as the end does.
+  /// Fills `buffer` as far as the text goes; 0 at its end, negative once the
+  /// whole lines before a break have been given.
   std::int64_t Read(char* buffer, std::size_t size) override;
 
  private:

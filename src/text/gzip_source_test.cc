@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,24 +41,41 @@ class StringSource : public ByteSource {
   bool fail_at_end_;
 };
 
-// Everything `source` gives, read `read_size` bytes at a time, and then one
-// read more, which must give 0 too.
-std::string ReadAll(ByteSource& source, std::size_t read_size) {
+// What a source gave: its text, and whether it ended in an error rather
+// than at its end.
+struct Given {
   std::string text;
-  std::vector<char> buffer(read_size);
-  for (;;) {
-    const std::int64_t n = source.Read(buffer.data(), buffer.size());
-    EXPECT_GE(n, 0);
-    if (n <= 0) break;
-    EXPECT_LE(static_cast<std::size_t>(n), read_size);
-    text.append(buffer.data(), static_cast<std::size_t>(n));
-  }
-  EXPECT_EQ(source.Read(buffer.data(), buffer.size()), 0) << "a read after the end";
-  return text;
+  bool failed = false;
+  friend bool operator==(const Given&, const Given&) = default;
+};
+
+void PrintTo(const Given& given, std::ostream* out) {
+  *out << given.text.size() << " bytes" << (given.failed ? ", then an error" : ", then the end");
 }
 
-std::string Inflate(std::string_view gzip, std::size_t read_size = 4096,
-                    std::size_t chunk = SIZE_MAX, std::string_view head = {}) {
+// A text that ends cleanly, or one that fails after it.
+Given Whole(std::string text) { return {std::move(text), false}; }
+Given Failed(std::string text) { return {std::move(text), true}; }
+
+// Everything `source` gives, read `read_size` bytes at a time, and then one
+// read more, which must end the same way.
+Given ReadAll(ByteSource& source, std::size_t read_size) {
+  Given given;
+  std::vector<char> buffer(read_size);
+  std::int64_t n;
+  while ((n = source.Read(buffer.data(), buffer.size())) > 0) {
+    EXPECT_LE(static_cast<std::size_t>(n), read_size);
+    given.text.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  given.failed = n < 0;
+  const std::int64_t again = source.Read(buffer.data(), buffer.size());
+  EXPECT_EQ(again < 0, given.failed) << "a read after the end";
+  EXPECT_LE(again, 0) << "a read after the end";
+  return given;
+}
+
+Given Inflate(std::string_view gzip, std::size_t read_size = 4096, std::size_t chunk = SIZE_MAX,
+              std::string_view head = {}) {
   StringSource compressed(gzip, chunk);
   GzipSource source(compressed, head);
   return ReadAll(source, read_size);
@@ -97,7 +115,7 @@ TEST(GzipSource, InflatesTheWholeText) {
     const std::string gzip = Gzip(text);
     for (const auto& way : ways) {
       if (way.read_size < 4096 && text.size() > 200000) continue;  // Slow, and nothing new.
-      EXPECT_EQ(Inflate(gzip, way.read_size, way.chunk), text)
+      EXPECT_EQ(Inflate(gzip, way.read_size, way.chunk), Whole(text))
           << text.size() << " bytes, read " << way.read_size << ", chunk " << way.chunk;
     }
   }
@@ -109,7 +127,7 @@ TEST(GzipSource, HeadBytesAreInflatedFirst) {
   for (const std::size_t head : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{10}}) {
     StringSource rest(std::string_view(gzip).substr(head));
     GzipSource source(rest, std::string_view(gzip).substr(0, head));
-    EXPECT_EQ(ReadAll(source, 100), text) << head;
+    EXPECT_EQ(ReadAll(source, 100), Whole(text)) << head;
   }
 }
 
@@ -120,10 +138,12 @@ TEST(GzipSource, ReadsMembersOneAfterAnother) {
   // As `cat a.gz b.gz ...` makes them; an empty member adds nothing.
   const std::string members = Gzip(a, 1) + Gzip(b, 9) + Gzip("") + Gzip(c);
   for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, SIZE_MAX}) {
-    EXPECT_EQ(Inflate(members, 4096, chunk), a + b + c) << chunk;
+    EXPECT_EQ(Inflate(members, 4096, chunk), Whole(a + b + c)) << chunk;
   }
 }
 
+// Bytes after the last member are ignored, the last line without a line end
+// is still text, and the end is clean.
 TEST(GzipSource, BytesAfterTheLastMemberAreNotText) {
   const std::string text = "a\r\nb";
   const std::string gzip = Gzip(text);
@@ -131,45 +151,53 @@ TEST(GzipSource, BytesAfterTheLastMemberAreNotText) {
       std::string(512, '\0'),  // Padding, as some tape and copy tools leave.
       "garbage\r\n",
       "\x1f",      // Half a magic.
+      "\x1f\x1f",  // A first byte of the magic, then not the second.
+      "\x1f\x8c" + std::string(30, 'x'),
       "\x8b\x1f",  // The magic the wrong way round.
   };
   for (const std::string& trailer : trailers) {
-    EXPECT_EQ(Inflate(gzip + trailer), text) << trailer.size();
-    EXPECT_EQ(Inflate(gzip + trailer, 4096, 1), text) << trailer.size();
+    EXPECT_EQ(Inflate(gzip + trailer), Whole(text)) << trailer.size();
+    EXPECT_EQ(Inflate(gzip + trailer, 4096, 1), Whole(text)) << trailer.size();
   }
+  // A read that fails where another member could begin is a failure: the
+  // text might go on there.
+  StringSource failing(gzip, SIZE_MAX, /*fail_at_end=*/true);
+  GzipSource source(failing);
+  EXPECT_EQ(ReadAll(source, 64), Failed("a\r\n"));
 }
 
 // What zlib inflates from `gzip` in one go; after a break, up to the last
-// whole line: the line being inflated at the break goes, unless it was long
-// enough to be read as far as it is kept anyway.
-std::string Expected(std::string_view gzip) {
+// whole line (the line being inflated at the break goes, unless it was long
+// enough to be read as far as it is kept anyway), then the failure.
+Given Expected(std::string_view gzip) {
   const testing::Inflated reference = InflateAll(gzip);
   std::string expected = reference.text;
   if (!reference.whole) {
     const std::size_t line_start = expected.find_last_of("\r\n\x1a") + 1;  // npos + 1 == 0.
     if (expected.size() - line_start < kMaxText) expected.resize(line_start);
   }
-  return expected;
+  return {expected, !reference.whole};
 }
 
 // Cut anywhere, the stream gives what zlib could inflate from the bytes up
-// to the cut, ending at its last whole line.
-TEST(GzipSource, CutShortEndsAtTheLastWholeLine) {
+// to the cut, up to its last whole line, and then fails.
+TEST(GzipSource, CutShortFailsAfterTheLastWholeLine) {
   const std::string text = LogLines(25);
   const std::string gzip = Gzip(text);
   std::size_t last_size = 0;
-  for (std::size_t cut = 0; cut <= gzip.size(); ++cut) {
+  for (std::size_t cut = 0; cut < gzip.size(); ++cut) {
     const std::string_view part = std::string_view(gzip).substr(0, cut);
-    const std::string expected = Expected(part);
-    const std::string got = Inflate(part);
-    ASSERT_EQ(got, expected) << "cut after " << cut << " of " << gzip.size() << " bytes";
-    ASSERT_GE(got.size(), last_size) << "a longer part gave less, cut " << cut;
-    ASSERT_EQ(text.compare(0, got.size(), got), 0) << "not the start of the text, cut " << cut;
-    last_size = got.size();
+    const Given got = Inflate(part);
+    ASSERT_EQ(got, Expected(part)) << "cut after " << cut << " of " << gzip.size() << " bytes";
+    ASSERT_TRUE(got.failed) << "cut after " << cut;
+    ASSERT_GE(got.text.size(), last_size) << "a longer part gave less, cut " << cut;
+    ASSERT_EQ(text.compare(0, got.text.size(), got.text), 0) << "not the start, cut " << cut;
+    last_size = got.text.size();
   }
-  EXPECT_EQ(last_size, text.size());
-  // Only the 8-byte trailer missing: every line is there, so all is kept.
-  EXPECT_EQ(Inflate(std::string_view(gzip).substr(0, gzip.size() - 8)), text);
+  EXPECT_EQ(Inflate(gzip), Whole(text));
+  // Only the 8-byte trailer missing: every line is there, but whether they
+  // are right is not known.
+  EXPECT_EQ(Inflate(std::string_view(gzip).substr(0, gzip.size() - 8)), Failed(text));
 }
 
 TEST(GzipSource, LineCutByTheBreakIsDroppedUnlessItIsAlreadyLong) {
@@ -191,17 +219,17 @@ TEST(GzipSource, LineCutByTheBreakIsDroppedUnlessItIsAlreadyLong) {
     // The check sum broken: every byte inflates, and the last line is in doubt.
     std::string gzip = Gzip(c.text);
     gzip[gzip.size() - 8] ^= 0x55;
-    EXPECT_EQ(Inflate(gzip), c.kept) << c.text.size();
-    EXPECT_EQ(Inflate(gzip, 1, 1), c.kept) << c.text.size();
+    EXPECT_EQ(Inflate(gzip), Failed(c.kept)) << c.text.size();
+    EXPECT_EQ(Inflate(gzip, 1, 1), Failed(c.kept)) << c.text.size();
     // The same when the source fails at the trailer.
     const std::string cut = Gzip(c.text).substr(0, gzip.size() - 8);
     StringSource failing(cut, 1000, /*fail_at_end=*/true);
     GzipSource source(failing);
-    EXPECT_EQ(ReadAll(source, 64), c.kept) << c.text.size();
+    EXPECT_EQ(ReadAll(source, 64), Failed(c.kept)) << c.text.size();
   }
 }
 
-TEST(GzipSource, DamageEndsTheTextWhereItIsFound) {
+TEST(GzipSource, DamageFailsTheTextWhereItIsFound) {
   const std::string text = LogLines(60);
   const std::string gzip = Gzip(text);
   const std::string second = Gzip("10/06/2025 09:00:00 after the damage\r\n");
@@ -226,8 +254,9 @@ TEST(GzipSource, DamageEndsTheTextWhereItIsFound) {
       {"wrong length", length, text},  // The text ends with its line end.
       {"bad second member", bad_second, text},
   };
+  // Every case fails, after the whole lines before the damage.
   for (const auto& c : cases) {
-    EXPECT_EQ(Inflate(c.bytes), c.expected) << c.what;
+    EXPECT_EQ(Inflate(c.bytes), Failed(c.expected)) << c.what;
   }
 
   // A byte changed anywhere in the compressed data: what inflates before the

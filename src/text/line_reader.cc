@@ -32,7 +32,10 @@ Block* LineReader::Exchange(Block* /*used*/) {
 
 bool LineReader::AtEndSlow() {
   while (index_ >= block_->count) {
-    if (started_ && block_->last) return true;
+    if (started_ && block_->last) {
+      failed_ = block_->failed;
+      return true;
+    }
     Block* used = started_ ? block_ : nullptr;
     started_ = true;
     block_ = Exchange(used);

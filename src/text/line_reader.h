@@ -44,7 +44,8 @@ class LineReader {
   /// Sets the marker; only before the first call of AtEnd or ReadLine.
   void SetMarker(LineMarker marker);
 
-  /// True when no line is left: the data is used up or 0x1A is next.
+  /// True when no line is left: the data is used up or 0x1A is next, or a
+  /// read failed (see Failed).
   bool AtEnd() {
     if (index_ < block_->count) return false;
     return AtEndSlow();
@@ -69,6 +70,12 @@ class LineReader {
     }
     return ReadLineSlow();
   }
+
+  /// True once AtEnd (or a ReadLine at the end) found that the text ended
+  /// because a read failed: the lines handed out were not the whole text. A
+  /// reader left before its end never finds out, and need not: the bytes
+  /// that failed were never wanted.
+  bool Failed() const { return failed_; }
 
   /// The marker's mark of the line ReadLine gave last; only with a marker,
   /// and only after a ReadLine that gave a line.
@@ -116,6 +123,7 @@ class LineReader {
   Block* block_ = &start_block_;      // The block whose lines are handed out.
   std::size_t index_ = 0;             // The next entry of block_.
   std::size_t empty_left_ = 0;        // Lines of a row at index_ still to hand out after this one.
+  bool failed_ = false;               // The end was a failed read.
 };
 
 }  // namespace tolvex

@@ -24,8 +24,10 @@ constexpr std::size_t kLargeGzipLogSize = kSmallLogBufferSize;
 // those first, then the rest of the log.
 class HeadThenRest : public ByteSource {
  public:
-  HeadThenRest(ByteSource& rest, std::string_view head, bool ended)
-      : rest_(rest), head_size_(head.size()), ended_(ended) {
+  // `ended`: the reads of the head came to the end already; `failed`: to a
+  // read error, which comes after the head bytes.
+  HeadThenRest(ByteSource& rest, std::string_view head, bool ended, bool failed)
+      : rest_(rest), head_size_(head.size()), ended_(ended), failed_(failed) {
     std::memcpy(head_, head.data(), std::min(head.size(), sizeof head_));
   }
 
@@ -33,15 +35,18 @@ class HeadThenRest : public ByteSource {
     const std::size_t from_head = std::min(size, head_size_ - head_given_);
     std::memcpy(buffer, head_ + head_given_, from_head);
     head_given_ += from_head;
-    if (from_head == size || ended_) return static_cast<std::int64_t>(from_head);
-    const std::int64_t n = rest_.Read(buffer + from_head, size - from_head);
-    if (n > 0) return static_cast<std::int64_t>(from_head) + n;
-    // The end or a read error: after the head bytes, nothing more.
-    if (from_head > 0) {
-      ended_ = true;
+    if (from_head == size) return static_cast<std::int64_t>(from_head);
+    if (ended_) {
+      if (from_head == 0 && failed_) return -1;
       return static_cast<std::int64_t>(from_head);
     }
-    return n;
+    const std::int64_t n = rest_.Read(buffer + from_head, size - from_head);
+    if (n > 0) return static_cast<std::int64_t>(from_head) + n;
+    if (from_head == 0) return n;
+    // The end or a read error after the head bytes: those first, then it.
+    ended_ = true;
+    failed_ = n < 0;
+    return static_cast<std::int64_t>(from_head);
   }
 
  private:
@@ -49,7 +54,8 @@ class HeadThenRest : public ByteSource {
   char head_[kGzipMagic.size()];
   std::size_t head_size_;
   std::size_t head_given_ = 0;
-  bool ended_;  // The head reads already came to the end (or an error).
+  bool ended_;   // The reads came to the end (or an error).
+  bool failed_;  // That end was a read error.
 };
 
 }  // namespace
@@ -59,10 +65,12 @@ std::unique_ptr<LogReader> MakeLogReader(ReadFile& log, const ReadTuning& tuning
   char head[kGzipMagic.size()];
   std::size_t head_size = 0;
   bool ended = false;
+  bool failed = false;
   while (head_size < sizeof head) {
     const std::int64_t n = log.Read(head + head_size, sizeof head - head_size);
     if (n <= 0) {
       ended = true;
+      failed = n < 0;
       break;
     }
     head_size += static_cast<std::size_t>(n);
@@ -76,7 +84,7 @@ std::unique_ptr<LogReader> MakeLogReader(ReadFile& log, const ReadTuning& tuning
     source = std::make_unique<GzipSource>(log, head_bytes);
     large = regular && log.Size() > kLargeGzipLogSize;
   } else {
-    source = std::make_unique<HeadThenRest>(log, head_bytes, ended);
+    source = std::make_unique<HeadThenRest>(log, head_bytes, ended, failed);
     large = regular && log.Size() > kLogBufferSize;
   }
   const std::size_t buffer_size = regular && !large ? kSmallLogBufferSize : kLogBufferSize;

@@ -16,13 +16,22 @@ std::string ParentOf(const std::string& path) {
 
 class MemoryReadFile : public ReadFile {
  public:
-  MemoryReadFile(std::shared_ptr<const std::string> bytes, FileId id)
-      : bytes_(std::move(bytes)), id_(id) {}
+  MemoryReadFile(std::shared_ptr<const std::string> bytes, FileId id,
+                 std::optional<std::size_t> fail_after)
+      : bytes_(std::move(bytes)), id_(id), fail_after_(fail_after) {}
 
   std::int64_t Read(char* buffer, std::size_t size) override {
-    const std::size_t n = std::min(size, bytes_->size() - offset_);
+    std::size_t end = bytes_->size();
+    if (fail_after_) {
+      if (offset_ >= *fail_after_) return -1;
+      end = std::min(end, *fail_after_);
+    }
+    const std::size_t n = std::min(size, end - std::min(end, offset_));
     if (n > 0) std::memcpy(buffer, bytes_->data() + offset_, n);
     offset_ += n;
+    // The bytes before the failing place come first; the error at the next
+    // read, where a disk could not read on.
+    if (n == 0 && fail_after_ && end < bytes_->size()) return -1;
     return static_cast<std::int64_t>(n);
   }
   FileId Id() const override { return id_; }
@@ -32,33 +41,50 @@ class MemoryReadFile : public ReadFile {
  private:
   std::shared_ptr<const std::string> bytes_;  // Shares the file's bytes.
   FileId id_;
+  std::optional<std::size_t> fail_after_;
   std::size_t offset_ = 0;
 };
 
-class MemoryWriteFile : public WriteFile {
+}  // namespace
+
+// A file being written: a new node, put under its path at Commit (the old
+// node, which other names and open readers may share, stays as it was); or,
+// in a directory that takes no new file, the old node itself.
+class MemoryFileSystem::PendingFile : public WriteFile {
  public:
-  MemoryWriteFile(std::shared_ptr<std::string> bytes, std::optional<std::size_t> limit,
-                  bool fail_close)
-      : bytes_(std::move(bytes)), limit_(limit), fail_close_(fail_close) {}
+  // Written in place when `in_place` is the old node, else as a new one.
+  PendingFile(MemoryFileSystem& files, std::string path, std::shared_ptr<Node> in_place)
+      : files_(files),
+        path_(std::move(path)),
+        in_place_(in_place != nullptr),
+        node_(in_place_ ? std::move(in_place)
+                        : std::make_shared<Node>(Node{std::string(), files.next_inode_++})) {
+    if (in_place_) node_->bytes.clear();
+  }
 
   bool Write(std::string_view data) override {
-    std::string& bytes = *bytes_;
-    if (limit_ && bytes.size() + data.size() > *limit_) {
-      bytes.append(data.substr(0, *limit_ - std::min(*limit_, bytes.size())));
+    std::string& bytes = node_->bytes;
+    const std::optional<std::size_t> limit = files_.write_limit_;
+    if (limit && bytes.size() + data.size() > *limit) {
+      bytes.append(data.substr(0, *limit - std::min(*limit, bytes.size())));
       return false;
     }
     bytes.append(data);
     return true;
   }
-  bool Close() override { return !fail_close_; }
+
+  bool Commit() override {
+    if (files_.fail_commits_) return false;
+    if (!in_place_) files_.files_[path_] = node_;
+    return true;
+  }
 
  private:
-  std::shared_ptr<std::string> bytes_;  // Shares the file's bytes.
-  std::optional<std::size_t> limit_;
-  bool fail_close_;
+  MemoryFileSystem& files_;
+  std::string path_;
+  bool in_place_;
+  std::shared_ptr<Node> node_;
 };
-
-}  // namespace
 
 MemoryFileSystem::MemoryFileSystem() { directories_ = {"/", "."}; }
 
@@ -84,6 +110,12 @@ std::optional<std::string> MemoryFileSystem::Read(const std::string& path) const
   return node->bytes;
 }
 
+std::vector<std::string> MemoryFileSystem::Paths() const {
+  std::vector<std::string> paths;
+  for (const auto& [path, node] : files_) paths.push_back(path);
+  return paths;
+}
+
 std::shared_ptr<MemoryFileSystem::Node> MemoryFileSystem::Find(const std::string& path) const {
   const auto it = files_.find(path);
   return it == files_.end() ? nullptr : it->second;
@@ -93,31 +125,33 @@ bool MemoryFileSystem::IsDirectory(const std::string& path) const {
   return directories_.contains(path);
 }
 
+FileId MemoryFileSystem::IdOf(const Node& node) const { return {kDevice, node.inode}; }
+
 std::unique_ptr<ReadFile> MemoryFileSystem::OpenForReading(const std::string& path) {
   opened_.push_back(path);
   const std::shared_ptr<Node> node = Find(path);
   if (!node || path.find('\0') != std::string::npos) return nullptr;
+  const auto limit = read_limits_.find(path);
   // The reader shares the node's bytes, which stay alive with it.
-  return std::make_unique<MemoryReadFile>(std::shared_ptr<const std::string>(node, &node->bytes),
-                                          FileId{kDevice, node->inode});
+  return std::make_unique<MemoryReadFile>(
+      std::shared_ptr<const std::string>(node, &node->bytes), IdOf(*node),
+      limit == read_limits_.end() ? std::nullopt : std::optional<std::size_t>(limit->second));
 }
 
 std::unique_ptr<WriteFile> MemoryFileSystem::CreateForWriting(const std::string& path,
-                                                              const std::optional<FileId>& keep) {
+                                                              const std::vector<FileId>& keep) {
   created_.push_back(path);
   if (path.empty() || path.find('\0') != std::string::npos || IsDirectory(path) ||
       !IsDirectory(ParentOf(path))) {
     return nullptr;
   }
-  std::shared_ptr<Node> node = Find(path);
-  if (node && keep && FileId{kDevice, node->inode} == *keep) return nullptr;
-  if (!node) {
-    node = std::make_shared<Node>(Node{std::string(), next_inode_++});
-    files_[path] = node;
+  std::shared_ptr<Node> old = Find(path);
+  if (old && std::find(keep.begin(), keep.end(), IdOf(*old)) != keep.end()) return nullptr;
+  if (closed_directories_.contains(ParentOf(path))) {
+    if (!old) return nullptr;
+    return std::make_unique<PendingFile>(*this, path, std::move(old));
   }
-  node->bytes.clear();
-  return std::make_unique<MemoryWriteFile>(std::shared_ptr<std::string>(node, &node->bytes),
-                                           write_limit_, fail_closes_);
+  return std::make_unique<PendingFile>(*this, path, nullptr);
 }
 
 }  // namespace tolvex::testing

@@ -25,12 +25,13 @@ int MillisecondsLeft(Deadline deadline) {
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
 // `in_fd` is the read end of the input pipe, or -1 for /dev/null.
-[[noreturn]] void ExecChild(int in_fd, int out_fd, int err_fd, const std::vector<char*>& argv) {
+[[noreturn]] void ExecChild(int in_fd, int out_fd, int err_fd, const std::vector<char*>& argv,
+                            const std::vector<char*>& envp) {
   const int stdin_fd = in_fd >= 0 ? in_fd : ::open("/dev/null", O_RDONLY);
   if (stdin_fd >= 0) ::dup2(stdin_fd, STDIN_FILENO);
   ::dup2(out_fd, STDOUT_FILENO);
   ::dup2(err_fd, STDERR_FILENO);
-  ::execv(argv[0], argv.data());
+  ::execve(argv[0], argv.data(), envp.data());
   ::_exit(127);
 }
 
@@ -63,6 +64,11 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   std::vector<char*> argv;
   for (std::string& s : strings) argv.push_back(s.data());
   argv.push_back(nullptr);
+  std::vector<std::string> environment = options.environment;
+  for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+  std::vector<char*> envp;
+  for (std::string& s : environment) envp.push_back(s.data());
+  envp.push_back(nullptr);
 
   int in[2] = {-1, -1};
   int out[2];
@@ -77,7 +83,7 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   }
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) ExecChild(in[0], out[1], err[1], argv);
+  if (pid == 0) ExecChild(in[0], out[1], err[1], argv, envp);
   ::close(out[1]);
   ::close(err[1]);
   std::jthread input_writer;  // Joined on the way out, whichever way that is.
@@ -137,6 +143,7 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (!result.timed_out && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (!result.timed_out && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   // The child is gone: a write still waiting on its input has failed.
   if (input_writer.joinable()) input_writer.join();
   return result;

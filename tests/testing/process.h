@@ -14,6 +14,7 @@ namespace tolvex::testing {
 /// What a child process gave.
 struct ProcessResult {
   int exit_code = -1;      // -1 when it did not end by exit().
+  int signal = 0;          // The signal that ended it, if one did.
   bool timed_out = false;  // It was still running at the deadline and was killed.
   std::string output;      // Everything it wrote to standard output.
   std::string errors;      // Everything it wrote to standard error.
@@ -29,6 +30,8 @@ struct ProcessOptions {
   /// Standard input is a pipe these bytes are written to, then closed, as a
   /// shell pipeline gives it (else /dev/null).
   std::optional<std::string> input;
+  /// "NAME=value" entries added to the environment the child inherits.
+  std::vector<std::string> environment;
 };
 
 /// Runs `program` with `args` (after the program name), standard input from

@@ -1,0 +1,238 @@
+// The report and the log on a real disk that fails or is shared: the report
+// replaces the old one whole or not at all, whatever stops the run, and a log
+// that cannot be read to its end is no report. Runs of the real program meet
+// a full disk, a failing disk and a signal through tests/shim/fault_shim.cc.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/posix_file_system.h"
+#include "gtest/gtest.h"
+#include "testing/fakes.h"
+#include "testing/process.h"
+#include "testing/same_bytes.h"
+
+namespace tolvex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A log of one summary and `areas` areas: a report of about 80 bytes an area.
+std::string LogOf(int areas, int tossed = 5) {
+  std::string log = "01/12/98 10:00:00 E-STAT: \r\n";
+  for (int i = 0; i < areas; ++i) {
+    log += "01/12/98 10:00:00  area." + std::to_string(i) + ", 1/2, 0, 0, 1000\r\n";
+  }
+  return log + "01/12/98 10:00:00 M-STAT: 1 pkt tossed, " + std::to_string(tossed) +
+         " msgs\r\n"
+         "01/12/98 10:00:00 0 personal, 0 dupes, 0 bad, 1 sent, 0 netmail, 0 areafix\r\n"
+         "01/12/98 10:00:00 toss time: 1.00 sec 5Kb 5Kb/s 5Msg/s\r\n";
+}
+
+constexpr std::string_view kOldReport = "last week's report\r\n";
+constexpr std::string_view kWholeLog = "-ps:99999";
+
+// The names in a directory, to show that a run left no file of its own.
+std::vector<std::string> NamesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode;
+}
+
+ino_t InodeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_ino;
+}
+
+// The report of `log` as the run writes it to a new file.
+std::string ReportOf(const std::string& log) {
+  const TempDir dir;
+  const std::string log_path = dir.Write("tosser.log", log);
+  FixedClock clock;
+  const RunResult r = RunTolvex(
+      {"-quiet", "-cfg:" + dir.Write("t.cfg", ""), "-src:" + log_path, "-out:" + dir.File("r.txt"),
+       std::string(kWholeLog)},
+      clock);
+  EXPECT_EQ(r.exit_code, 0);
+  return ReadFileBytes(dir.File("r.txt"));
+}
+
+TEST(Faults, ReportReplacesTheOldOneKeepingItsMode) {
+  const TempDir dir;
+  const std::string log = dir.Write("tosser.log", LogOf(3));
+  const std::string config = dir.Write("tolvex.cfg", "");
+  const std::string report = dir.Write("report.txt", std::string(kOldReport));
+  ASSERT_EQ(::chmod(report.c_str(), 0640), 0);
+  const ino_t old_inode = InodeOf(report);
+  const std::vector<std::string> names = NamesIn(dir.path());
+
+  FixedClock clock;
+  const RunResult r = RunTolvex(
+      {"-quiet", "-cfg:" + config, "-src:" + log, "-out:" + report, std::string(kWholeLog)}, clock);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(SameBytes(ReadFileBytes(report), ReportOf(LogOf(3))));
+  EXPECT_EQ(ModeOf(report) & 07777, 0640u);
+  EXPECT_NE(InodeOf(report), old_inode) << "written anew, then put in place";
+  EXPECT_EQ(NamesIn(dir.path()), names);
+
+  // A new report is made as any new file: 0666 less the umask.
+  const mode_t umask = ::umask(022);
+  ::umask(umask);
+  const std::string fresh = dir.File("fresh.txt");
+  EXPECT_EQ(RunTolvex({"-quiet", "-cfg:" + config, "-src:" + log, "-out:" + fresh,
+                       std::string(kWholeLog)},
+                      clock)
+                .exit_code,
+            0);
+  EXPECT_EQ(ModeOf(fresh) & 07777, 0666u & ~umask);
+}
+
+// A symbolic link is followed: the file it names gets the report, and the
+// link stays a link (a dangling one names the file to make).
+TEST(Faults, SymlinkDestinationReplacesItsTarget) {
+  const TempDir dir;
+  const std::string log = dir.Write("tosser.log", LogOf(2));
+  const std::string config = dir.Write("tolvex.cfg", "");
+  fs::create_directory(dir.File("reports"));
+  const std::string target = dir.Write("reports/week.txt", std::string(kOldReport));
+  fs::create_symlink("reports/week.txt", dir.File("link.txt"));
+  fs::create_symlink("link.txt", dir.File("link2.txt"));
+  fs::create_symlink("reports/new.txt", dir.File("dangling.txt"));
+
+  FixedClock clock;
+  for (const char* name : {"link2.txt", "dangling.txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(RunTolvex({"-quiet", "-cfg:" + config, "-src:" + log, "-out:" + dir.File(name),
+                         std::string(kWholeLog)},
+                        clock)
+                  .exit_code,
+              0);
+    EXPECT_TRUE(S_ISLNK(ModeOf(dir.File(name))));
+  }
+  EXPECT_TRUE(SameBytes(ReadFileBytes(target), ReportOf(LogOf(2))));
+  EXPECT_TRUE(SameBytes(ReadFileBytes(dir.File("reports/new.txt")), ReportOf(LogOf(2))));
+  EXPECT_EQ(NamesIn(dir.File("reports")), (std::vector<std::string>{"new.txt", "week.txt"}));
+}
+
+// Two runs writing one report at once each leave a whole report: the last
+// to finish wins, and no mixture of the two is ever left.
+TEST(Faults, TwoRunsAtOnceEachLeaveAWholeReport) {
+  const TempDir dir;
+  const std::string logs[2] = {dir.Write("a.log", LogOf(20000, 5)),
+                               dir.Write("b.log", LogOf(20000, 7))};
+  const std::string config = dir.Write("tolvex.cfg", "");
+  const std::string report = dir.File("report.txt");
+  const std::string expected[2] = {ReportOf(LogOf(20000, 5)), ReportOf(LogOf(20000, 7))};
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ProcessResult results[2];
+    {
+      std::jthread runs[2];
+      for (int i = 0; i < 2; ++i) {
+        runs[i] = std::jthread([&, i] {
+          results[i] = RunProgram(TOLVEX_BINARY, {"-quiet", "-cfg:" + config, "-src:" + logs[i],
+                                                  "-out:" + report, std::string(kWholeLog)});
+        });
+      }
+    }
+    for (const ProcessResult& r : results) EXPECT_EQ(r.exit_code, 0) << r.errors;
+    // The footer holds the real clock's time: compare what comes before it.
+    const std::string bytes = ReadFileBytes(report);
+    const auto body = [](const std::string& text) { return text.substr(0, text.rfind(" \x04 ")); };
+    EXPECT_TRUE(body(bytes) == body(expected[0]) || body(bytes) == body(expected[1]))
+        << bytes.size() << " bytes, neither report";
+    EXPECT_EQ(NamesIn(dir.path()),
+              (std::vector<std::string>{"a.log", "b.log", "report.txt", "tolvex.cfg"}));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A failing disk, through the shim.
+
+class FaultsThroughTheShim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string_view(TOLVEX_FAULT_SHIM).empty()) {
+      GTEST_SKIP() << "the sanitizers' builds run without the shim";
+    }
+    log_ = dir_.Write("tosser.log", LogOf(4000));
+    config_ = dir_.Write("tolvex.cfg", "");
+    report_ = dir_.Write("report.txt", std::string(kOldReport));
+    names_ = NamesIn(dir_.path());
+  }
+
+  ProcessResult Run(std::vector<std::string> environment) {
+    environment.push_back("LD_PRELOAD=" + std::string(TOLVEX_FAULT_SHIM));
+    ProcessOptions options;
+    options.environment = environment;
+    return RunProgram(TOLVEX_BINARY,
+                      {"-quiet", "-cfg:" + config_, "-src:" + log_, "-out:" + report_,
+                       std::string(kWholeLog)},
+                      options);
+  }
+
+  // The old report is there as it was, and nothing else is new.
+  void ExpectOldReportKept() {
+    EXPECT_EQ(ReadFileBytes(report_), kOldReport);
+    EXPECT_EQ(NamesIn(dir_.path()), names_);
+  }
+
+  TempDir dir_;
+  std::string log_;
+  std::string config_;
+  std::string report_;
+  std::vector<std::string> names_;
+};
+
+TEST_F(FaultsThroughTheShim, FullDiskKeepsTheOldReport) {
+  for (const char* room : {"0", "1000", "200000"}) {
+    SCOPED_TRACE(room);
+    const ProcessResult r = Run({"TOLVEX_FAULT_WRITE_DIR=" + dir_.path() + "/",
+                                 std::string("TOLVEX_FAULT_WRITE_AFTER=") + room});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.output, "unable to write destination file!\r\n");
+    ExpectOldReportKept();
+  }
+}
+
+TEST_F(FaultsThroughTheShim, SignalDuringTheWriteKeepsTheOldReport) {
+  for (const char* signal : {"15", "1", "2"}) {
+    SCOPED_TRACE(signal);
+    const ProcessResult r =
+        Run({"TOLVEX_FAULT_WRITE_DIR=" + dir_.path() + "/", "TOLVEX_FAULT_WRITE_AFTER=100000",
+             std::string("TOLVEX_FAULT_WRITE_SIGNAL=") + signal});
+    EXPECT_EQ(r.signal, std::stoi(signal)) << "the run ends by the signal, as before";
+    ExpectOldReportKept();
+  }
+}
+
+TEST_F(FaultsThroughTheShim, ReadErrorOnTheLogIsAFailure) {
+  for (const char* after : {"0", "70000", "150000"}) {
+    SCOPED_TRACE(after);
+    const ProcessResult r =
+        Run({"TOLVEX_FAULT_READ_PATH=" + log_, std::string("TOLVEX_FAULT_READ_AFTER=") + after});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.errors, "unable to read " + log_ + ". halting!\r\n");
+    ExpectOldReportKept();
+  }
+}
+
+}  // namespace
+}  // namespace tolvex::testing
