@@ -127,7 +127,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // status 2.
   bool json = false;
   for (const std::string& arg : args) {
-    std::string key = arg.substr(!arg.empty() && (arg[0] == '-' || arg[0] == '/') ? 1 : 0);
+    // As the program takes a key: double quotes dropped wherever they stand
+    // (-for"mat:json is -format:json), then the prefix, then the case.
+    std::string key;
+    for (const char c : arg) {
+      if (c != '"') key += c;
+    }
+    if (!key.empty() && (key[0] == '-' || key[0] == '/')) key.erase(0, 1);
     for (char& c : key) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
     if (key == "format:json") json = true;
     if (key == "format:text") json = false;

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/system_env.h"
 #include "testing/fakes.h"
 #include "testing/memory_file_system.h"
 #include "testing/process.h"
@@ -468,6 +470,66 @@ TEST(Run, ReadErrorCountsOnlyBeforeTheStop) {
       EXPECT_EQ(r.exit_code, c.exit_code);
       EXPECT_EQ(r.errors, c.exit_code == 0 ? "" : "unable to read /fido/tosser.log. halting!\r\n");
     }
+  }
+}
+
+// What `date` prints for `format` (and `when`, a date of its own), in the
+// C locale; empty when it cannot be run.
+std::string SystemDate(const std::string& format, const std::string& when = "now") {
+  const std::string command = "LC_ALL=C date -d '" + when + "' '+" + format + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return "";
+  char buffer[256];
+  std::string text;
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
+  ::pclose(pipe);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+// The real clock gives the calendar's date, month and all, as the system's
+// `date` tells it: in the started-at line and in the bounds of -ps: and -pe:.
+TEST(Binary, RealClockGivesTheCalendarDate) {
+  // Around midnight the date may turn between two readings: try again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const std::string before = SystemDate("%Y-%m-%d");
+    ASSERT_FALSE(before.empty());
+    if (SystemDate("%H:%M") >= "23:59") {
+      ::sleep(61);
+      continue;
+    }
+    SystemClock clock;
+    const CalendarDate date = clock.CurrentDate();
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %d", date.year, date.month, date.day,
+                  date.day_of_week);
+    EXPECT_EQ(text, SystemDate("%Y-%m-%d %w"));
+
+    // A summary stamped yesterday at 23:00 and one today at 00:00:02.
+    const TempDir dir;
+    const std::string yesterday = SystemDate("%d/%m/%Y", "yesterday");
+    const std::string today = SystemDate("%d/%m/%Y");
+    const auto summary = [](const std::string& stamp, const char* tossed) {
+      return stamp + " M-STAT: 1 pkt tossed, " + tossed + " msgs\r\n" + stamp +
+             " 0 personal\r\n" + stamp + " toss time: 1.00 sec 5Kb\r\n";
+    };
+    const std::string log = dir.Write(
+        "tosser.log", summary(yesterday + " 23:00:00", "1") + summary(today + " 00:00:02", "20"));
+    const std::string config = dir.Write("tolvex.cfg", "source " + log + "\r\n");
+    const auto tossed = [&](const std::string& bound) {
+      const ProcessResult r = RunProgram(TOLVEX_BINARY, {"-cfg:" + config, bound});
+      // " tossed ........ 20 message(s)": the word before " message(s)".
+      const std::size_t end = r.output.find(" message(s)", r.output.find(" tossed "));
+      if (end == std::string::npos) return std::string("none");
+      const std::size_t begin = r.output.rfind(' ', end - 1) + 1;
+      return r.output.substr(begin, end - begin);
+    };
+    EXPECT_EQ(tossed("-ps:0"), "20") << "today from 00:00:00";
+    EXPECT_EQ(tossed("-pe:0"), "1") << "up to today 00:00:00";
+    const ProcessResult r = RunProgram(TOLVEX_BINARY, {"-cfg:" + config});
+    EXPECT_NE(r.output.find("started at " + SystemDate("%A, %-d %b %Y, ")), std::string::npos)
+        << r.output;
+    if (SystemDate("%Y-%m-%d") == before) return;
   }
 }
 

@@ -400,6 +400,11 @@ TEST(ScannerTest, LinkLines) {
       {" 2:50/1", "2:50/1.0 0 0\n"},
       {" ", "0:0/0.0 0 0\n"},
       {" 2:50/1, msgs 1/2, bytes 2147483648/-2147483648", "2:50/1.0 0 0\n"},
+      // The usual shape with a number past 32 bits: 0, as the word rules read
+      // it; ten digits that fit are read whole.
+      {" 2:50/1, msgs 1/2, bytes 2147483648/20", "2:50/1.0 0 20\n"},
+      {" 2:50/1, msgs 1/2, bytes 2000000000/4294967296", "2:50/1.0 2000000000 0\n"},
+      {" 4294967297:50/1.99999999999, msgs 1/2, bytes 10/20", "0:50/1.0 10 20\n"},
   };
   for (const Case& c : cases) {
     ScannedLog scan(LogText({Entry("L-STAT: "), Entry(c.line)}));
@@ -454,6 +459,7 @@ TEST(ScannerTest, TossTimeIsSecondsAndTwoFractionDigits) {
       {"toss time: 45 sec", 4500},
       {"toss time: 45.x7 sec", 4500},
       {"toss time: 12.34s", 1234},
+      {"toss time: 12.5s", 1205},  // One digit straight before the "s".
       // S * 100 passes 2^31 without wrapping.
       {"toss time: 30000000.00 sec", 3000000000},
       {"toss time: 2147483647.99 sec", 214748364799},

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/cpu.h"
 #include "base/posix_file_system.h"
 #include "testing/fakes.h"
 #include "testing/references.h"
@@ -348,6 +349,28 @@ TEST(LineReader, CrEndingAReadOnA64ByteEdgeAndItsLfInTheNext) {
         EXPECT_EQ(lines, (std::vector<std::string>{head, "next line"}))
             << "first read " << first << ", buffer " << buffer << ", read-ahead " << read_ahead;
       }
+    }
+  }
+}
+
+// A block is filled again and again; a short read leaves the bytes of the
+// read before standing past its data. No line may come from them, under any
+// way of splitting: here the stale bytes are dense with line ends, and the
+// short read holds none.
+TEST(LineReader, ShortReadIntoAReusedBlockSeesNoStaleBytes) {
+  constexpr std::size_t kBlock = 4096;
+  std::string dense;
+  while (dense.size() < kBlock) dense += "ab\r\n";
+  const std::string text = dense + "cdefg" + "h\r\n" + dense.substr(0, 64) + "tail";
+  const std::vector<std::string> expected = ReferenceLines(text);
+  for (const CpuLevel level : RunnableCpuLevels()) {
+    const ScopedCpuLevel scoped(level);
+    for (const bool read_ahead : {false, true}) {
+      ChunkedSource source(text, {kBlock, 5, 3, 1});
+      const std::unique_ptr<LineReader> reader = MakeReader(source, kBlock, read_ahead);
+      std::vector<std::string> lines;
+      while (!reader->AtEnd()) lines.emplace_back(reader->ReadLine());
+      EXPECT_EQ(lines, expected) << CpuLevelName(level) << (read_ahead ? ", read ahead" : "");
     }
   }
 }
