@@ -5,10 +5,10 @@
 // arrive in other nodes' mail: under a fixed hash function whoever writes
 // them can pick names that all share one slot and tag, and then every new
 // name walks past all the ones before it, so the scan's time grows with the
-// square of their number (100,000 such names, a 5 MB log, took seconds where
-// as many ordinary names take a tenth of one). A key drawn afresh for each
-// index from the system's random source leaves nobody able to tell which
-// names fall together.
+// square of their number (100,000 such names, a 6 MB log, took some fifteen
+// seconds of CPU, as many ordinary names under half of one). A key drawn
+// afresh for each index from the system's random source leaves nobody able
+// to tell which names fall together.
 //
 // The hashes mix with the multiply-fold of fast keyed hash functions: the
 // 128-bit product of two words, its low half xor its high half. Each factor
