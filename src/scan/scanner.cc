@@ -77,22 +77,24 @@ inline AreaCounts CountsOf(const AreaLineFields& fields) {
 // Reads an area line (cut by its own prefix width) into its record; false
 // when its name does not begin at its second byte, as the record has it.
 // Out of line: the marker's loop keeps its registers for the usual line.
-__attribute__((noinline)) bool ReadAreaRecord(AreaLineReader read_area_line, std::string_view body,
+__attribute__((noinline)) bool ReadAreaRecord(AreaLineReader read_area_line,
+                                              const NameHasher& hasher, std::string_view body,
                                               std::uint64_t* record) {
   const AreaLineFields fields = read_area_line(body);
   if (!fields.name.empty() && fields.name.data() != body.data() + 1) return false;
   const AreaCounts counts = CountsOf(fields);
-  record[0] = NameIndex<AreaStat>::HashPadded(fields.name);
+  record[0] = hasher.HashPadded(fields.name);
   record[1] = Halves(counts.msgs_in, static_cast<std::uint32_t>(counts.msgs_out));
   record[2] = Halves(counts.dupes, static_cast<std::uint32_t>(counts.bad));
   record[3] = Halves(counts.bytes_in, static_cast<std::uint32_t>(fields.name.size()));
   return true;
 }
 
-// Marks the lines of the log in the thread that reads it.
-LineMarker ScanMarker(AreaLineReader read_area_line, PackedDateTime period_start,
-                      PackedDateTime period_end) {
-  return [stamps = StampCache(), read_area_line, period_start, period_end](
+// Marks the lines of the log in the thread that reads it, hashing area names
+// with its own copy of `hasher`.
+LineMarker ScanMarker(AreaLineReader read_area_line, const NameHasher& hasher,
+                      PackedDateTime period_start, PackedDateTime period_end) {
+  return [stamps = StampCache(), read_area_line, hasher, period_start, period_end](
              const LineSpans& lines, std::uint64_t* marks, MarkerSide side) mutable {
     // The heads' first eight bytes as words; a match here is only a hint,
     // which the scan checks in full.
@@ -125,7 +127,7 @@ LineMarker ScanMarker(AreaLineReader read_area_line, PackedDateTime period_start
                    stamp.stamp > period_start && stamp.stamp <= period_end && records < room) {
           // A line of the period that begins like an area line: a blank, then
           // no digit (which begins a link line instead).
-          if (ReadAreaRecord(read_area_line, line.substr(width),
+          if (ReadAreaRecord(read_area_line, hasher, line.substr(width),
                              side.words + records * kAreaRecordWords)) {
             ++records;
             mark |= static_cast<std::uint64_t>(records) << kAreaRecordShift;
@@ -218,7 +220,8 @@ std::string_view Scanner::Block(Handler handle) {
 
 std::int64_t Scanner::Scan(LineReader& reader) {
   reader_ = &reader;
-  reader.SetMarker(ScanMarker(read_area_line_, settings_.period_start, settings_.period_end));
+  reader.SetMarker(ScanMarker(read_area_line_, stats_.area_hasher(), settings_.period_start,
+                              settings_.period_end));
   const PackedDateTime period_start = settings_.period_start;
   const PackedDateTime period_end = settings_.period_end;
   while (!reader.AtEnd()) {
@@ -369,8 +372,7 @@ void Scanner::QueueExport(std::string_view name) {
   // waits as a copy, the line's block may go first.
   char* copy = export_copies_[exports_.NextPlace()];
   if (!name.empty()) std::memcpy(copy, name.data(), name.size());
-  if (exports_.Push(
-          {std::string_view(copy, name.size()), NameIndex<ExportVerdict>::HashPadded(name)})) {
+  if (exports_.Push({std::string_view(copy, name.size()), export_index_.HashPadded(name)})) {
     SettleOldestExport();
   }
 }

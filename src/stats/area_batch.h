@@ -38,14 +38,14 @@ class AreaBatch {
   void Add(std::string_view name, const AreaCounts& counts) {
     char* copy = copies_[queue_.NextPlace()];
     if (!name.empty()) std::memcpy(copy, name.data(), name.size());
-    Push(std::string_view(copy, name.size()), NameIndex<AreaStat>::Hash(name), counts);
+    Push(std::string_view(copy, name.size()), stats_.area_index_.Hash(name), counts);
   }
 
   /// The same without a copy, for a name whose bytes stay where they are
   /// until the next Flush and after which at least 8 bytes are readable, as
   /// they are after the log reader's lines while it stays in their block.
   void AddInPlace(std::string_view name, const AreaCounts& counts) {
-    Push(name, NameIndex<AreaStat>::HashPadded(name), counts);
+    Push(name, stats_.area_index_.HashPadded(name), counts);
   }
 
   /// The same, with the name's hash worked out already.

@@ -24,7 +24,7 @@ class LinkBatch {
 
   /// Adds the bytes to the link of `address`, now or a little later.
   void Add(const LinkAddress& address, std::int32_t bytes_in, std::int32_t bytes_out) {
-    if (queue_.Push({address, Statistics::AddressKeys::Hash(address), bytes_in, bytes_out})) {
+    if (queue_.Push({address, stats_.link_index_.keys().Hash(address), bytes_in, bytes_out})) {
       AddOldest();
     }
   }

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "stats/keyed_hash.h"
 
 namespace tolvex {
 namespace {
@@ -14,19 +21,39 @@ struct Named {
   std::string name;
 };
 
-// The scan hashes names in place in the log's buffer, the index its own
-// copies: both ways must give the same hash for every length.
+// The scan hashes names in place in the log's buffer (in the reading thread,
+// with a copy of the index's hasher), the index its own copies: both ways
+// must give the same hash for every length, under every key.
 TEST(NameIndex, HashInPlaceEqualsHashOfACopy) {
   std::mt19937 rng(20000307);
-  for (std::size_t length = 0; length <= 40; ++length) {
-    for (int trial = 0; trial < 50; ++trial) {
-      std::string bytes;
-      for (std::size_t i = 0; i < length + 8; ++i) bytes += static_cast<char>(rng());
-      const std::string_view in_place = std::string_view(bytes).substr(0, length);
-      const std::string copy(in_place);
-      ASSERT_EQ(NameIndex<Named>::HashPadded(in_place), NameIndex<Named>::Hash(copy))
-          << "length " << length;
+  const NameIndex<Named> drawn;
+  const NameHasher hashers[] = {drawn.hasher(), NameIndex<Named>().hasher(),
+                                NameHasher(HashKey{{0, 0, 0, 0}}),
+                                NameHasher(HashKey{{~0ull, ~0ull, ~0ull, ~0ull}})};
+  for (std::size_t k = 0; k < std::size(hashers); ++k) {
+    const NameHasher& hasher = hashers[k];
+    for (std::size_t length = 0; length <= 40; ++length) {
+      for (int trial = 0; trial < 50; ++trial) {
+        std::string bytes;
+        for (std::size_t i = 0; i < length + 8; ++i) bytes += static_cast<char>(rng());
+        const std::string_view in_place = std::string_view(bytes).substr(0, length);
+        const std::string copy(in_place);
+        ASSERT_EQ(hasher.HashPadded(in_place), hasher.Hash(copy))
+            << "key " << k << ", length " << length;
+      }
     }
+  }
+}
+
+// Every index (and so every run) hashes under a key of its own; within one,
+// equal names hash equally wherever their bytes lie.
+TEST(NameIndex, EachIndexDrawsAKeyOfItsOwn) {
+  const NameIndex<Named> first;
+  const NameIndex<Named> second;
+  for (const std::string_view name : {"", "A", "RU.OS2", "SU.GENERAL", "0123456789ABCDEF",
+                                      "Z2.POINTS.DISCUSSION.OF.VERY.LONG.AREA.NAMES"}) {
+    EXPECT_NE(first.Hash(name), second.Hash(name)) << "'" << name << "'";
+    EXPECT_EQ(first.Hash(name), first.Hash(std::string(name))) << "'" << name << "'";
   }
 }
 
@@ -35,12 +62,12 @@ TEST(NameIndex, FindsWhatWasAddedAcrossGrowth) {
   NameIndex<Named> index;
   for (std::size_t i = 0; i < records.size(); ++i) {
     records[i].name = "AREA." + std::to_string(i * 7919);
-    index.Add(NameIndex<Named>::Hash(records[i].name), &records[i]);
+    index.Add(index.Hash(records[i].name), &records[i]);
   }
   for (const Named& record : records) {
-    EXPECT_EQ(index.Find(record.name, NameIndex<Named>::Hash(record.name)), &record);
+    EXPECT_EQ(index.Find(record.name, index.Hash(record.name)), &record);
   }
-  EXPECT_EQ(index.Find("AREA.", NameIndex<Named>::Hash("AREA.")), nullptr);
+  EXPECT_EQ(index.Find("AREA.", index.Hash("AREA.")), nullptr);
 }
 
 TEST(NameIndex, NamesDifferingInOneByteAreApart) {
@@ -57,6 +84,118 @@ TEST(NameIndex, NamesDifferingInOneByteAreApart) {
       EXPECT_EQ(index.Find(stored.name, 42), &stored) << "length " << length;
     }
   }
+}
+
+// The unkeyed hash the index once used, kept to craft names against it.
+std::uint64_t FixedHash(std::string_view name) {
+  const char* p = name.data();
+  std::size_t n = name.size();
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  while (n >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+    p += 8;
+    n -= 8;
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, p, n);
+  h = (h ^ tail) * 0x94D049BB133111EBull;
+  return h ^ (h >> 29);
+}
+
+// Names of 16 bytes that all share one FixedHash, as whoever writes area
+// names could make them: the first word free, the second the state after
+// the first xor a fixed target, so that every name reaches the same state.
+// Bytes that would end the name or its line in a log are avoided.
+std::vector<std::string> NamesSharingOneFixedHash(std::size_t count) {
+  const auto usable = [](std::uint64_t word) {
+    for (int i = 0; i < 8; ++i) {
+      const auto byte = static_cast<unsigned char>(word >> (8 * i));
+      if (byte == ' ' || byte == ',' || byte == '/' || byte == '\r' || byte == '\n' ||
+          byte == 0x1A) {
+        return false;
+      }
+    }
+    return true;
+  };
+  constexpr std::uint64_t kTarget = 0x5A17ED5A17ED5A17ull;
+  std::mt19937_64 rng(19981231);
+  std::set<std::string> seen;
+  std::vector<std::string> names;
+  while (names.size() < count) {
+    const std::uint64_t first = rng();
+    std::uint64_t state = ((0x9E3779B97F4A7C15ull ^ 16) ^ first) * 0xBF58476D1CE4E5B9ull;
+    state ^= state >> 31;
+    const std::uint64_t second = state ^ kTarget;
+    if (!usable(first) || !usable(second)) continue;
+    std::string name(16, '\0');
+    std::memcpy(name.data(), &first, 8);
+    std::memcpy(name.data() + 8, &second, 8);
+    if (seen.insert(name).second) names.push_back(name);
+  }
+  return names;
+}
+
+// A name that counts how often the index reads it; a look-up reads a
+// stored name only to compare it with the name asked for.
+struct CountedName {
+  std::string text;
+  std::size_t* reads;
+  operator std::string_view() const {  // NOLINT: read as the name it stands for.
+    ++*reads;
+    return text;
+  }
+};
+
+struct CountedNamed {
+  CountedName name;
+};
+
+// Under the fixed hash these names all took one slot and one tag: each
+// look-up compared its name with every one added before it, some four
+// million comparisons for 2,000 names (the scan's time grew with the square
+// of their number). Under the key they spread like any names.
+TEST(NameIndex, NamesCraftedAgainstAFixedHashSpreadUnderTheKey) {
+  const std::vector<std::string> names = NamesSharingOneFixedHash(2000);
+  for (const std::string& name : names) ASSERT_EQ(FixedHash(name), FixedHash(names[0]));
+
+  std::size_t reads = 0;
+  std::vector<CountedNamed> records;
+  records.reserve(names.size());
+  NameIndex<CountedNamed> index;
+  std::size_t compares = 0;
+  // As the statistics add areas: a look-up, and the name added when new.
+  for (const std::string& name : names) {
+    const std::uint64_t hash = index.Hash(name);
+    const std::size_t before = reads;
+    ASSERT_EQ(index.Find(name, hash), nullptr);
+    compares += reads - before;
+    records.push_back({{name, &reads}});
+    index.Add(hash, &records.back());
+  }
+  for (const CountedNamed& record : records) {
+    const std::size_t before = reads;
+    ASSERT_EQ(index.Find(record.name.text, index.Hash(record.name.text)), &record);
+    compares += reads - before;
+  }
+  // One comparison per found name; a miss, or a name passed on the way,
+  // compares only where a 32-bit tag happens to agree.
+  EXPECT_LE(compares, 2 * names.size());
+
+  // Nor do they crowd into a few slots, whatever their tags: no two share a
+  // hash, and no home slot of the index's 4,096 is taken by many.
+  std::set<std::uint64_t> hashes;
+  std::map<std::uint64_t, int> per_slot;
+  int most = 0;
+  for (const std::string& name : names) {
+    const std::uint64_t hash = index.Hash(name);
+    hashes.insert(hash);
+    most = std::max(most, ++per_slot[hash & 4095]);
+  }
+  EXPECT_EQ(hashes.size(), names.size());
+  EXPECT_LE(most, 12);
 }
 
 }  // namespace

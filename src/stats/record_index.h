@@ -12,7 +12,9 @@
 //
 // Keys gives the Key type, HashOfRecord(record) (the hash of its key),
 // Matches(record, key) and PrefetchKey(record), a hint for a key kept outside
-// the record.
+// the record. Each index holds Keys made by their default constructor, which
+// draws the key of the index's hash (see keyed_hash.h): the hashes handed to
+// the index must come from its keys().
 
 #include <algorithm>
 #include <cstdint>
@@ -24,6 +26,9 @@ template <typename Record, typename Keys>
 class RecordIndex {
  public:
   using Key = typename Keys::Key;
+
+  /// How this index hashes its keys.
+  const Keys& keys() const { return keys_; }
 
   /// The record of `key`, or nullptr. `hash` is the hash of the key.
   Record* Find(const Key& key, std::uint64_t hash) const {
@@ -93,12 +98,13 @@ class RecordIndex {
     std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
     old.swap(slots_);
     for (const Slot& slot : old) {
-      if (slot.record != nullptr) Place(Keys::HashOfRecord(*slot.record), slot);
+      if (slot.record != nullptr) Place(keys_.HashOfRecord(*slot.record), slot);
     }
   }
 
   std::vector<Slot> slots_;
   std::size_t count_ = 0;
+  Keys keys_;
 };
 
 }  // namespace tolvex

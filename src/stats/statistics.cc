@@ -4,22 +4,22 @@
 
 namespace tolvex {
 
-std::uint64_t Statistics::AddressKeys::Hash(const LinkAddress& a) {
+std::uint64_t Statistics::AddressKeys::Hash(const LinkAddress& a) const {
   const auto u = [](std::int32_t v) {
     return static_cast<std::uint64_t>(static_cast<std::uint32_t>(v));
   };
-  // Both halves mixed into every bit: the index takes the low bits for the
-  // slot and the high ones for the tag.
-  std::uint64_t h = ((u(a.zone) << 32) | u(a.net)) * 0x9E3779B97F4A7C15ull;
-  h = (h ^ (h >> 29) ^ ((u(a.node) << 32) | u(a.point))) * 0xBF58476D1CE4E5B9ull;
-  h = (h ^ (h >> 32)) * 0x94D049BB133111EBull;
-  return h ^ (h >> 29);
+  // Both halves of the address, each with a word of the key, multiplied;
+  // then every bit mixed into the low ones, which the index takes for the
+  // slot, and the high ones, its tag.
+  const std::uint64_t h = MultiplyFold(((u(a.zone) << 32) | u(a.net)) ^ key_.words[0],
+                                       ((u(a.node) << 32) | u(a.point)) ^ key_.words[1]);
+  return MultiplyFold(h ^ key_.words[2], key_.words[3]);
 }
 
 Statistics::Statistics(AreasSortMode sort_mode) : sort_mode_(sort_mode), areas_(sort_mode_) {}
 
 LinkStat& Statistics::FindOrAddLink(const LinkAddress& address) {
-  return FindOrAddLink(address, AddressKeys::Hash(address));
+  return FindOrAddLink(address, link_index_.keys().Hash(address));
 }
 
 LinkStat& Statistics::FindOrAddLink(const LinkAddress& address, std::uint64_t hash) {
@@ -30,7 +30,7 @@ LinkStat& Statistics::FindOrAddLink(const LinkAddress& address, std::uint64_t ha
 }
 
 AreaStat& Statistics::FindOrAddArea(std::string_view name) {
-  return FindOrAddArea(name, NameIndex<AreaStat>::Hash(name));
+  return FindOrAddArea(name, area_index_.Hash(name));
 }
 
 AreaStat& Statistics::AddArea(std::string_view name, std::uint64_t hash) {

@@ -12,6 +12,7 @@
 #include "base/calendar.h"
 #include "base/link_address.h"
 #include "base/settings.h"
+#include "stats/keyed_hash.h"
 #include "stats/name_index.h"
 #include "stats/record_index.h"
 #include "stats/tables.h"
@@ -52,19 +53,29 @@ class Statistics {
   LinkStat& FindOrAddLink(const LinkAddress& address);
   AreaStat& FindOrAddArea(std::string_view name);
 
+  /// Hashes area names as the area index does, under the key these
+  /// statistics drew when they were made: for names hashed ahead, where
+  /// they are read (a copy, in another thread).
+  const NameHasher& area_hasher() const { return area_index_.hasher(); }
+
  private:
   friend class AreaBatch;  // Looks names up with their hashes computed ahead.
   friend class LinkBatch;  // Looks addresses up with their hashes computed ahead.
 
   // Links by address, in the same kind of index as the areas by name.
-  struct AddressKeys {
+  class AddressKeys {
+   public:
     using Key = LinkAddress;
-    static std::uint64_t Hash(const LinkAddress& address);
-    static std::uint64_t HashOfRecord(const LinkStat& link) { return Hash(link.address()); }
+    AddressKeys() : key_(DrawHashKey()) {}
+    std::uint64_t Hash(const LinkAddress& address) const;
+    std::uint64_t HashOfRecord(const LinkStat& link) const { return Hash(link.address()); }
     static bool Matches(const LinkStat& link, const LinkAddress& address) {
       return link.address() == address;
     }
     static void PrefetchKey(const LinkStat& /*link*/) {}  // Within the record.
+
+   private:
+    HashKey key_;
   };
 
   // Called for every area line: the look-up inline, the adding of a new

@@ -53,6 +53,20 @@ TEST(Statistics, FindOrAddAreaMatchesNamesExactly) {
   EXPECT_EQ(engine.areas().At(1).name, "SU.GENERAL");
 }
 
+// Each run hashes area names under a key of its own, so that nobody can
+// pick names that fall together; the scan hashes them ahead with a copy.
+TEST(Statistics, EachDrawsAHashKeyOfItsOwn) {
+  Statistics first(AreasSortMode::kName);
+  Statistics second(AreasSortMode::kName);
+  EXPECT_NE(first.area_hasher().Hash("RU.OS2"), second.area_hasher().Hash("RU.OS2"));
+  const NameHasher copy = first.area_hasher();
+  AreaBatch batch(first);
+  batch.AddInPlace("RU.OS2", copy.Hash("RU.OS2"), {1, 0, 0, 0, 0});
+  batch.Flush();
+  EXPECT_EQ(first.FindOrAddArea("RU.OS2").msgs_in, 1);
+  EXPECT_EQ(first.areas().Count(), 1);
+}
+
 // A batch looks its areas up late, but in the order of the lines: the same
 // records in the same order as look-ups on the spot, whatever the sort mode.
 TEST(Statistics, AreaBatchAddsAsLookUpsOnTheSpot) {
