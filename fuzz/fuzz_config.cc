@@ -27,17 +27,16 @@ using tolvex::AreasSortMode;
 using tolvex::AreasStatMode;
 using tolvex::Settings;
 
-// Past the reader's 4096-byte buffer, so that lines straddle two reads.
+// Past the reader's 4096-byte reads, so that lines straddle two of them.
 constexpr std::size_t kMaxInput = 8192;
-constexpr std::size_t kMaxText = 255;
 
 constexpr char kConfigPath[] = "/fuzz/tolvex.cfg";
 
 // What a configuration leaves behind.
 struct Outcome {
   bool read = false;  // What ReadConfiguration gave.
-  std::string console;
-  std::string errors;  // Stays empty: quiet mode is off.
+  std::string console;  // Stays empty: messages go to standard error.
+  std::string errors;
   Settings settings;
   std::vector<std::string> masks[4];  // exclude_links, remain_links, exclude_areas, remain_areas.
 };
@@ -93,9 +92,9 @@ bool OneOf(std::string_view value, std::initializer_list<std::string_view> alter
 Outcome ReadPlainly(std::string_view bytes, const std::string& path, const Settings& initial) {
   Outcome o;
   o.settings = initial;
-  const auto say = [&](const std::string& text) { o.console += text.substr(0, kMaxText); };
+  const auto say = [&](const std::string& text) { o.errors += text; };
   say("loading configuration from `" + path + "'\r\n");
-  const std::vector<std::string_view> lines = ReferenceLines(bytes);
+  const std::vector<std::string_view> lines = ReferenceLines(bytes, SIZE_MAX);
   Settings& s = o.settings;
   for (std::size_t index = 0; index < lines.size(); ++index) {
     const std::string_view line = lines[index];
@@ -104,7 +103,8 @@ Outcome ReadPlainly(std::string_view bytes, const std::string& path, const Setti
     const std::string_view keyword_written = Word(line, 1);
     const std::string keyword = Lower(keyword_written);
     const std::string_view value = line.substr(WordStart(line, 1));
-    const std::string lower_value = Lower(value);
+    // The first word decides, as the check reads it.
+    const std::string first = Lower(Word(value, 1));
     const auto check = [&](std::string_view tmpl, std::initializer_list<std::string_view> alts) {
       if (OneOf(value, alts)) return true;
       say("expected `<" + std::string(tmpl) + ">, found `" + std::string(value) + "' at line " +
@@ -117,28 +117,35 @@ Outcome ReadPlainly(std::string_view bytes, const std::string& path, const Setti
       if (s.destination.empty()) s.destination = value;
     } else if (keyword == "links-stat") {
       if (!check("Yes/No", {"yes", "no"})) return o;
-      if (lower_value != "yes") s.links_stat = false;
+      if (first == "no") s.links_stat = false;
     } else if (keyword == "areas-bad-stat") {
       if (!check("Yes/No", {"yes", "no"})) return o;
-      if (lower_value != "yes") s.areas_bad_stat = false;
+      if (first == "no") s.areas_bad_stat = false;
     } else if (keyword == "areas-stat") {
       if (!check("Yes/No/Top", {"yes", "no", "top"})) return o;
-      if (lower_value == "no") {
+      if (first == "no") {
         s.areas_stat = AreasStatMode::kNo;
-      } else if (Lower(Word(value, 1)) == "top") {
+      } else if (first == "top") {
+        // The count is read by ReadInt, which is fuzzed on its own; a word
+        // that is no number fails the line.
+        const std::string_view count = Word(value, 2);
+        if (!count.empty() && !tolvex::ReadInt(count)) {
+          say("expected `<Yes/No/Top>, found `" + std::string(value) + "' at line " + number +
+              "\r\n");
+          return o;
+        }
         s.areas_stat = AreasStatMode::kTop;
-        // The count is read by TextToInt, which is fuzzed on its own.
-        if (!Word(value, 2).empty()) s.areas_top = tolvex::TextToInt(Word(value, 2));
+        if (!count.empty()) s.areas_top = *tolvex::ReadInt(count);
       }
     } else if (keyword == "areas-sort") {
       if (!check("Name/Size/MInSize/MOutSize/MIn-Out",
                  {"name", "size", "minsize", "moutsize", "min-out"})) {
         return o;
       }
-      if (lower_value == "size") s.areas_sort = AreasSortMode::kSize;
-      if (lower_value == "minsize") s.areas_sort = AreasSortMode::kMInSize;
-      if (lower_value == "moutsize") s.areas_sort = AreasSortMode::kMOutSize;
-      if (lower_value == "min-out") s.areas_sort = AreasSortMode::kMInOut;
+      if (first == "size") s.areas_sort = AreasSortMode::kSize;
+      if (first == "minsize") s.areas_sort = AreasSortMode::kMInSize;
+      if (first == "moutsize") s.areas_sort = AreasSortMode::kMOutSize;
+      if (first == "min-out") s.areas_sort = AreasSortMode::kMInOut;
     } else if (keyword == "complete.") {
       break;
     } else if (keyword == "exclude-link" || keyword == "remain-link" || keyword == "exclude-area" ||

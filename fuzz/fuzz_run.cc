@@ -120,11 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    bytes ? bytes->c_str() : "<not created>");
     }
   }
-  // With a JSON report every message goes to standard error, and standard
-  // output holds nothing or the one document, or else the help, the version
-  // or an unknown key that ended the run before -format:json was reached;
-  // otherwise standard error holds only failures, which end the run with
-  // status 2.
+  // Standard output holds nothing but what was asked for: the report (a
+  // JSON document with -format:json in force), the help or the version.
+  // Every message is on standard error, and a failed run always says why.
   bool json = false;
   for (const std::string& arg : args) {
     // As the program takes a key: double quotes dropped wherever they stand
@@ -140,10 +138,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string& out = console.text;
   const bool document = out.starts_with("{\n") && out.ends_with("}\n");
-  const bool ended_early = out.starts_with("unknown key `") || out.starts_with("usage: ") ||
-                           out == "Tolvex " + std::string(tolvex::kVersion) + "\r\n";
-  const bool bad_stdout = json && !out.empty() && !document && !ended_early;
-  const bool bad_stderr = !json && !errors.text.empty() && exit_code != 2;
+  const bool text_report = out.starts_with("\r\n\x04 Echomail Statistic created by Tolvex");
+  const bool answer = out.starts_with("usage: tolvex [key ...]\r\n") ||
+                      out == "Tolvex " + std::string(tolvex::kVersion) + "\r\n";
+  const bool report = exit_code == 0 && (json ? document : text_report);
+  const bool bad_stdout = !out.empty() && !answer && !report;
+  const bool bad_stderr = exit_code == 2 && errors.text.empty();
   if (exit_code < 0 || exit_code > 2 || bad_stdout || bad_stderr) {
     std::fprintf(stderr, "the run ended with exit code %d\n", exit_code);
     tolvex::fuzzing::PrintBytes("standard output", out);

@@ -1,6 +1,5 @@
 // tolvex: echomail statistics from the log of an FTN tosser.
 
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -10,13 +9,18 @@
 #include "driver/run.h"
 
 int main(int argc, char** argv) {
-  // A closed pipe on standard output shows as a failed write, not a signal.
-  std::signal(SIGPIPE, SIG_IGN);
+  // A reader of the report that has gone ends the run as it ends cat.
+  tolvex::RestoreBrokenPipeDeath();
   tolvex::SystemClock clock;
   tolvex::StdoutConsole console;
   tolvex::StderrConsole errors;
   tolvex::PosixFileSystem files;
-  tolvex::Env env{clock, console, errors, files,
-                  tolvex::OwnProgramPath(argc > 0 ? argv[0] : nullptr)};
+  tolvex::Env env{clock,
+                  console,
+                  errors,
+                  files,
+                  tolvex::OwnProgramPath(argc > 0 ? argv[0] : nullptr),
+                  {},
+                  tolvex::ConfigVariables()};
   return tolvex::Run(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), env);
 }

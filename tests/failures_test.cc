@@ -125,8 +125,8 @@ TEST(Failures, ConfigurationThatCannotBeOpenedEndsTheRun) {
       const RunResult result = RunQuietOrNot({"-cfg:" + config}, quiet);
       const std::string failure = "unable to open configuration file `" + config + "'\r\n";
       EXPECT_EQ(result.exit_code, 2);
-      EXPECT_EQ(result.console, quiet ? "" : Head() + failure);
-      EXPECT_EQ(result.errors, quiet ? failure : "");
+      EXPECT_EQ(result.errors, (quiet ? "" : Head()) + failure);
+      EXPECT_EQ(result.console, "");
     }
   }
 }
@@ -139,8 +139,8 @@ TEST(Failures, EmptyConfigurationNeedsTheSourceKey) {
     const RunResult result = RunQuietOrNot({"-cfg:" + config}, quiet);
     const std::string failure = "source log-file is undefined. halting!\r\n";
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_EQ(result.console, quiet ? "" : Head() + Loaded(config) + failure);
-    EXPECT_EQ(result.errors, quiet ? failure : "");
+    EXPECT_EQ(result.errors, (quiet ? "" : Head() + Loaded(config)) + failure);
+    EXPECT_EQ(result.console, "");
   }
 
   // With src: the empty configuration leaves every setting at its default.
@@ -151,7 +151,7 @@ TEST(Failures, EmptyConfigurationNeedsTheSourceKey) {
   FixedClock clock;
   const RunResult result = RunTolvex({"-cfg:" + config, "-src:" + log, "-out:" + report}, clock);
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.console,
+  EXPECT_EQ(result.errors,
             Head() + Loaded(config) + Scanned(log, "3") + Producing(report) + "\r\n");
   EXPECT_NE(ReadFileBytes(report).find(TossedRow("1,234")), std::string::npos);
 }
@@ -184,8 +184,8 @@ TEST(Failures, LogThatCannotBeOpenedEndsTheRun) {
       const RunResult result = RunQuietOrNot({"-cfg:" + config}, quiet);
       const std::string failure = "unable to open " + source + ". halting!\r\n";
       EXPECT_EQ(result.exit_code, 2);
-      EXPECT_EQ(result.console, quiet ? "" : Head() + Loaded(config) + failure);
-      EXPECT_EQ(result.errors, quiet ? failure : "");
+      EXPECT_EQ(result.errors, (quiet ? "" : Head() + Loaded(config)) + failure);
+      EXPECT_EQ(result.console, "");
     }
   }
 }
@@ -218,9 +218,9 @@ TEST(Failures, LogWithoutLinesIsNothingToDo) {
       const RunResult result = RunQuietOrNot({"-cfg:" + config}, quiet);
       EXPECT_EQ(result.exit_code, 1);
       EXPECT_EQ(
-          result.console,
+          result.errors,
           quiet ? "" : Head() + Loaded(config) + Scanned(source, "0") + std::string(kNothingToDo));
-      EXPECT_EQ(result.errors, "");
+      EXPECT_EQ(result.console, "");
       EXPECT_EQ(ReadFileBytes(report), "<missing>") << "nothing tossed creates no report";
     }
   }
@@ -278,7 +278,7 @@ TEST(Failures, LineEndsOfEveryKindGiveTheSameReport) {
     FixedClock clock;
     const RunResult result = RunTolvex({"-cfg:" + config}, clock, files);
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.console, console);
+    EXPECT_EQ(result.errors, console);
     const std::string bytes = files.Read(report).value_or("");
     if (reference.empty()) {
       reference = bytes;
@@ -323,7 +323,7 @@ TEST(Failures, NulBytesAreOrdinaryCharacters) {
   FixedClock clock;
   const RunResult result = RunTolvex({"-cfg:" + config}, clock, files);
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.console,
+  EXPECT_EQ(result.errors,
             Head() + Loaded(config) + Scanned(log, "8") + Producing(report) + "\r\n");
 
   const std::string bytes = files.Read(report).value_or("");
@@ -362,7 +362,7 @@ TEST(Failures, HugeLineWithoutLineEndIsCutAt255) {
   const RunResult result = RunTolvex({"-cfg:" + config}, clock);
   EXPECT_EQ(result.exit_code, 0);
   // The head line and the two empty reads at the end for the summary.
-  EXPECT_EQ(result.console,
+  EXPECT_EQ(result.errors,
             Head() + Loaded(config) + Scanned(log, "3") + Producing(report) + "\r\n");
   EXPECT_NE(ReadFileBytes(report).find(TossedRow("7")), std::string::npos);
 }
@@ -439,11 +439,11 @@ TEST(Failures, ReportThatCannotBeWrittenIsReported) {
 
       const RunResult result = RunQuietOrNot({"-cfg:" + config}, quiet);
       EXPECT_EQ(result.exit_code, 2);
-      EXPECT_EQ(result.errors, "") << "the destination messages stay on standard output";
+      EXPECT_EQ(result.console, "");
       // The message is the last output of the run: no closing line end.
-      EXPECT_EQ(result.console, quiet ? std::string(c.message)
-                                      : Head() + Loaded(config) + Scanned(log, "3") +
-                                            Producing(destination) + std::string(c.message));
+      EXPECT_EQ(result.errors, quiet ? std::string(c.message)
+                                     : Head() + Loaded(config) + Scanned(log, "3") +
+                                           Producing(destination) + std::string(c.message));
 
       EXPECT_EQ(ReadFileBytes(log), kSummaryLog);
       struct stat st;
@@ -470,7 +470,7 @@ TEST(Failures, PermissionDenied) {
     FixedClock clock;
     const RunResult result = RunTolvex({"-cfg:" + config}, clock);
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_EQ(result.console, Head() + "unable to open configuration file `" + config + "'\r\n");
+    EXPECT_EQ(result.errors, Head() + "unable to open configuration file `" + config + "'\r\n");
   }
   {
     SCOPED_TRACE("unreadable log");
@@ -481,7 +481,7 @@ TEST(Failures, PermissionDenied) {
     FixedClock clock;
     const RunResult result = RunTolvex({"-cfg:" + config}, clock);
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_EQ(result.console, Head() + Loaded(config) + "unable to open " + log + ". halting!\r\n");
+    EXPECT_EQ(result.errors, Head() + Loaded(config) + "unable to open " + log + ". halting!\r\n");
   }
   {
     SCOPED_TRACE("report in a read-only directory");
@@ -495,8 +495,8 @@ TEST(Failures, PermissionDenied) {
     FixedClock clock;
     const RunResult result = RunTolvex({"-cfg:" + config}, clock);
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_EQ(result.console, Head() + Loaded(config) + Scanned(log, "3") + Producing(report) +
-                                  std::string(kCannotCreate));
+    EXPECT_EQ(result.errors, Head() + Loaded(config) + Scanned(log, "3") + Producing(report) +
+                                 std::string(kCannotCreate));
     EXPECT_FALSE(fs::exists(report));
   }
 }
@@ -550,7 +550,7 @@ TEST(Failures, FifoLogWaitsForItsWriterAndFifoReportNeedsAReader) {
     late_writer.join();
     ASSERT_FALSE(result.timed_out) << "the run hung on the FIFO";
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(AfterBanner(result.output),
+    EXPECT_EQ(AfterBanner(result.errors),
               Loaded(log_config) + Scanned(log_fifo, "3") + Producing(report) + "\r\n");
     EXPECT_NE(ReadFileBytes(report).find(TossedRow("1,234")), std::string::npos);
   }
@@ -560,7 +560,7 @@ TEST(Failures, FifoLogWaitsForItsWriterAndFifoReportNeedsAReader) {
         RunProgram(TOLVEX_BINARY, {"-cfg:" + report_config, std::string(kWholeLog)});
     ASSERT_FALSE(result.timed_out) << "the run hung on the FIFO";
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_EQ(AfterBanner(result.output), Loaded(report_config) + Scanned(log, "3") +
+    EXPECT_EQ(AfterBanner(result.errors), Loaded(report_config) + Scanned(log, "3") +
                                               Producing(report_fifo) + std::string(kCannotCreate));
   }
 }
@@ -631,7 +631,7 @@ TEST(Failures, LogThatGrowsWhileItIsRead) {
 
   ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, 0);
-  const std::string console = AfterBanner(result.output);
+  const std::string console = AfterBanner(result.errors);
   const std::int64_t lines = NumberBefore(console, " line(s) found.");
   ASSERT_GT(lines, 0) << console;
   std::string lines_text = console.substr(console.find("...\r\n ") + 6);

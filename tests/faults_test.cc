@@ -206,7 +206,7 @@ TEST_F(FaultsThroughTheShim, FullDiskKeepsTheOldReport) {
     const ProcessResult r = Run({"TOLVEX_FAULT_WRITE_DIR=" + dir_.path() + "/",
                                  std::string("TOLVEX_FAULT_WRITE_AFTER=") + room});
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_EQ(r.output, "unable to write destination file!\r\n");
+    EXPECT_EQ(r.errors, "unable to write destination file!\r\n");
     ExpectOldReportKept();
   }
 }

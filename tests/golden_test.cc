@@ -2,8 +2,9 @@
 // case:
 //   args             the command-line arguments, one per line
 //   clock            optional: "YYYY-MM-DD D HH:MM:SS" (D: day of week, 0 = Sunday)
-//   expected.console the whole console output (standard output)
-//   expected.errors  optional: standard error (else it must stay empty)
+//   expected.console optional: standard output (else it must stay empty)
+//   expected.errors  optional: standard error, where every message goes
+//                    (else it must stay empty)
 //   expected.exit    optional: the exit status (else 0)
 //   expected.report  optional: the bytes of report.txt after the run
 //   anything else    an input, copied into a fresh directory before the run
@@ -38,6 +39,7 @@
 #include "testing/fakes.h"
 #include "testing/gzip.h"
 #include "testing/memory_file_system.h"
+#include "testing/same_bytes.h"
 
 namespace tolvex::testing {
 namespace {
@@ -166,6 +168,8 @@ TEST_P(GoldenTest, OutputsMatchByteForByte) {
   const std::string report = files.Read(work_file(kReportName)).value_or("<missing>");
   if (!gzip_logs) {
     SaveActual(case_name, "console", ReplaceAll(result.console, work, kDirPlaceholder));
+    SaveActual(case_name, "errors", ReplaceAll(result.errors, work, kDirPlaceholder));
+    SaveActual(case_name, "exit", std::to_string(result.exit_code) + "\n");
     if (report != "<missing>") SaveActual(case_name, "report", report);
   }
 
@@ -173,17 +177,18 @@ TEST_P(GoldenTest, OutputsMatchByteForByte) {
   const int expected_exit =
       fs::exists(exit_file) ? std::atoi(ReadFileBytes(exit_file.string()).c_str()) : 0;
   EXPECT_EQ(result.exit_code, expected_exit);
-  const fs::path errors_file = case_dir / "expected.errors";
-  EXPECT_EQ(result.errors, fs::exists(errors_file) ? ReplaceAll(ReadFileBytes(errors_file.string()),
-                                                                kDirPlaceholder, work)
-                                                   : "");
-  const std::string expected_console =
-      ReplaceAll(ReadFileBytes((case_dir / "expected.console").string()), kDirPlaceholder, work);
-  EXPECT_EQ(result.console, expected_console);
+  // An expected output, or empty when the case has none.
+  const auto expected = [&](const char* name) {
+    const fs::path file = case_dir / name;
+    return fs::exists(file) ? ReplaceAll(ReadFileBytes(file.string()), kDirPlaceholder, work)
+                            : std::string();
+  };
+  EXPECT_TRUE(SameBytes(result.errors, expected("expected.errors"))) << "standard error";
+  EXPECT_TRUE(SameBytes(result.console, expected("expected.console"))) << "standard output";
 
   const fs::path expected_report = case_dir / "expected.report";
   if (fs::exists(expected_report)) {
-    EXPECT_EQ(report, ReadFileBytes(expected_report.string()));
+    EXPECT_TRUE(SameBytes(report, ReadFileBytes(expected_report.string()))) << "the report";
   } else if (!inputs.contains(std::string(kReportName))) {
     EXPECT_EQ(report, "<missing>") << "no report file was expected";
   }

@@ -1,17 +1,15 @@
 #include "base/console.h"
 
-#include "base/text_limit.h"
-
 namespace tolvex {
 
 void ConsoleOut::operator()(std::string_view text) const {
-  if (!quiet_) Messages().Write(CutText(text));
+  if (!quiet_) errors_.Write(text);
 }
 
-void ConsoleOut::Failure(std::string_view text) const {
-  (quiet_ ? errors_ : Messages()).Write(CutText(text));
-}
+void ConsoleOut::Failure(std::string_view text) const { errors_.Write(text); }
 
-void ConsoleOut::Always(std::string_view text) const { Messages().Write(text); }
+void ConsoleOut::Answer(std::string_view text) const {
+  if (!quiet_) output_.Write(text);
+}
 
 }  // namespace tolvex

@@ -2,6 +2,7 @@
 #define TOLVEX_BASE_ENV_H_
 
 #include <cstddef>
+#include <map>
 #include <string>
 
 #include "base/clock.h"
@@ -18,14 +19,18 @@ struct ReadTuning {
 };
 
 /// What a run needs of the world outside: the local clock, standard output,
-/// standard error, the files and the full path of the program's own file.
+/// standard error, the files (standard input among them), the full path of
+/// the program's own file and the environment variables it reads.
 struct Env {
   Clock& clock;
-  Console& console;
-  Console& errors;  // Only failures that quiet mode keeps from standard output.
+  Console& console;  // Standard output: the report, the help, the version.
+  Console& errors;   // Standard error: every message.
   FileSystem& files;
   std::string program_path;
   ReadTuning tuning = {};
+  /// The variables that say where a user's configuration lies: HOME and
+  /// XDG_CONFIG_HOME, when set.
+  std::map<std::string, std::string> variables = {};
 };
 
 }  // namespace tolvex

@@ -69,6 +69,13 @@ class FileSystem {
   /// that cannot be opened. A FIFO waits for its writer, as cat does.
   virtual std::unique_ptr<ReadFile> OpenForReading(const std::string& path) = 0;
 
+  /// Standard input, for reading; nullptr when the process has none.
+  virtual std::unique_ptr<ReadFile> OpenStandardInput() = 0;
+
+  /// Whether there is a file at `path` (a directory is none), whether or not
+  /// it may be read.
+  virtual bool Exists(const std::string& path) = 0;
+
   /// Starts writing the file at `path` (see WriteFile): a regular file, or a
   /// missing one, is written anew beside it; a symbolic link is followed to
   /// the file it names. nullptr when it cannot be written: a missing

@@ -271,6 +271,24 @@ std::unique_ptr<ReadFile> PosixFileSystem::OpenForReading(const std::string& pat
   return std::make_unique<PosixReadFile>(fd, st);
 }
 
+std::unique_ptr<ReadFile> PosixFileSystem::OpenStandardInput() {
+  // A descriptor of its own, closed with the file; standard input stays.
+  const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixReadFile>(fd, st);
+}
+
+bool PosixFileSystem::Exists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && !HoldsNul(path) && ::stat(path.c_str(), &st) == 0 &&
+         !S_ISDIR(st.st_mode);
+}
+
 std::unique_ptr<WriteFile> PosixFileSystem::CreateForWriting(const std::string& path,
                                                              const std::vector<FileId>& keep) {
   if (path.empty() || HoldsNul(path)) return nullptr;

@@ -16,6 +16,8 @@ namespace tolvex {
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<ReadFile> OpenForReading(const std::string& path) override;
+  std::unique_ptr<ReadFile> OpenStandardInput() override;
+  bool Exists(const std::string& path) override;
   std::unique_ptr<WriteFile> CreateForWriting(const std::string& path,
                                               const std::vector<FileId>& keep) override;
 };

@@ -2,7 +2,9 @@
 #define TOLVEX_BASE_SETTINGS_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/calendar.h"
@@ -22,6 +24,13 @@ enum class AreasSortMode : std::uint8_t {
   kMInOut = 4
 };
 
+/// The configuration file's name beside the program.
+inline constexpr std::string_view kDefaultConfigFile = "Tolvex.Cfg";
+
+/// The name of standard input as the source, and of standard output as the
+/// destination.
+inline constexpr std::string_view kStreamName = "-";
+
 /// The configuration values of a run, filled by the command line and then by
 /// the configuration file.
 struct Settings {
@@ -30,11 +39,11 @@ struct Settings {
   std::int32_t areas_top = 10;
   AreasSortMode areas_sort = AreasSortMode::kName;
   bool areas_bad_stat = true;
-  std::string config_file = "Tolvex.Cfg";
+  std::optional<std::string> config_file;  // By -cfg:; else the default places.
   bool quiet = false;
   ReportFormat format = ReportFormat::kText;
-  std::string destination;  // Empty: the report goes to standard output.
-  std::string source;       // The tosser log.
+  std::string destination;  // Empty or "-": the report goes to standard output.
+  std::string source;       // The tosser log; "-" reads standard input.
 
   /// Bounds of the statistic period; 0 while no bound is set. A log line
   /// counts when period_start < stamp <= period_end.

@@ -1,5 +1,8 @@
 #include "base/system_env.h"
 
+#include <errno.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -30,9 +33,44 @@ ClockTime SystemClock::CurrentTime() {
   return {t.tm_hour, t.tm_min, t.tm_sec > 59 ? 59 : t.tm_sec};
 }
 
-bool StdoutConsole::Write(std::string_view bytes) { return WriteAll(STDOUT_FILENO, bytes); }
+namespace {
 
-bool StderrConsole::Write(std::string_view bytes) { return WriteAll(STDERR_FILENO, bytes); }
+// A write whose reader has gone, where SIGPIPE did not already end the
+// process (it was blocked): ends it the same way now.
+bool WriteOrDieOfBrokenPipe(int fd, std::string_view bytes) {
+  if (WriteAll(fd, bytes)) return true;
+  if (errno == EPIPE) {
+    RestoreBrokenPipeDeath();
+    ::raise(SIGPIPE);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool StdoutConsole::Write(std::string_view bytes) {
+  return WriteOrDieOfBrokenPipe(STDOUT_FILENO, bytes);
+}
+
+bool StderrConsole::Write(std::string_view bytes) {
+  return WriteOrDieOfBrokenPipe(STDERR_FILENO, bytes);
+}
+
+void RestoreBrokenPipeDeath() {
+  ::signal(SIGPIPE, SIG_DFL);
+  sigset_t pipe_signal;
+  ::sigemptyset(&pipe_signal);
+  ::sigaddset(&pipe_signal, SIGPIPE);
+  ::sigprocmask(SIG_UNBLOCK, &pipe_signal, nullptr);
+}
+
+std::map<std::string, std::string> ConfigVariables() {
+  std::map<std::string, std::string> variables;
+  for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
+    if (const char* value = ::getenv(name)) variables[name] = value;
+  }
+  return variables;
+}
 
 std::string OwnProgramPath(const char* argv0) {
   std::vector<char> buffer(4096);

@@ -1,6 +1,7 @@
 #ifndef TOLVEX_BASE_SYSTEM_ENV_H_
 #define TOLVEX_BASE_SYSTEM_ENV_H_
 
+#include <map>
 #include <string>
 
 #include "base/clock.h"
@@ -15,17 +16,26 @@ class SystemClock : public Clock {
   ClockTime CurrentTime() override;
 };
 
-/// Standard output, unbuffered: every message reaches the terminal in order.
+/// Standard output, unbuffered. A reader that has gone (EPIPE) ends the
+/// process at once by SIGPIPE, as it ends cat and grep: `tolvex | head`
+/// is no failure to report.
 class StdoutConsole : public Console {
  public:
   bool Write(std::string_view bytes) override;
 };
 
-/// Standard error, unbuffered.
+/// Standard error, unbuffered; the same on a reader that has gone.
 class StderrConsole : public Console {
  public:
   bool Write(std::string_view bytes) override;
 };
+
+/// Lets SIGPIPE end the process, whatever the parent left it at: the death
+/// a shell expects of a program whose reader has gone.
+void RestoreBrokenPipeDeath();
+
+/// The environment variables a run reads (see Env::variables).
+std::map<std::string, std::string> ConfigVariables();
 
 /// The full path of the running program from /proc/self/exe, or `argv0` when
 /// the system does not tell.

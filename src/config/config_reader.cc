@@ -4,58 +4,80 @@
 #include <string_view>
 
 #include "config/config_text.h"
-#include "text/line_reader.h"
 #include "text/text.h"
 
 namespace tolvex {
 namespace {
 
 constexpr CharSet kBlankTab(" \t");
+constexpr std::size_t kReadSize = 4096;
+
+// The whole file into `text`, up to its first 0x1A; false when a read fails.
+bool ReadWhole(ByteSource& file, std::string& text) {
+  char buffer[kReadSize];
+  for (;;) {
+    const std::int64_t n = file.Read(buffer, sizeof buffer);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    const std::string_view piece(buffer, static_cast<std::size_t>(n));
+    text.append(piece);
+    // Nothing after the end of text is read, so nothing there can fail.
+    if (piece.find('\x1a') != std::string_view::npos) return true;
+  }
+}
 
 // Reads the keyword lines into the settings and the mask lists. False, after
-// its message, on the first line that is wrong.
-bool ReadKeywords(LineReader& reader, const ConsoleOut& out, Settings& settings, MaskLists& masks) {
-  std::uint32_t line_number = 0;  // Counts every physical line.
-  while (!reader.AtEnd()) {
-    const std::string_view line = reader.ReadLine();
+// its message, on the first line that is wrong. Every value means what its
+// check read: the first word decides, and "top" takes a second word only if
+// it is a number.
+bool ReadKeywords(std::string_view text, const ConsoleOut& out, Settings& settings,
+                  MaskLists& masks) {
+  std::int32_t line_number = 0;  // Counts every physical line.
+  for (const std::string_view line : TextLines(text)) {
     ++line_number;
-    const auto number = static_cast<std::int32_t>(line_number);
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
 
     const std::string_view keyword_as_written = NthWord(1, line, kBlankTab);
     const std::string keyword = LowerText(keyword_as_written);
     const std::string_view value = ValueText(line, 1);
-    const std::string lower_value = LowerText(value);
-    const auto check = [&](std::string_view tmpl) { return CheckValue(value, tmpl, number, out); };
+    const std::string first = LowerText(NthWord(1, value, kBlankTab));
+    const auto check = [&](std::string_view tmpl) {
+      return CheckValue(value, tmpl, line_number, out);
+    };
 
     if (keyword == "source") {
       if (settings.source.empty()) settings.source = value;
     } else if (keyword == "links-stat") {
       if (!check(kYesNo)) return false;
-      if (lower_value != "yes") settings.links_stat = false;
+      if (first == "no") settings.links_stat = false;
     } else if (keyword == "areas-stat") {
       if (!check(kYesNoTop)) return false;
-      if (lower_value == "no") {
+      if (first == "no") {
         settings.areas_stat = AreasStatMode::kNo;
-      } else if (LowerText(NthWord(1, value, kBlankTab)) == "top") {
-        settings.areas_stat = AreasStatMode::kTop;
+      } else if (first == "top") {
         const std::string_view count = NthWord(2, value, kBlankTab);
-        if (!count.empty()) settings.areas_top = TextToInt(count);
+        const std::optional<std::int32_t> top = ReadInt(count);
+        if (!count.empty() && !top) {
+          FailCheck(value, kYesNoTop, line_number, out);
+          return false;
+        }
+        settings.areas_stat = AreasStatMode::kTop;
+        if (top) settings.areas_top = *top;
       }
     } else if (keyword == "areas-sort") {
       if (!check(kSortModes)) return false;
-      if (lower_value == "size") {
+      if (first == "size") {
         settings.areas_sort = AreasSortMode::kSize;
-      } else if (lower_value == "minsize") {
+      } else if (first == "minsize") {
         settings.areas_sort = AreasSortMode::kMInSize;
-      } else if (lower_value == "moutsize") {
+      } else if (first == "moutsize") {
         settings.areas_sort = AreasSortMode::kMOutSize;
-      } else if (lower_value == "min-out") {
+      } else if (first == "min-out") {
         settings.areas_sort = AreasSortMode::kMInOut;
       }
     } else if (keyword == "areas-bad-stat") {
       if (!check(kYesNo)) return false;
-      if (lower_value != "yes") settings.areas_bad_stat = false;
+      if (first == "no") settings.areas_bad_stat = false;
     } else if (keyword == "destination") {
       if (settings.destination.empty()) settings.destination = value;
     } else if (keyword == "complete.") {
@@ -70,7 +92,7 @@ bool ReadKeywords(LineReader& reader, const ConsoleOut& out, Settings& settings,
       AddMask(masks.remain_areas, value);
     } else {
       out.Failure("unknown keyword `" + std::string(keyword_as_written) + "' at line " +
-                  IntToText(number) + "\r\n");
+                  IntToText(line_number) + "\r\n");
       return false;
     }
   }
@@ -88,14 +110,14 @@ bool ReadConfiguration(FileSystem& files, const std::string& path, const Console
   }
   id = file->Id();
   out("loading configuration from `" + path + "'\r\n");
-  LineReader reader(*file, 4096);
-  if (!ReadKeywords(reader, out, settings, masks)) return false;
   // Lines lost to a failing disk could be masks or switches: a report without
   // them would look right and be wrong.
-  if (reader.Failed()) {
+  std::string text;
+  if (!ReadWhole(*file, text)) {
     out.Failure("unable to read configuration file `" + path + "'\r\n");
     return false;
   }
+  if (!ReadKeywords(text, out, settings, masks)) return false;
   out("\r\n");
   return true;
 }

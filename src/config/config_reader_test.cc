@@ -51,8 +51,8 @@ class ConfigReaderTest : public ::testing::Test {
 };
 
 TEST_F(ConfigReaderTest, SuccessWritesTheLoadingLineAndAnEmptyLine) {
-  ASSERT_TRUE(Load("# settings\r\n" + SourceLine())) << console_.text;
-  EXPECT_EQ(console_.text, Loading() + "\r\n");
+  ASSERT_TRUE(Load("# settings\r\n" + SourceLine())) << errors_.text;
+  EXPECT_EQ(errors_.text, Loading() + "\r\n");
   EXPECT_EQ(settings_.source, log_);
   EXPECT_TRUE(settings_.links_stat);
   EXPECT_EQ(settings_.areas_stat, AreasStatMode::kYes);
@@ -71,9 +71,9 @@ TEST_F(ConfigReaderTest, ConfigurationThatCannotBeOpened) {
   const std::string with_nul = present + std::string("\0x", 2);
   for (const std::string& path :
        {std::string("/fido/missing.cfg"), std::string("/fido/dir.cfg"), with_nul, std::string()}) {
-    console_.text.clear();
+    errors_.text.clear();
     EXPECT_FALSE(ReadConfiguration(files_, path, out_, settings_, masks_, id_)) << path;
-    EXPECT_EQ(console_.text, "unable to open configuration file `" + path + "'\r\n");
+    EXPECT_EQ(errors_.text, "unable to open configuration file `" + path + "'\r\n");
     EXPECT_TRUE(settings_.links_stat);
   }
 }
@@ -116,11 +116,14 @@ TEST_F(ConfigReaderTest, EveryFailureWritesItsMessageExactlyAndToStandardErrorWh
       {Bytes("links\0stat no"), Bytes("unknown keyword `links\0stat' at line 1\r\n")},
       // Reading stops at the first wrong line.
       {"bogus\r\nlinks-stat maybe\r\n", "unknown keyword `bogus' at line 1\r\n"},
-      // A message is one text of at most 255 characters, its CR LF included.
-      {long_keyword + "\r\n",
-       ("unknown keyword `" + long_keyword.substr(0, 255) + "' at line 1\r\n").substr(0, 255)},
-      {"links-stat " + long_value,
-       ("expected `<Yes/No>, found `" + long_value + "' at line 1\r\n").substr(0, 255)},
+      // "top" takes a second word only if it is a number.
+      {"areas-stat top x\r\n", "expected `<Yes/No/Top>, found `top x' at line 1\r\n"},
+      {"areas-stat top 9999999999\r\n",
+       "expected `<Yes/No/Top>, found `top 9999999999' at line 1\r\n"},
+      {"areas-stat top 5x more\r\n", "expected `<Yes/No/Top>, found `top 5x more' at line 1\r\n"},
+      // Lines and messages are whole, however long.
+      {long_keyword + "\r\n", "unknown keyword `" + long_keyword + "' at line 1\r\n"},
+      {"links-stat " + long_value, "expected `<Yes/No>, found `" + long_value + "' at line 1\r\n"},
   };
   for (const Case& c : cases) {
     for (const bool quiet : {false, true}) {
@@ -129,11 +132,10 @@ TEST_F(ConfigReaderTest, EveryFailureWritesItsMessageExactlyAndToStandardErrorWh
       console_.text.clear();
       errors_.text.clear();
       EXPECT_FALSE(Load(c.config)) << "config: " << c.config;
-      EXPECT_EQ(console_.text, quiet ? "" : Loading() + c.after_loading)
+      // Every message on standard error; quiet mode keeps only the failure.
+      EXPECT_EQ(errors_.text, (quiet ? "" : Loading()) + c.after_loading)
           << "config: " << c.config << (quiet ? " (quiet)" : "");
-      // Quiet mode moves the failure to standard error.
-      EXPECT_EQ(errors_.text, quiet ? c.after_loading : "")
-          << "config: " << c.config << (quiet ? " (quiet)" : "");
+      EXPECT_EQ(console_.text, "") << "config: " << c.config << (quiet ? " (quiet)" : "");
     }
   }
 }
@@ -147,23 +149,27 @@ TEST_F(ConfigReaderTest, KeywordEffects) {
       {"links-stat no", [](Settings& s) { s.links_stat = false; }},
       {"Links-Stat NO", [](Settings& s) { s.links_stat = false; }},
       {"links-stat YES", [](Settings&) {}},
-      // The whole value decides, while the check looks at its first word.
-      {"links-stat yes ", [](Settings& s) { s.links_stat = false; }},
-      {"links-stat yes please", [](Settings& s) { s.links_stat = false; }},
+      // The first word decides, as the check reads it: a trailing blank or a
+      // comment after it changes nothing.
+      {"links-stat yes ", [](Settings&) {}},
+      {"links-stat yes please", [](Settings&) {}},
+      {"links-stat yes # note", [](Settings&) {}},
+      {"links-stat no # note", [](Settings& s) { s.links_stat = false; }},
       // Yes never switches back on.
       {"links-stat no\r\nlinks-stat yes", [](Settings& s) { s.links_stat = false; }},
       {"   \tlinks-stat\tNo", [](Settings& s) { s.links_stat = false; }},
       {"areas-bad-stat no", [](Settings& s) { s.areas_bad_stat = false; }},
       {"areas-bad-stat no\r\nareas-bad-stat Yes", [](Settings& s) { s.areas_bad_stat = false; }},
-      {"areas-bad-stat yes\t", [](Settings& s) { s.areas_bad_stat = false; }},
+      {"areas-bad-stat yes\t", [](Settings&) {}},
+      {"areas-bad-stat no\t", [](Settings& s) { s.areas_bad_stat = false; }},
       {"areas-stat no", [](Settings& s) { s.areas_stat = AreasStatMode::kNo; }},
       {"AREAS-STAT nO", [](Settings& s) { s.areas_stat = AreasStatMode::kNo; }},
-      {"areas-stat no thanks", [](Settings&) {}},
+      {"areas-stat no thanks", [](Settings& s) { s.areas_stat = AreasStatMode::kNo; }},
       {"areas-stat yes", [](Settings&) {}},
       {"areas-stat no\r\nareas-stat yes", [](Settings& s) { s.areas_stat = AreasStatMode::kNo; }},
       {"areas-stat top 25",
        [](Settings& s) { s.areas_stat = AreasStatMode::kTop, s.areas_top = 25; }},
-      {"areas-stat top x",
+      {"areas-stat top 0",
        [](Settings& s) { s.areas_stat = AreasStatMode::kTop, s.areas_top = 0; }},
       {"areas-stat top", [](Settings& s) { s.areas_stat = AreasStatMode::kTop; }},
       {"areas-stat TOP\t20 more words",
@@ -189,8 +195,8 @@ TEST_F(ConfigReaderTest, KeywordEffects) {
        [](Settings& s) { s.areas_sort = AreasSortMode::kSize; }},
       {"areas-sort size\r\nareas-sort minsize",
        [](Settings& s) { s.areas_sort = AreasSortMode::kMInSize; }},
-      {"areas-sort size big", [](Settings&) {}},
-      {"areas-sort Size ", [](Settings&) {}},
+      {"areas-sort size big", [](Settings& s) { s.areas_sort = AreasSortMode::kSize; }},
+      {"areas-sort Size ", [](Settings& s) { s.areas_sort = AreasSortMode::kSize; }},
       // "complete." in any case ends the reading, even before wrong lines.
       {"complete.\r\nlinks-stat no", [](Settings&) {}},
       {"COMPLETE.\r\nbogus", [](Settings&) {}},
@@ -211,10 +217,10 @@ TEST_F(ConfigReaderTest, KeywordEffects) {
   };
   for (const Case& c : cases) {
     settings_ = Settings();
-    console_.text.clear();
+    errors_.text.clear();
     EXPECT_TRUE(Load(SourceLine() + std::string(c.config))) << "config: " << c.config << "\n"
-                                                            << console_.text;
-    EXPECT_EQ(console_.text, Loading() + "\r\n") << "config: " << c.config;
+                                                            << errors_.text;
+    EXPECT_EQ(errors_.text, Loading() + "\r\n") << "config: " << c.config;
     Settings expected;
     expected.source = log_;
     c.expect(expected);
@@ -226,24 +232,18 @@ TEST_F(ConfigReaderTest, KeywordEffects) {
   }
 }
 
-TEST_F(ConfigReaderTest, LongLineIsReadAsItsFirst255Characters) {
-  // The number stands beyond character 255, and the rest of the line must
-  // not come back as a line of its own.
-  const std::string line = "areas-stat top" + std::string(284, ' ') + "42";
-  ASSERT_EQ(line.size(), 300u);
-  ASSERT_TRUE(Load(SourceLine() + line + "\r\nlinks-stat no\r\n")) << console_.text;
+TEST_F(ConfigReaderTest, LongLinesAreTakenWhole) {
+  // The number stands beyond character 255.
+  const std::string line = "areas-stat top" + std::string(5000, ' ') + "42";
+  ASSERT_TRUE(Load(SourceLine() + line + "\r\nlinks-stat no\r\n")) << errors_.text;
   EXPECT_EQ(settings_.areas_stat, AreasStatMode::kTop);
-  EXPECT_EQ(settings_.areas_top, 10);
+  EXPECT_EQ(settings_.areas_top, 42);
   EXPECT_FALSE(settings_.links_stat);
 
+  const std::string long_path = "/fido/" + std::string(400, 'p') + "/tosser.log";
   settings_ = Settings();
-  console_.text.clear();
-  EXPECT_FALSE(Load(std::string(300, 'x') + "\r\nbogus\r\n"));
-  EXPECT_EQ(console_.text,
-            Loading() + ("unknown keyword `" + std::string(255, 'x')).substr(0, 255));
-  console_.text.clear();
-  EXPECT_FALSE(Load(SourceLine() + "exclude-area " + std::string(287, 'y') + "\r\nbogus\r\n"));
-  EXPECT_EQ(console_.text, Loading() + "unknown keyword `bogus' at line 3\r\n");
+  ASSERT_TRUE(Load("source " + long_path + "\r\n")) << errors_.text;
+  EXPECT_EQ(settings_.source, long_path);
 }
 
 TEST_F(ConfigReaderTest, LineNumbersHoldAcrossALongFile) {
@@ -253,9 +253,9 @@ TEST_F(ConfigReaderTest, LineNumbersHoldAcrossALongFile) {
     std::string config = "; " + std::string(static_cast<std::size_t>(shift), 's') + "\r\n";
     for (int i = 0; i < 600; ++i) config += "#23456\r\n";
     config += "#" + std::string(4094 + static_cast<std::size_t>(shift), 'c') + "\r\nbogus\r\n";
-    console_.text.clear();
+    errors_.text.clear();
     EXPECT_FALSE(Load(config));
-    EXPECT_EQ(console_.text, Loading() + "unknown keyword `bogus' at line 603\r\n")
+    EXPECT_EQ(errors_.text, Loading() + "unknown keyword `bogus' at line 603\r\n")
         << "shift " << shift;
   }
 }
@@ -264,7 +264,7 @@ TEST_F(ConfigReaderTest, SourceAndDestinationFirstValueWins) {
   ASSERT_TRUE(Load("source\r\nsource   \r\n" + SourceLine() +
                    "source /fido/other.log\r\ndestination\r\ndestination Out File.txt \t\r\n"
                    "destination other.txt\r\n"))
-      << console_.text;
+      << errors_.text;
   EXPECT_EQ(settings_.source, log_);
   EXPECT_EQ(settings_.destination, "Out File.txt \t");
 }
@@ -272,8 +272,8 @@ TEST_F(ConfigReaderTest, SourceAndDestinationFirstValueWins) {
 TEST_F(ConfigReaderTest, CommandLineSourceAndDestinationWin) {
   settings_.source = log_;
   settings_.destination = "from-key.txt";
-  ASSERT_TRUE(Load("source /fido/missing.log\r\ndestination other.txt\r\n")) << console_.text;
-  EXPECT_EQ(console_.text, Loading() + "\r\n");
+  ASSERT_TRUE(Load("source /fido/missing.log\r\ndestination other.txt\r\n")) << errors_.text;
+  EXPECT_EQ(errors_.text, Loading() + "\r\n");
   EXPECT_EQ(settings_.source, log_);
   EXPECT_EQ(settings_.destination, "from-key.txt");
 }
@@ -292,11 +292,11 @@ TEST_F(ConfigReaderTest, MasksKeepTheWholeValueInFileOrder) {
                            "  REMAIN-AREA\t  RU.*\r\n"
                            "exclude-area " +
                            long_mask + "\r\n");
-  ASSERT_TRUE(loaded) << console_.text;
+  ASSERT_TRUE(loaded) << errors_.text;
   EXPECT_EQ(masks_.exclude_links, (MaskList{"2:5020/*"}));
   EXPECT_EQ(masks_.remain_links, (MaskList{"2:5020/100.*"}));
   EXPECT_EQ(masks_.exclude_areas,
-            (MaskList{"FOO BAR", "Ru.*\tx\t ", "FOO BAR", long_mask.substr(0, 242)}));
+            (MaskList{"FOO BAR", "Ru.*\tx\t ", "FOO BAR", long_mask}));
   EXPECT_EQ(masks_.remain_areas, (MaskList{"ma", "RU.*"}));
 }
 
@@ -333,10 +333,10 @@ TEST_F(ConfigReaderTest, GarbageNeverCrashesAndEndsWithAKnownMessage) {
     }
     if (i % 3 == 0) config = SourceLine() + config;
     settings_ = Settings();
-    console_.text.clear();
+    errors_.text.clear();
     const bool loaded = Load(config);
-    ASSERT_EQ(console_.text.substr(0, Loading().size()), Loading());
-    const std::string rest = console_.text.substr(Loading().size());
+    ASSERT_EQ(errors_.text.substr(0, Loading().size()), Loading());
+    const std::string rest = errors_.text.substr(Loading().size());
     if (loaded) {
       EXPECT_EQ(rest, "\r\n");
       continue;
@@ -357,11 +357,12 @@ TEST(ConfigReaderRun, EmptyConfigurationWithSourceKeyRuns) {
   EXPECT_EQ(result.exit_code, 1);  // An empty log: nothing to report.
   const std::string expected_start =
       testing::Banner(NowText(clock)) + "loading configuration from `" + config + "'\r\n\r\n";
-  EXPECT_EQ(result.console.substr(0, expected_start.size()), expected_start);
-  EXPECT_EQ(result.console.find("halting"), std::string::npos) << result.console;
+  EXPECT_EQ(result.errors.substr(0, expected_start.size()), expected_start);
+  EXPECT_EQ(result.errors.find("halting"), std::string::npos) << result.errors;
+  EXPECT_EQ(result.console, "");
 }
 
-TEST(ConfigReaderRun, SourceKeyWinsOverTheFileAndQuietMovesFailuresToStandardError) {
+TEST(ConfigReaderRun, SourceKeyWinsOverTheFileAndQuietKeepsOnlyFailures) {
   MemoryFileSystem files;
   const std::string config = files.Write("/fido/tolvex.cfg", "source /nonexistent/toss.log\r\n");
   const std::string log = files.Write("/fido/toss.log", "");
@@ -370,13 +371,13 @@ TEST(ConfigReaderRun, SourceKeyWinsOverTheFileAndQuietMovesFailuresToStandardErr
 
   testing::RunResult result = testing::RunTolvex({"/cfg:" + config, "-src:" + log}, clock, files);
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_EQ(result.console.find("halting"), std::string::npos) << result.console;
+  EXPECT_EQ(result.errors.find("halting"), std::string::npos) << result.errors;
 
   result = testing::RunTolvex({"-cfg:" + config}, clock, files);
   EXPECT_EQ(result.exit_code, 2);
-  EXPECT_EQ(result.console, testing::Banner(NowText(clock)) + loading +
-                                "\r\nunable to open /nonexistent/toss.log. halting!\r\n");
-  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.errors, testing::Banner(NowText(clock)) + loading +
+                               "\r\nunable to open /nonexistent/toss.log. halting!\r\n");
+  EXPECT_EQ(result.console, "");
 
   result = testing::RunTolvex({"-cfg:" + config, "-quiet"}, clock, files);
   EXPECT_EQ(result.exit_code, 2);

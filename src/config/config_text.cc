@@ -23,9 +23,14 @@ bool CheckValue(std::string_view value, std::string_view tmpl, std::int32_t line
   for (int i = 1; i <= alternatives; ++i) {
     if (first == LowerText(NthWord(i, tmpl, kSlash))) return true;
   }
+  FailCheck(value, tmpl, line_number, out);
+  return false;
+}
+
+void FailCheck(std::string_view value, std::string_view tmpl, std::int32_t line_number,
+               const ConsoleOut& out) {
   out.Failure("expected `<" + std::string(tmpl) + ">, found `" + std::string(value) + "' at line " +
               IntToText(line_number) + "\r\n");
-  return false;
 }
 
 void AddMask(std::vector<std::string>& masks, std::string_view value) {

@@ -27,6 +27,10 @@ std::string_view ValueText(std::string_view line, int n);
 bool CheckValue(std::string_view value, std::string_view tmpl, std::int32_t line_number,
                 const ConsoleOut& out);
 
+/// Writes the "expected" failure of CheckValue for a value its check refused.
+void FailCheck(std::string_view value, std::string_view tmpl, std::int32_t line_number,
+               const ConsoleOut& out);
+
 /// Appends a copy of a non-empty value; an empty one adds nothing.
 void AddMask(std::vector<std::string>& masks, std::string_view value);
 

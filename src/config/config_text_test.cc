@@ -58,7 +58,8 @@ TEST(CheckValue, ComparesTheFirstWordWithEachAlternativeIgnoringCase) {
     const std::string message = c.passes ? ""
                                          : "expected `<" + std::string(c.tmpl) + ">, found `" +
                                                std::string(c.value) + "' at line 7\r\n";
-    EXPECT_EQ(console.text, message) << "value: '" << c.value << "'";
+    EXPECT_EQ(errors.text, message) << "value: '" << c.value << "'";
+    EXPECT_EQ(console.text, "");
   }
 }
 

@@ -12,16 +12,19 @@ namespace {
 
 constexpr CharSet kDateDelims(".:");
 
-constexpr std::array<std::string_view, 11> kHelpText = {
-    "usage: Tolvex.exe [ [key1]...[keyN]]",
+constexpr std::array<std::string_view, 14> kHelpText = {
+    "usage: tolvex [key ...]",
     " Available keys:",
-    "   -cfg:<cfg_file>  - select Tolvex config file (default: Tolvex.Cfg)",
-    "   -src:<src_file>  - override 'source' in .cfg",
-    "   -out:<out_file>  - override 'destination' in .cfg",
+    "   -cfg:<file>      - config file (default: Tolvex.Cfg beside the program,",
+    "                      ~/.config/tolvex/tolvex.cfg or /etc/tolvex/tolvex.cfg)",
+    "   -src:<file>      - the tosser log; overrides 'source' (- reads stdin)",
+    "   -out:<file>      - the report file; overrides 'destination' (- is stdout)",
     "   -ps:<date>       - the start date of getting statistic",
     "   -pe:<date>       - the end date of getting statistic",
-    "                      format of <date> you can see in Readme.1st",
+    "                      format of <date> you can see in man tolvex",
+    "   -format:<type>   - text (default) or json",
     "   -quiet           - quiet mode",
+    "   -version         - show the version",
     "   -help, -h, -?    - show this help",
     "",
 };
@@ -54,7 +57,6 @@ std::vector<std::string> SplitParameters(const std::vector<std::string>& args) {
       if (c != '"') parameter.push_back(c);
     }
     if (parameter.empty()) continue;
-    parameter.resize(std::min(parameter.size(), kMaxText));
     parameters.push_back(std::move(parameter));
   }
   return parameters;
@@ -83,10 +85,10 @@ KeysOutcome ReadKeys(const std::vector<std::string>& parameters, Settings& setti
     } else if (lower == "help" || lower == "-help" || lower == "?" || lower == "h") {
       // "--help" and "--version" are what Unix users try first; with the one
       // prefix character taken off they arrive here as "-help", "-version".
-      for (std::string_view line : kHelpText) out(std::string(line) + "\r\n");
+      for (std::string_view line : kHelpText) out.Answer(std::string(line) + "\r\n");
       return KeysOutcome::kHelpShown;
     } else if (lower == "version" || lower == "-version") {
-      out("Tolvex " + std::string(kVersion) + "\r\n");
+      out.Answer("Tolvex " + std::string(kVersion) + "\r\n");
       return KeysOutcome::kVersionShown;
     } else {
       out.Failure("unknown key `" + std::string(key) + "'. halting!\r\n");
@@ -98,17 +100,33 @@ KeysOutcome ReadKeys(const std::vector<std::string>& parameters, Settings& setti
 }
 
 std::string ConfigPath(std::string_view config_file, std::string_view program_path) {
-  std::string path;
-  if (config_file.find('/') != std::string_view::npos) {
-    path = config_file;
-  } else {
-    const std::size_t slash = program_path.rfind('/');
-    path = slash == std::string_view::npos ? std::string(".")
-                                           : std::string(program_path.substr(0, slash));
-    path += '/';
-    path += config_file;
+  if (config_file.find('/') != std::string_view::npos) return std::string(config_file);
+  const std::size_t slash = program_path.rfind('/');
+  std::string path = slash == std::string_view::npos
+                         ? std::string(".")
+                         : std::string(program_path.substr(0, slash));
+  path += '/';
+  path += config_file;
+  return path;
+}
+
+std::vector<std::string> DefaultConfigPaths(std::string_view program_path,
+                                            const std::map<std::string, std::string>& variables) {
+  std::vector<std::string> paths = {ConfigPath(kDefaultConfigFile, program_path)};
+  const auto value = [&](const char* name) {
+    const auto it = variables.find(name);
+    return it == variables.end() ? std::string() : it->second;
+  };
+  // Where the XDG base directories put a user's configuration: a relative
+  // XDG_CONFIG_HOME is no such place and counts as unset.
+  std::string config_home = value("XDG_CONFIG_HOME");
+  if (!config_home.starts_with('/')) {
+    const std::string home = value("HOME");
+    config_home = home.empty() ? std::string() : home + "/.config";
   }
-  return std::string(CutText(path));
+  if (!config_home.empty()) paths.push_back(config_home + "/tolvex/tolvex.cfg");
+  paths.push_back("/etc/tolvex/tolvex.cfg");
+  return paths;
 }
 
 }  // namespace tolvex

@@ -1,6 +1,7 @@
 #ifndef TOLVEX_DRIVER_COMMAND_LINE_H_
 #define TOLVEX_DRIVER_COMMAND_LINE_H_
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,8 +13,8 @@
 namespace tolvex {
 
 /// The parameters of a run from the program's arguments as the shell split
-/// them: double quotes are dropped, an argument left empty makes no
-/// parameter, and each is cut to 255 characters.
+/// them: double quotes are dropped, and an argument left empty makes no
+/// parameter. Each is taken whole, however long.
 std::vector<std::string> SplitParameters(const std::vector<std::string>& args);
 
 enum class KeysOutcome {
@@ -30,8 +31,15 @@ KeysOutcome ReadKeys(const std::vector<std::string>& parameters, Settings& setti
                      const ConsoleOut& out);
 
 /// The configuration file: `config_file` itself when it holds a "/", else in
-/// the directory of the program's own file. Cut to 255 characters.
+/// the directory of the program's own file.
 std::string ConfigPath(std::string_view config_file, std::string_view program_path);
+
+/// Where the configuration is looked for when no key names it, in order:
+/// Tolvex.Cfg beside the program, the user's ($XDG_CONFIG_HOME, else
+/// $HOME/.config, then /tolvex/tolvex.cfg) and the system's
+/// (/etc/tolvex/tolvex.cfg). The first that exists is read.
+std::vector<std::string> DefaultConfigPaths(std::string_view program_path,
+                                            const std::map<std::string, std::string>& variables);
 
 }  // namespace tolvex
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,12 +53,13 @@ TEST(SplitParameters, DropsQuotesAndEmptyParameters) {
   EXPECT_EQ(SplitParameters({" -h "}), Params{" -h "});
 }
 
-TEST(SplitParameters, CutsAt255Characters) {
-  const std::string long_key = "-cfg:" + std::string(300, 'x');
+// A path over 255 characters is another file when cut: it is taken whole.
+TEST(SplitParameters, TakesLongParametersWhole) {
+  const std::string long_key = "-cfg:" + std::string(5000, 'x');
   const std::vector<std::string> parameters = SplitParameters({long_key, "\"" + long_key + "\""});
   ASSERT_EQ(parameters.size(), 2u);
-  EXPECT_EQ(parameters[0], long_key.substr(0, 255));
-  EXPECT_EQ(parameters[1], long_key.substr(0, 255));
+  EXPECT_EQ(parameters[0], long_key);
+  EXPECT_EQ(parameters[1], long_key);
 }
 
 TEST(ReadKeys, FileKeysKeepTheCaseOfTheirValues) {
@@ -162,7 +164,7 @@ TEST(ReadKeys, FormatKey) {
     EXPECT_EQ(r.outcome, c.outcome) << what;
     EXPECT_EQ(r.settings.format, c.format) << what;
   }
-  EXPECT_EQ(ReadArgs({"-format:xml"}).console,
+  EXPECT_EQ(ReadArgs({"-format:xml"}).errors,
             "unknown key `format:xml'. halting!\r\nuse -h key for help!\r\n");
 }
 
@@ -203,7 +205,8 @@ TEST(ReadKeys, VersionKeys) {
   EXPECT_EQ(r.errors, "");
   r = ReadArgs({"-x", "--version"});
   EXPECT_EQ(r.outcome, KeysOutcome::kUnknownKey);
-  EXPECT_EQ(r.console, "unknown key `x'. halting!\r\nuse -h key for help!\r\n");
+  EXPECT_EQ(r.console, "");
+  EXPECT_EQ(r.errors, "unknown key `x'. halting!\r\nuse -h key for help!\r\n");
 }
 
 TEST(ReadKeys, StopsAtTheFirstKeyThatEndsTheRun) {
@@ -211,7 +214,7 @@ TEST(ReadKeys, StopsAtTheFirstKeyThatEndsTheRun) {
   EXPECT_EQ(r.outcome, KeysOutcome::kUnknownKey);
   EXPECT_EQ(r.settings.config_file, "a");
   EXPECT_FALSE(r.settings.quiet);
-  EXPECT_EQ(r.console, "unknown key `x'. halting!\r\nuse -h key for help!\r\n");
+  EXPECT_EQ(r.errors, "unknown key `x'. halting!\r\nuse -h key for help!\r\n");
 
   r = ReadArgs({"-h", "-x"});
   EXPECT_EQ(r.outcome, KeysOutcome::kHelpShown);
@@ -221,21 +224,25 @@ TEST(ReadKeys, StopsAtTheFirstKeyThatEndsTheRun) {
 
 TEST(ReadKeys, QuietActsFromWhereItStands) {
   const std::string unknown = "unknown key `x'. halting!\r\nuse -h key for help!\r\n";
-  // Quiet hides the help, but moves a failure to standard error.
+  // Quiet hides the help, never a failure; a failure is always on standard
+  // error, the help on standard output.
   const KeysResult quiet_x = ReadArgs({"-quiet", "-x"});
   EXPECT_EQ(quiet_x.console, "");
   EXPECT_EQ(quiet_x.errors, unknown);
   const KeysResult quiet_h = ReadArgs({"-quiet", "-h"});
   EXPECT_EQ(quiet_h.console, "");
   EXPECT_EQ(quiet_h.errors, "");
+  const KeysResult h_quiet = ReadArgs({"-h", "-quiet"});
+  EXPECT_EQ(h_quiet.console.rfind("usage: tolvex [key ...]\r\n", 0), 0u);
+  EXPECT_EQ(h_quiet.errors, "");
   const KeysResult x_quiet = ReadArgs({"-x", "-quiet"});
-  EXPECT_EQ(x_quiet.console, unknown);
-  EXPECT_EQ(x_quiet.errors, "");
+  EXPECT_EQ(x_quiet.console, "");
+  EXPECT_EQ(x_quiet.errors, unknown);
 }
 
-TEST(ReadKeys, LongParameterIsCutBeforeItIsRead) {
+TEST(ReadKeys, LongParameterIsTakenWhole) {
   const KeysResult r = ReadArgs({"-cfg:" + std::string(300, 'n')});
-  EXPECT_EQ(r.settings.config_file, std::string(250, 'n'));
+  EXPECT_EQ(r.settings.config_file, std::string(300, 'n'));
 }
 
 TEST(ConfigPath, BesideTheProgramUnlessTheNameHasASlash) {
@@ -253,13 +260,37 @@ TEST(ConfigPath, BesideTheProgramUnlessTheNameHasASlash) {
       {"sub/x.cfg", "/opt/fido/tolvex", "sub/x.cfg"},
       {"a\\b.cfg", "/opt/fido/tolvex", "/opt/fido/a\\b.cfg"},
       {"/", "/opt/fido/tolvex", "/"},
-      {std::string(255, 'c'), "/opt/fido/tolvex", "/opt/fido/" + std::string(245, 'c')},
-      {"/" + std::string(254, 'd'), "/opt/tolvex", "/" + std::string(254, 'd')},
-      {"x.cfg", "/" + std::string(300, 'p') + "/tolvex", "/" + std::string(254, 'p')},
+      // Whole, however long.
+      {std::string(255, 'c'), "/opt/fido/tolvex", "/opt/fido/" + std::string(255, 'c')},
+      {"x.cfg", "/" + std::string(300, 'p') + "/tolvex", "/" + std::string(300, 'p') + "/x.cfg"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ConfigPath(c.config_file, c.program_path), c.expected)
         << "config_file \"" << c.config_file << "\", program \"" << c.program_path << "\"";
+  }
+}
+
+TEST(DefaultConfigPaths, BesideTheProgramThenTheUsersThenTheSystems) {
+  using Paths = std::vector<std::string>;
+  using Variables = std::map<std::string, std::string>;
+  const std::string program = "/usr/bin/tolvex";
+  const struct {
+    Variables variables;
+    Paths paths;
+  } cases[] = {
+      {{{"HOME", "/home/fido"}, {"XDG_CONFIG_HOME", "/cfg"}},
+       {"/usr/bin/Tolvex.Cfg", "/cfg/tolvex/tolvex.cfg", "/etc/tolvex/tolvex.cfg"}},
+      {{{"HOME", "/home/fido"}},
+       {"/usr/bin/Tolvex.Cfg", "/home/fido/.config/tolvex/tolvex.cfg", "/etc/tolvex/tolvex.cfg"}},
+      // Empty, or not a full path: as if unset.
+      {{{"HOME", "/home/fido"}, {"XDG_CONFIG_HOME", ""}},
+       {"/usr/bin/Tolvex.Cfg", "/home/fido/.config/tolvex/tolvex.cfg", "/etc/tolvex/tolvex.cfg"}},
+      {{{"HOME", "/home/fido"}, {"XDG_CONFIG_HOME", "cfg"}},
+       {"/usr/bin/Tolvex.Cfg", "/home/fido/.config/tolvex/tolvex.cfg", "/etc/tolvex/tolvex.cfg"}},
+      {{}, {"/usr/bin/Tolvex.Cfg", "/etc/tolvex/tolvex.cfg"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DefaultConfigPaths(program, c.variables), c.paths);
   }
 }
 

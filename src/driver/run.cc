@@ -1,8 +1,9 @@
 #include "driver/run.h"
 
 #include <memory>
-#include <vector>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/calendar.h"
 #include "base/settings.h"
@@ -42,37 +43,47 @@ int WriteReportOut(const Statistics& stats, const Settings& settings, const Mask
     out("\r\n");
     return kExitNothing;
   }
-  const bool to_stdout = settings.destination.empty();
+  const bool to_stdout = settings.destination.empty() || settings.destination == kStreamName;
   out(to_stdout ? std::string("producing statistic ...\r\n")
                 : "producing `" + settings.destination + "'...\r\n");
 
-  // The two destination messages are written even in quiet mode; after a
-  // failed write nothing else is written.
+  // After a failed write nothing else is written. (A reader of standard
+  // output that has gone ends the process in the write itself.)
   bool written;
   if (to_stdout) {
     written = WriteReportAs(stats, settings, masks, env.clock, env.console);
   } else {
     const std::unique_ptr<WriteFile> file = env.files.CreateForWriting(settings.destination, keep);
     if (!file) {
-      out.Always("unable to create destination file!\r\n");
+      out.Failure("unable to create destination file!\r\n");
       return kExitFailed;
     }
     // A report that failed half-way is dropped: the old one stays.
     written = WriteReportAs(stats, settings, masks, env.clock, *file) && file->Commit();
   }
   if (!written) {
-    out.Always("unable to write destination file!\r\n");
+    out.Failure("unable to write destination file!\r\n");
     return kExitFailed;
   }
   out("\r\n");
   return kExitDone;
 }
 
+// The configuration to read: the one -cfg: names, else the first of the
+// default places that exists; none when none does (the defaults hold).
+std::optional<std::string> ChooseConfigPath(const Settings& settings, Env& env) {
+  if (settings.config_file) return ConfigPath(*settings.config_file, env.program_path);
+  for (const std::string& path : DefaultConfigPaths(env.program_path, env.variables)) {
+    if (env.files.Exists(path)) return path;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& args, Env& env) {
   Settings settings;
-  const ConsoleOut out(env.console, env.errors, settings);
+  const ConsoleOut out(env.console, env.errors, settings.quiet);
   switch (ReadKeys(SplitParameters(args), settings, env.clock, out)) {
     case KeysOutcome::kRun:
       break;
@@ -94,17 +105,22 @@ int Run(const std::vector<std::string>& args, Env& env) {
         static_cast<std::uint32_t>(PeriodBound(env.clock, 0, 23)) + kDefaultEndRaise);
   }
 
-  const std::string config_path = ConfigPath(settings.config_file, env.program_path);
   MaskLists masks;
-  FileId config_id;
-  if (!ReadConfiguration(env.files, config_path, out, settings, masks, config_id)) {
-    return kExitFailed;
+  std::vector<FileId> read_files;  // Never a destination.
+  if (const std::optional<std::string> config_path = ChooseConfigPath(settings, env)) {
+    FileId config_id;
+    if (!ReadConfiguration(env.files, *config_path, out, settings, masks, config_id)) {
+      return kExitFailed;
+    }
+    read_files.push_back(config_id);
   }
   if (settings.source.empty()) {
     out.Failure("source log-file is undefined. halting!\r\n");
     return kExitFailed;
   }
-  const std::unique_ptr<ReadFile> log = env.files.OpenForReading(settings.source);
+  const std::unique_ptr<ReadFile> log = settings.source == kStreamName
+                                            ? env.files.OpenStandardInput()
+                                            : env.files.OpenForReading(settings.source);
   if (!log) {
     out.Failure("unable to open " + settings.source + ". halting!\r\n");
     return kExitFailed;
@@ -127,7 +143,8 @@ int Run(const std::vector<std::string>& args, Env& env) {
   }
   out(" " + IntToGroupedText(lines) + " line(s) found.\r\n\r\n");
 
-  return WriteReportOut(stats, settings, masks, {log->Id(), config_id}, out, env);
+  read_files.push_back(log->Id());
+  return WriteReportOut(stats, settings, masks, read_files, out, env);
 }
 
 }  // namespace tolvex

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -24,20 +25,24 @@ using testing::ProcessResult;
 using testing::RunProgram;
 using testing::RunResult;
 using testing::RunTolvex;
+using testing::StringConsole;
 using testing::TempDir;
 
 using Args = std::vector<std::string>;
 
 constexpr char kHelp[] =
-    "usage: Tolvex.exe [ [key1]...[keyN]]\r\n"
+    "usage: tolvex [key ...]\r\n"
     " Available keys:\r\n"
-    "   -cfg:<cfg_file>  - select Tolvex config file (default: Tolvex.Cfg)\r\n"
-    "   -src:<src_file>  - override 'source' in .cfg\r\n"
-    "   -out:<out_file>  - override 'destination' in .cfg\r\n"
+    "   -cfg:<file>      - config file (default: Tolvex.Cfg beside the program,\r\n"
+    "                      ~/.config/tolvex/tolvex.cfg or /etc/tolvex/tolvex.cfg)\r\n"
+    "   -src:<file>      - the tosser log; overrides 'source' (- reads stdin)\r\n"
+    "   -out:<file>      - the report file; overrides 'destination' (- is stdout)\r\n"
     "   -ps:<date>       - the start date of getting statistic\r\n"
     "   -pe:<date>       - the end date of getting statistic\r\n"
-    "                      format of <date> you can see in Readme.1st\r\n"
+    "                      format of <date> you can see in man tolvex\r\n"
+    "   -format:<type>   - text (default) or json\r\n"
     "   -quiet           - quiet mode\r\n"
+    "   -version         - show the version\r\n"
     "   -help, -h, -?    - show this help\r\n"
     "\r\n";
 
@@ -89,25 +94,23 @@ TEST(Run, UnknownKey) {
   for (const auto& c : cases) {
     FixedClock clock;
     const RunResult r = RunTolvex(c.args, clock);
-    EXPECT_EQ(r.console, UnknownKey(c.shown)) << Describe(c.args);
-    EXPECT_EQ(r.errors, "") << Describe(c.args);
+    EXPECT_EQ(r.errors, UnknownKey(c.shown)) << Describe(c.args);
+    EXPECT_EQ(r.console, "") << Describe(c.args);
     EXPECT_EQ(r.exit_code, 2) << Describe(c.args);
   }
 }
 
-TEST(Run, UnknownLongKeyIsCutWithItsMessage) {
-  // The parameter is cut to 255 characters, and the message, one text, is
-  // cut to 255 too: its end and line end are lost.
+TEST(Run, UnknownLongKeyIsShownWhole) {
   FixedClock clock;
   const RunResult r = RunTolvex({"-" + std::string(300, 'k')}, clock);
-  EXPECT_EQ(r.console, "unknown key `" + std::string(242, 'k') + "use -h key for help!\r\n");
+  EXPECT_EQ(r.errors, UnknownKey(std::string(300, 'k')));
   EXPECT_EQ(r.exit_code, 2);
 }
 
 // Every way a run can end, with and without -quiet: the exit status and the
-// bytes of standard output and standard error. Quiet mode moves the failures
-// it would drop to standard error; the destination messages and a report on
-// standard output stay where they are.
+// bytes of standard output and standard error. Standard output carries only
+// the report, the help and the version; every message goes to standard
+// error, and quiet mode keeps only the failures there.
 TEST(Run, EveryOutcomeHasItsStatusAndStreams) {
   MemoryFileSystem files;
   const std::string summary_log = files.Write("/fido/tosser.log",
@@ -134,6 +137,9 @@ TEST(Run, EveryOutcomeHasItsStatusAndStreams) {
   bad_log.FailReadsAfter(summary_log, 60);
   MemoryFileSystem bad_config = files;
   bad_config.FailReadsAfter(good, 3);
+  // The log on standard input.
+  MemoryFileSystem piped = files;
+  piped.SetStandardInput(files.Read(summary_log).value_or(""));
 
   const std::string head = Banner(kNow);
   const auto loaded = [](const std::string& cfg) {
@@ -154,8 +160,14 @@ TEST(Run, EveryOutcomeHasItsStatusAndStreams) {
   const std::string cannot_read_config = "unable to read configuration file `" + good + "'\r\n";
   const std::string scanned_empty =
       loaded(empty) + "\r\nscanning `" + empty_log + "'...\r\n 0 line(s) found.\r\n\r\n";
-  // The report goes to a file first; on standard output it is the same bytes.
   const std::string to_file = scanned(summary_log, "3") + "producing `" + report + "'...\r\n\r\n";
+  const std::string to_stdout = scanned(summary_log, "3") + "producing statistic ...\r\n\r\n";
+  // The report itself, as a run writes it to a file.
+  MemoryFileSystem reference = files;
+  FixedClock reference_clock;
+  ASSERT_EQ(RunTolvex({"-cfg:" + good, "-out:" + report}, reference_clock, reference).exit_code, 0);
+  const std::string report_bytes = reference.Read(report).value_or("");
+  ASSERT_NE(report_bytes.find(" tossed "), std::string::npos) << report_bytes;
 
   const struct {
     const char* what;
@@ -163,67 +175,36 @@ TEST(Run, EveryOutcomeHasItsStatusAndStreams) {
     int exit_code;
     std::string out;
     std::string err;
-    MemoryFileSystem* disk = nullptr;  // Else `files`.
+    MemoryFileSystem* disk = nullptr;  // Else a copy of `files`.
   } rows[] = {
-      {"report to a file", {"-cfg:" + good, "-out:" + report}, 0, head + to_file, ""},
+      {"report to a file", {"-cfg:" + good, "-out:" + report}, 0, "", head + to_file},
       {"report to a file, quiet", {"-quiet", "-cfg:" + good, "-out:" + report}, 0, "", ""},
+      {"report to standard output", {"-cfg:" + good}, 0, report_bytes, head + to_stdout},
+      {"report to standard output, quiet", {"-quiet", "-cfg:" + good}, 0, report_bytes, ""},
+      {"report to -", {"-cfg:" + good, "-out:-"}, 0, report_bytes, head + to_stdout},
+      {"log from -",
+       {"-quiet", "-cfg:" + empty, "-src:-", "-out:-"},
+       0,
+       report_bytes,
+       "",
+       &piped},
+      {"log from -, no standard input", {"-quiet", "-cfg:" + empty, "-src:-"}, 2, "",
+       "unable to open -. halting!\r\n"},
       {"help", {"-h"}, 0, kHelp, ""},
       {"help, quiet", {"-quiet", "-h"}, 0, "", ""},
-      {"nothing to do", {"-cfg:" + empty}, 1, head + scanned_empty + nothing, ""},
+      {"version", {"-version"}, 0, "Tolvex 1.5\r\n", ""},
+      {"version, quiet", {"-quiet", "-version"}, 0, "", ""},
+      {"nothing to do", {"-cfg:" + empty}, 1, "", head + scanned_empty + nothing},
       {"nothing to do, quiet", {"-quiet", "-cfg:" + empty}, 1, "", ""},
-      {"unknown key", {"-x"}, 2, UnknownKey("x"), ""},
+      {"unknown key", {"-x"}, 2, "", UnknownKey("x")},
       {"unknown key, quiet", {"-quiet", "-x"}, 2, "", UnknownKey("x")},
-      {"unknown key before quiet", {"-x", "-quiet"}, 2, UnknownKey("x"), ""},
-      {"configuration missing", {"-cfg:/nonexistent/x.cfg"}, 2, head + cannot_open, ""},
+      {"configuration missing", {"-cfg:/nonexistent/x.cfg"}, 2, "", head + cannot_open},
       {"configuration missing, quiet", {"-quiet", "-cfg:/nonexistent/x.cfg"}, 2, "", cannot_open},
-      {"bad value", {"-cfg:" + bad_value}, 2, head + loaded(bad_value) + bad_value_text, ""},
-      {"bad value, quiet", {"-cfg:" + bad_value, "-quiet"}, 2, "", bad_value_text},
-      {"bad keyword",
-       {"-cfg:" + bad_keyword},
-       2,
-       head + loaded(bad_keyword) + bad_keyword_text,
-       ""},
-      {"bad keyword, quiet", {"-quiet", "-cfg:" + bad_keyword}, 2, "", bad_keyword_text},
-      {"source undefined",
-       {"-cfg:" + no_source},
-       2,
-       head + loaded(no_source) + "\r\n" + no_source_text,
-       ""},
-      {"source undefined, quiet", {"-quiet", "-cfg:" + no_source}, 2, "", no_source_text},
-      {"log missing", {"-cfg:" + no_log}, 2, head + loaded(no_log) + "\r\n" + no_log_text, ""},
-      {"log missing, quiet", {"-quiet", "-cfg:" + no_log}, 2, "", no_log_text},
-      {"destination not created",
-       {"-cfg:" + good, "-out:" + missing},
-       2,
-       head + scanned(summary_log, "3") + "producing `" + missing + "'...\r\n" + cannot_create,
-       ""},
-      {"destination not created, quiet",
-       {"-quiet", "-cfg:" + good, "-out:" + missing},
-       2,
-       cannot_create,
-       ""},
-      {"destination is the configuration",
-       {"-quiet", "-cfg:" + good, "-out:" + good},
-       2,
-       cannot_create,
-       ""},
-      {"log unreadable",
-       {"-cfg:" + good, "-out:" + report},
-       2,
-       head + loaded(good) + "\r\nscanning `" + summary_log + "'...\r\n" + cannot_read,
-       "",
-       &bad_log},
-      {"log unreadable, quiet",
-       {"-quiet", "-cfg:" + good, "-out:" + report},
-       2,
-       "",
-       cannot_read,
-       &bad_log},
       {"configuration unreadable",
        {"-cfg:" + good},
        2,
-       head + loaded(good) + cannot_read_config,
        "",
+       head + loaded(good) + cannot_read_config,
        &bad_config},
       {"configuration unreadable, quiet",
        {"-quiet", "-cfg:" + good},
@@ -231,94 +212,91 @@ TEST(Run, EveryOutcomeHasItsStatusAndStreams) {
        "",
        cannot_read_config,
        &bad_config},
+      {"bad value", {"-cfg:" + bad_value}, 2, "", head + loaded(bad_value) + bad_value_text},
+      {"bad value, quiet", {"-cfg:" + bad_value, "-quiet"}, 2, "", bad_value_text},
+      {"bad keyword", {"-cfg:" + bad_keyword}, 2, "", head + loaded(bad_keyword) + bad_keyword_text},
+      {"bad keyword, quiet", {"-quiet", "-cfg:" + bad_keyword}, 2, "", bad_keyword_text},
+      {"source undefined",
+       {"-cfg:" + no_source},
+       2,
+       "",
+       head + loaded(no_source) + "\r\n" + no_source_text},
+      {"source undefined, quiet", {"-quiet", "-cfg:" + no_source}, 2, "", no_source_text},
+      {"log missing", {"-cfg:" + no_log}, 2, "", head + loaded(no_log) + "\r\n" + no_log_text},
+      {"log missing, quiet", {"-quiet", "-cfg:" + no_log}, 2, "", no_log_text},
+      {"log unreadable",
+       {"-cfg:" + good, "-out:" + report},
+       2,
+       "",
+       head + loaded(good) + "\r\nscanning `" + summary_log + "'...\r\n" + cannot_read,
+       &bad_log},
+      {"log unreadable, quiet",
+       {"-quiet", "-cfg:" + good, "-out:" + report},
+       2,
+       "",
+       cannot_read,
+       &bad_log},
+      {"destination not created",
+       {"-cfg:" + good, "-out:" + missing},
+       2,
+       "",
+       head + scanned(summary_log, "3") + "producing `" + missing + "'...\r\n" + cannot_create},
+      {"destination not created, quiet",
+       {"-quiet", "-cfg:" + good, "-out:" + missing},
+       2,
+       "",
+       cannot_create},
+      {"destination is the configuration",
+       {"-quiet", "-cfg:" + good, "-out:" + good},
+       2,
+       "",
+       cannot_create},
       {"destination not written",
        {"-cfg:" + good, "-out:" + report},
        2,
-       head + scanned(summary_log, "3") + "producing `" + report + "'...\r\n" + cannot_write,
        "",
+       head + scanned(summary_log, "3") + "producing `" + report + "'...\r\n" + cannot_write,
        &full},
       {"destination not written, quiet",
        {"-quiet", "-cfg:" + good, "-out:" + report},
        2,
-       cannot_write,
        "",
+       cannot_write,
        &full},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     FixedClock clock;
-    MemoryFileSystem& disk = row.disk != nullptr ? *row.disk : files;
+    MemoryFileSystem copy = files;
+    MemoryFileSystem& disk = row.disk != nullptr ? *row.disk : copy;
     const std::optional<std::string> good_bytes = disk.Read(good);
     const RunResult r = RunTolvex(row.args, clock, disk);
     EXPECT_EQ(r.exit_code, row.exit_code);
     EXPECT_EQ(r.console, row.out);
     EXPECT_EQ(r.errors, row.err);
     EXPECT_EQ(disk.Read(good), good_bytes);
-    // A failed run leaves no report (the failing disks have none before).
-    if (row.disk != nullptr) {
-      EXPECT_EQ(disk.Read(report), std::nullopt);
-    }
+    // Only a run that wrote the report has one.
+    const bool names_report =
+        std::find(row.args.begin(), row.args.end(), "-out:" + report) != row.args.end();
+    EXPECT_EQ(disk.Read(report).has_value(), names_report && r.exit_code == 0) << "report file";
   }
-
-  // The report on standard output, also in quiet mode.
-  FixedClock clock;
-  ASSERT_EQ(RunTolvex({"-cfg:" + good, "-out:" + report}, clock, files).exit_code, 0);
-  const std::string report_bytes = files.Read(report).value_or("");
-  ASSERT_NE(report_bytes.find(" tossed "), std::string::npos) << report_bytes;
-  const RunResult to_stdout = RunTolvex({"-cfg:" + good}, clock, files);
-  EXPECT_EQ(to_stdout.exit_code, 0);
-  EXPECT_EQ(to_stdout.console, head + scanned(summary_log, "3") + "producing statistic ...\r\n" +
-                                   report_bytes + "\r\n");
-  const RunResult quiet_stdout = RunTolvex({"-cfg:" + good, "-quiet"}, clock, files);
-  EXPECT_EQ(quiet_stdout.exit_code, 0);
-  EXPECT_EQ(quiet_stdout.console, report_bytes);
-  EXPECT_EQ(quiet_stdout.errors, "");
 }
 
-// With a JSON report standard output holds nothing but the document: every
-// message, failures and the destination messages included, goes to standard
-// error from where -format:json stands.
-TEST(Run, JsonSendsEveryMessageToStandardError) {
+// With a JSON report, as with the text one, standard output holds nothing
+// but the document; every message is on standard error.
+TEST(Run, JsonReportAloneOnStandardOutput) {
   MemoryFileSystem files;
-  const std::string log = files.Write("/fido/empty.log", "");
+  const std::string log = files.Write("/fido/tosser.log",
+                                      "01/03/2000 10:00:01 M-STAT: 1 pkt tossed, 5 msgs\r\n");
   const std::string cfg = files.Write("/fido/tolvex.cfg", "source " + log + "\r\n");
-  const std::string loaded = "loading configuration from `" + cfg + "'\r\n\r\nscanning `" + log +
-                             "'...\r\n 0 line(s) found.\r\n\r\n";
-  const struct {
-    Args args;
-    int exit_code;
-    std::string out;
-    std::string err;
-  } cases[] = {
-      {{"-format:json", "-x"}, 2, "", UnknownKey("x")},
-      {{"-x", "-format:json"}, 2, UnknownKey("x"), ""},
-      {{"-format:json", "-quiet", "-x"}, 2, "", UnknownKey("x")},
-      {{"-format:json", "-h"}, 0, "", kHelp},
-      {{"-format:json", "-cfg:/nonexistent/x.cfg"},
-       2,
-       "",
-       Banner(kNow) + "unable to open configuration file `/nonexistent/x.cfg'\r\n"},
-      {{"-format:json", "-cfg:" + cfg}, 1, "", Banner(kNow) + loaded + "Nothing to do..\r\n\r\n"},
-      {{"-format:json", "-quiet", "-cfg:" + cfg}, 1, "", ""},
-  };
-  for (const auto& c : cases) {
-    FixedClock clock;
-    const RunResult r = RunTolvex(c.args, clock, files);
-    EXPECT_EQ(r.exit_code, c.exit_code) << Describe(c.args);
-    EXPECT_EQ(r.console, c.out) << Describe(c.args);
-    EXPECT_EQ(r.errors, c.err) << Describe(c.args);
-  }
-
-  // The destination messages too, also in quiet mode.
-  files.Write(log, "01/03/2000 10:00:01 M-STAT: 1 pkt tossed, 5 msgs\r\n");
   for (const bool quiet : {false, true}) {
-    Args args = {"-format:json", "-cfg:" + cfg, "-out:/missing/r.json"};
+    Args args = {"-format:json", "-cfg:" + cfg};
     if (quiet) args.push_back("-quiet");
     FixedClock clock;
     const RunResult r = RunTolvex(args, clock, files);
-    EXPECT_EQ(r.exit_code, 2);
-    EXPECT_EQ(r.console, "");
-    EXPECT_TRUE(r.errors.ends_with("unable to create destination file!\r\n")) << r.errors;
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(r.console.starts_with("{\n") && r.console.ends_with("}\n")) << r.console;
+    EXPECT_EQ(r.errors.empty(), quiet) << r.errors;
   }
 }
 
@@ -334,8 +312,7 @@ TEST(Run, ConfigurationThatCannotBeOpened) {
     Args args;
     std::string path;
   } cases[] = {
-      {{}, "/fido/bin/Tolvex.Cfg"},
-      {{"\"\""}, "/fido/bin/Tolvex.Cfg"},
+      {{"-cfg:Tolvex.Cfg"}, "/fido/bin/Tolvex.Cfg"},
       {{"-cfg:My.Cfg"}, "/fido/bin/My.Cfg"},
       {{"-cfg:a.cfg", "-CFG:b.cfg"}, "/fido/bin/b.cfg"},
       {{"-cfg:/nonexistent/Stat/My.Cfg"}, "/nonexistent/Stat/My.Cfg"},
@@ -347,17 +324,59 @@ TEST(Run, ConfigurationThatCannotBeOpened) {
   for (const auto& c : cases) {
     FixedClock clock;
     const RunResult r = RunTolvex(c.args, clock, files, program);
-    EXPECT_EQ(r.console, Banner(kNow) + "unable to open configuration file `" + c.path + "'\r\n")
+    EXPECT_EQ(r.errors, Banner(kNow) + "unable to open configuration file `" + c.path + "'\r\n")
         << Describe(c.args);
     EXPECT_EQ(r.exit_code, 2) << Describe(c.args);
+  }
+}
+
+// Without -cfg: the first configuration found of Tolvex.Cfg beside the
+// program, the user's and the system's is read; with none, the defaults hold
+// and no loading line is written.
+TEST(Run, ConfigurationIsFoundInItsDefaultPlaces) {
+  const std::string program = "/usr/bin/tolvex";
+  const std::map<std::string, std::string> variables = {{"HOME", "/home/fido"}};
+  const std::string beside = "/usr/bin/Tolvex.Cfg";
+  const std::string users = "/home/fido/.config/tolvex/tolvex.cfg";
+  const std::string systems = "/etc/tolvex/tolvex.cfg";
+  const struct {
+    std::vector<std::string> present;
+    std::string loaded;  // Empty: none.
+  } cases[] = {
+      {{beside, users, systems}, beside},
+      {{users, systems}, users},
+      {{systems}, systems},
+      {{}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.loaded.empty() ? "none" : c.loaded);
+    MemoryFileSystem files;
+    files.MakeDirectory("/usr/bin");
+    for (const std::string& path : c.present) files.Write(path, "links-stat no\r\n");
+    FixedClock clock;
+    StringConsole console;
+    StringConsole errors;
+    Env env{clock, console, errors, files, program, {}, variables};
+    EXPECT_EQ(tolvex::Run({}, env), 2);
+    EXPECT_EQ(errors.text,
+              Banner(kNow) + (c.loaded.empty() ? "" : "loading configuration from `" + c.loaded +
+                                                          "'\r\n\r\n") +
+                  "source log-file is undefined. halting!\r\n");
+    // With the log named by a key, a run needs no configuration at all.
+    files.Write("/var/log/tosser.log", "01/12/98 10:00:00 M-STAT: 1 pkt tossed, 12 msgs\r\n");
+    errors.text.clear();
+    EXPECT_EQ(tolvex::Run({"-quiet", "-src:/var/log/tosser.log"}, env), 0);
+    EXPECT_EQ(errors.text, "");
+    EXPECT_EQ(console.text.find("* links") == std::string::npos, !c.loaded.empty())
+        << "links-stat no, where a configuration was read";
   }
 }
 
 TEST(Run, StartedAtShowsTheClock) {
   FixedClock clock({2038, 12, 11, 6}, {23, 59, 59});
   const RunResult r = RunTolvex({"-cfg:/nonexistent/x.cfg"}, clock);
-  EXPECT_EQ(r.console, Banner("Saturday, 11 Dec 2038, 23:59:59") +
-                           "unable to open configuration file `/nonexistent/x.cfg'\r\n");
+  EXPECT_EQ(r.errors, Banner("Saturday, 11 Dec 2038, 23:59:59") +
+                          "unable to open configuration file `/nonexistent/x.cfg'\r\n");
 }
 
 // A run over a log of plain lines, one a stamp, with the configuration
@@ -377,12 +396,13 @@ class PeriodRun : public ::testing::Test {
     files_.Write("/fido/Tolvex.Cfg", "source " + log + "\r\n");
   }
 
-  // The console text of a run on Wednesday, 15 March 2000, at noon.
+  // The messages of a run on Wednesday, 15 March 2000, at noon.
   std::string Run(const Args& args) {
     FixedClock clock({2000, 3, 15, 3}, {12, 0, 0});
     const RunResult r = RunTolvex(args, clock, files_, "/fido/tolvex");
     EXPECT_EQ(r.exit_code, 1);  // No summary: nothing to report.
-    return r.console;
+    EXPECT_EQ(r.console, "");
+    return r.errors;
   }
 
   MemoryFileSystem files_;
@@ -547,11 +567,11 @@ TEST(Binary, ExitStatusAndStreams) {
       {{"--version"}, 0, "Tolvex 1.5\r\n", ""},
       {{"-version", "-x"}, 0, "Tolvex 1.5\r\n", ""},
       {{"-quiet", "--version"}, 0, "", ""},
-      {{"-format:json", "--version"}, 0, "", "Tolvex 1.5\r\n"},
+      {{"-format:json", "--version"}, 0, "Tolvex 1.5\r\n", ""},
       {{"-quiet", "-h"}, 0, "", ""},
-      {{"-x"}, 2, UnknownKey("x"), ""},
+      {{"-x"}, 2, "", UnknownKey("x")},
       {{"-quiet", "-x"}, 2, "", UnknownKey("x")},
-      {{"\"-My Key\""}, 2, UnknownKey("My Key"), ""},
+      {{"\"-My Key\""}, 2, "", UnknownKey("My Key")},
       {{"-quiet", "-cfg:/nonexistent/x.cfg"},
        2,
        "",
@@ -569,9 +589,10 @@ TEST(Binary, ConfigurationLiesBesideTheProgram) {
   const std::string dir = std::filesystem::canonical(TOLVEX_BINARY).parent_path().string();
   const ProcessResult r = RunProgram(TOLVEX_BINARY, {"-cfg:no-such-tolvex.cfg"});
   const std::string tail = "unable to open configuration file `" + dir + "/no-such-tolvex.cfg'\r\n";
-  ASSERT_GE(r.output.size(), tail.size()) << r.output;
-  EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail);
-  EXPECT_EQ(r.output.rfind("Tolvex ver.1.5, quelta-tosser/2 statistic tool\r\n", 0), 0u);
+  ASSERT_GE(r.errors.size(), tail.size()) << r.errors;
+  EXPECT_EQ(r.errors.substr(r.errors.size() - tail.size()), tail);
+  EXPECT_EQ(r.errors.rfind("Tolvex ver.1.5, quelta-tosser/2 statistic tool\r\n", 0), 0u);
+  EXPECT_EQ(r.output, "");
   EXPECT_EQ(r.exit_code, 2);
 }
 
@@ -595,7 +616,8 @@ TEST(Binary, ReportWaitsForANonBlockingPipe) {
   ProcessOptions options;
   options.nonblocking_output = true;
   options.reader_delay_millis = 500;
-  const ProcessResult r = RunProgram(TOLVEX_BINARY, {"-cfg:" + config, "-ps:99999"}, options);
+  const ProcessResult r =
+      RunProgram(TOLVEX_BINARY, {"-quiet", "-cfg:" + config, "-ps:99999"}, options);
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.errors, "");
@@ -609,7 +631,36 @@ TEST(Binary, ReportWaitsForANonBlockingPipe) {
   EXPECT_EQ(rows, static_cast<std::size_t>(kAreas));
   EXPECT_NE(r.output.find(" total area(s): 3000 "), std::string::npos);
   EXPECT_NE(r.output.rfind(" \x04 started at "), std::string::npos);
-  EXPECT_TRUE(r.output.ends_with("\r\n\r\n\r\n"));
+  EXPECT_TRUE(r.output.ends_with("\r\n\r\n"));
+}
+
+// A reader of the report that has gone ends the run at once, quietly, by
+// SIGPIPE, as it ends cat (a shell sees 141); standard output that fails
+// otherwise is a failure with its message on standard error.
+TEST(Binary, ReportToAClosedPipeOrAFullDevice) {
+  TempDir dir;
+  std::string log = "01/12/98 10:00:00 E-STAT: \r\n";
+  for (int i = 0; i < 3000; ++i) {
+    log += "01/12/98 10:00:00  area." + std::to_string(i) + ", 1/2, 0, 0, 1000\r\n";
+  }
+  log += "01/12/98 10:00:00 M-STAT: 1 pkt tossed, 12 msgs\r\n";
+  const std::string log_path = dir.Write("tosser.log", log);
+  for (const char* format : {"-format:text", "-format:json"}) {
+    SCOPED_TRACE(format);
+    ProcessOptions options;
+    options.close_output = true;
+    ProcessResult r =
+        RunProgram(TOLVEX_BINARY, {"-src:" + log_path, "-ps:99999", format}, options);
+    EXPECT_EQ(r.signal, SIGPIPE);
+    EXPECT_EQ(r.errors.find("unable"), std::string::npos) << r.errors;
+
+    ProcessOptions to_full_device;
+    to_full_device.output_file = "/dev/full";
+    r = RunProgram(TOLVEX_BINARY, {"-quiet", "-src:" + log_path, "-ps:99999", format, "-out:-"},
+                   to_full_device);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.errors, "unable to write destination file!\r\n");
+  }
 }
 
 }  // namespace

@@ -184,9 +184,9 @@ std::string ConsoleBeforeCreate(const RunFiles& run, std::string_view destinatio
 constexpr std::string_view kCannotCreate = "unable to create destination file!\r\n";
 constexpr std::string_view kCannotWrite = "unable to write destination file!\r\n";
 
-// Runs with the destination in both modes: the message ends the console
-// (alone in quiet mode, and still on standard output), the log keeps its
-// bytes and the exit status is 2.
+// Runs with the destination in both modes: the message ends the messages
+// on standard error (alone there in quiet mode), the log keeps its bytes and
+// the exit status is 2.
 void ExpectDestinationFails(RunFiles& run, const std::string& destination,
                             std::string_view message) {
   const std::optional<std::string> log_bytes = run.files.Read(run.log_path);
@@ -195,9 +195,9 @@ void ExpectDestinationFails(RunFiles& run, const std::string& destination,
     FixedClock clock;
     const RunResult result = RunTolvex(run.Args(destination, quiet), clock, run.files);
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_EQ(result.errors, "");
-    EXPECT_EQ(result.console, quiet ? std::string(message)
-                                    : ConsoleBeforeCreate(run, destination) + std::string(message));
+    EXPECT_EQ(result.console, "");
+    EXPECT_EQ(result.errors, quiet ? std::string(message)
+                                   : ConsoleBeforeCreate(run, destination) + std::string(message));
     EXPECT_EQ(run.files.Read(run.log_path), log_bytes);
   }
 }
@@ -276,7 +276,7 @@ TEST(ReportFile, LargeReportReplacesTheOldOneWholeOrNotAtAll) {
       const RunResult result =
           RunTolvex(failing.Args("/fido/report.txt", true), clock, failing.files);
       EXPECT_EQ(result.exit_code, 2);
-      EXPECT_EQ(result.console, kCannotWrite);
+      EXPECT_EQ(result.errors, kCannotWrite);
       EXPECT_TRUE(SameBytes(failing.files.Read("/fido/report.txt").value_or(""), old_report));
       EXPECT_EQ(failing.files.Paths(), paths);
     }
@@ -293,7 +293,7 @@ TEST(ReportFile, DirectoryThatTakesNoNewFileGetsTheReportInPlace) {
 
   RunFiles closed(SummaryLog("5", "1.00", "1"));
   closed.files.RefuseNewFilesIn("/fido");
-  EXPECT_EQ(RunTolvex(closed.Args("/fido/report.txt", true), clock, closed.files).console,
+  EXPECT_EQ(RunTolvex(closed.Args("/fido/report.txt", true), clock, closed.files).errors,
             kCannotCreate)
       << "no report there to write over";
   closed.files.Write("/fido/report.txt", "old");
@@ -301,29 +301,21 @@ TEST(ReportFile, DirectoryThatTakesNoNewFileGetsTheReportInPlace) {
   EXPECT_TRUE(SameBytes(closed.files.Read("/fido/report.txt").value_or(""), whole));
 }
 
-// Standard output that refuses the report itself but takes everything else.
-class RefusesReportConsole : public Console {
- public:
-  bool Write(std::string_view bytes) override {
-    if (bytes.find("Echomail Statistic") != std::string_view::npos) return false;
-    text.append(bytes);
-    return true;
-  }
-  std::string text;
-};
-
 TEST(ReportFile, FailedStandardOutputEndsTheReportWithTheMessage) {
   RunFiles run(SummaryLog("5", "1.00", "1"));
-  FixedClock clock;
-  RefusesReportConsole console;
-  testing::StringConsole errors;
-  Env env{clock, console, errors, run.files, "/nonexistent/tolvex"};
-  EXPECT_EQ(tolvex::Run(run.Args("", /*quiet=*/false), env), 2);
-  // No closing empty line after the failed report.
-  EXPECT_EQ(console.text, Banner(kNow) + "loading configuration from `" + run.cfg +
-                              "'\r\n\r\nscanning `" + run.log_path +
-                              "'...\r\n 3 line(s) found.\r\n\r\nproducing statistic ...\r\n" +
-                              std::string(kCannotWrite));
+  for (const bool quiet : {false, true}) {
+    FixedClock clock;
+    testing::StringConsole output;
+    output.fail_writes = true;
+    testing::StringConsole errors;
+    Env env{clock, output, errors, run.files, "/nonexistent/tolvex"};
+    EXPECT_EQ(tolvex::Run(run.Args("", quiet), env), 2);
+    // The message where it can be seen, and no closing empty line after it.
+    const std::string before =
+        Banner(kNow) + "loading configuration from `" + run.cfg + "'\r\n\r\nscanning `" +
+        run.log_path + "'...\r\n 3 line(s) found.\r\n\r\nproducing statistic ...\r\n";
+    EXPECT_EQ(errors.text, (quiet ? "" : before) + std::string(kCannotWrite));
+  }
 }
 
 }  // namespace

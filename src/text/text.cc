@@ -110,25 +110,43 @@ std::string GroupThousands(std::string_view digits) {
 
 std::string IntToGroupedText(std::int64_t n) { return GroupThousands(IntToText(n)); }
 
+std::vector<std::string_view> TextLines(std::string_view text) {
+  text = text.substr(0, text.find('\x1a'));
+  std::vector<std::string_view> lines;
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    const std::size_t end = text.find_first_of("\r\n", begin);
+    if (end == std::string_view::npos) {
+      lines.push_back(text.substr(begin));
+      break;
+    }
+    lines.push_back(text.substr(begin, end - begin));
+    begin = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return lines;
+}
+
 std::string TwoDigits(std::int32_t n) {
   std::string out = IntToText(n);
   if (out.size() == 1) out.insert(out.begin(), '0');
   return out;
 }
 
-std::int32_t TextToIntGeneral(std::string_view text) {
+std::int32_t TextToIntGeneral(std::string_view text) { return ReadInt(text).value_or(0); }
+
+std::optional<std::int32_t> ReadInt(std::string_view text) {
   std::size_t i = 0;
   const std::size_t size = text.size();
   while (i < size && text[i] == ' ') ++i;
-  if (i == size) return 0;
+  if (i == size) return std::nullopt;
   bool negative = false;
   if (text[i] == '+' || text[i] == '-') {
     negative = text[i] == '-';
-    if (++i == size) return 0;
+    if (++i == size) return std::nullopt;
   }
   std::uint32_t value = 0;
   if (text[i] == '$') {
-    if (++i == size) return 0;
+    if (++i == size) return std::nullopt;
     int significant = 0;
     for (; i < size; ++i) {
       const char c = text[i];
@@ -140,10 +158,10 @@ std::int32_t TextToIntGeneral(std::string_view text) {
       } else if (c >= 'a' && c <= 'f') {
         digit = static_cast<unsigned>(c - 'a' + 10);
       } else {
-        return 0;
+        return std::nullopt;
       }
       if (significant > 0 || digit != 0) ++significant;
-      if (significant > 8) return 0;
+      if (significant > 8) return std::nullopt;
       value = (value << 4) | digit;
     }
   } else {
@@ -151,9 +169,9 @@ std::int32_t TextToIntGeneral(std::string_view text) {
     // long number is refused rather than read modulo 2^32.
     for (; i < size; ++i) {
       const char c = text[i];
-      if (c < '0' || c > '9') return 0;
+      if (c < '0' || c > '9') return std::nullopt;
       const auto digit = static_cast<std::uint32_t>(c - '0');
-      if (value > (2147483647u - digit) / 10) return 0;
+      if (value > (2147483647u - digit) / 10) return std::nullopt;
       value = value * 10 + digit;
     }
   }

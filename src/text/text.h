@@ -7,8 +7,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/text_limit.h"
 
@@ -59,6 +61,15 @@ std::string TwoDigits(std::int32_t n);
 
 /// TextToInt for texts that are not simply up to nine decimal digits.
 std::int32_t TextToIntGeneral(std::string_view text);
+
+/// The number TextToInt reads, or none where it would give 0 for a text
+/// that is no number.
+std::optional<std::int32_t> ReadInt(std::string_view text);
+
+/// The lines of a whole text, each taken whole however long: a line ends at
+/// CR, CR LF or a bare LF, the byte 0x1A ends the text, and a last line
+/// without a line end counts.
+std::vector<std::string_view> TextLines(std::string_view text);
 
 /// Reads a signed 32-bit number: leading blanks, an optional sign, then
 /// decimal digits (magnitude at most 2147483647) or "$" and at most 8

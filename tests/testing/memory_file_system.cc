@@ -116,6 +116,19 @@ std::vector<std::string> MemoryFileSystem::Paths() const {
   return paths;
 }
 
+void MemoryFileSystem::SetStandardInput(std::string bytes) {
+  standard_input_ = std::make_shared<Node>(Node{std::move(bytes), next_inode_++});
+}
+
+std::unique_ptr<ReadFile> MemoryFileSystem::OpenStandardInput() {
+  if (!standard_input_) return nullptr;
+  return std::make_unique<MemoryReadFile>(
+      std::shared_ptr<const std::string>(standard_input_, &standard_input_->bytes),
+      IdOf(*standard_input_), std::nullopt);
+}
+
+bool MemoryFileSystem::Exists(const std::string& path) { return Find(path) != nullptr; }
+
 std::shared_ptr<MemoryFileSystem::Node> MemoryFileSystem::Find(const std::string& path) const {
   const auto it = files_.find(path);
   return it == files_.end() ? nullptr : it->second;

@@ -33,6 +33,8 @@ class MemoryFileSystem : public FileSystem {
   std::optional<std::string> Read(const std::string& path) const;
   /// Every file's path, in order.
   std::vector<std::string> Paths() const;
+  /// What standard input gives from now on; without it there is none.
+  void SetStandardInput(std::string bytes);
 
   /// Reads of the file at `path`, from its next opening on, give its first
   /// `bytes` bytes and then an error, as a failing disk does.
@@ -52,6 +54,8 @@ class MemoryFileSystem : public FileSystem {
   const std::vector<std::string>& created() const { return created_; }
 
   std::unique_ptr<ReadFile> OpenForReading(const std::string& path) override;
+  std::unique_ptr<ReadFile> OpenStandardInput() override;
+  bool Exists(const std::string& path) override;
   std::unique_ptr<WriteFile> CreateForWriting(const std::string& path,
                                               const std::vector<FileId>& keep) override;
 
@@ -70,6 +74,7 @@ class MemoryFileSystem : public FileSystem {
   std::set<std::string> directories_;
   std::set<std::string> closed_directories_;
   std::map<std::string, std::size_t> read_limits_;
+  std::shared_ptr<Node> standard_input_;
   std::uint64_t next_inode_ = 1;
   std::optional<std::size_t> write_limit_;
   bool fail_commits_ = false;

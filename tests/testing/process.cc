@@ -25,10 +25,12 @@ int MillisecondsLeft(Deadline deadline) {
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
 // `in_fd` is the read end of the input pipe, or -1 for /dev/null.
+// `out_file`, when not null, is opened as standard output instead of out_fd.
 [[noreturn]] void ExecChild(int in_fd, int out_fd, int err_fd, const std::vector<char*>& argv,
-                            const std::vector<char*>& envp) {
+                            const std::vector<char*>& envp, const char* out_file) {
   const int stdin_fd = in_fd >= 0 ? in_fd : ::open("/dev/null", O_RDONLY);
   if (stdin_fd >= 0) ::dup2(stdin_fd, STDIN_FILENO);
+  if (out_file != nullptr) out_fd = ::open(out_file, O_WRONLY);
   ::dup2(out_fd, STDOUT_FILENO);
   ::dup2(err_fd, STDERR_FILENO);
   ::execve(argv[0], argv.data(), envp.data());
@@ -83,7 +85,10 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   }
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) ExecChild(in[0], out[1], err[1], argv, envp);
+  if (pid == 0) {
+    ExecChild(in[0], out[1], err[1], argv, envp,
+              options.output_file.empty() ? nullptr : options.output_file.c_str());
+  }
   ::close(out[1]);
   ::close(err[1]);
   std::jthread input_writer;  // Joined on the way out, whichever way that is.
@@ -101,6 +106,12 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.output, &result.errors};
   int open_count = 2;
+  if (options.close_output || !options.output_file.empty()) {
+    // Nobody reads standard output (or it went to the file).
+    ::close(out[0]);
+    fds[0].fd = -1;
+    --open_count;
+  }
   char buffer[4096];
   while (open_count > 0) {
     const int ready = ::poll(fds, 2, MillisecondsLeft(deadline));

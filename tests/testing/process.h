@@ -32,6 +32,11 @@ struct ProcessOptions {
   std::optional<std::string> input;
   /// "NAME=value" entries added to the environment the child inherits.
   std::vector<std::string> environment;
+  /// Standard output is a pipe whose reader has gone before the start, as
+  /// `| head -c 0` leaves it.
+  bool close_output = false;
+  /// Standard output is this file instead of a pipe (empty: a pipe).
+  std::string output_file;
 };
 
 /// Runs `program` with `args` (after the program name), standard input from

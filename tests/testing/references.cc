@@ -7,13 +7,13 @@
 
 namespace tolvex::testing {
 
-std::vector<std::string_view> ReferenceLines(std::string_view bytes) {
+std::vector<std::string_view> ReferenceLines(std::string_view bytes, std::size_t max_length) {
   std::vector<std::string_view> lines;
   std::size_t i = 0;
   while (i < bytes.size() && bytes[i] != '\x1A') {
     std::size_t j = i;
     while (j < bytes.size() && bytes[j] != '\r' && bytes[j] != '\n' && bytes[j] != '\x1A') ++j;
-    lines.push_back(bytes.substr(i, std::min<std::size_t>(j - i, 255)));
+    lines.push_back(bytes.substr(i, std::min<std::size_t>(j - i, max_length)));
     if (j == bytes.size() || bytes[j] == '\x1A') break;
     if (bytes[j] == '\r' && j + 1 < bytes.size() && bytes[j + 1] == '\n') ++j;
     i = j + 1;

@@ -6,6 +6,7 @@
 // lines of a text, the stamp of a log line, the fields of an area line.
 // (The mask matcher's reference is reference_match.h.)
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -15,8 +16,10 @@
 namespace tolvex::testing {
 
 /// The lines of a whole text in memory: each ends at CR, CR LF or a bare LF;
-/// 0x1A ends the text; each is cut to 255 bytes.
-std::vector<std::string_view> ReferenceLines(std::string_view bytes);
+/// 0x1A ends the text; each is cut to `max_length` bytes (a log's lines to
+/// 255, a configuration's not at all).
+std::vector<std::string_view> ReferenceLines(std::string_view bytes,
+                                             std::size_t max_length = 255);
 
 /// The stamp of a log line by the word rules: words 1 to 6 on blank, "/" and
 /// ":" as day, month, year, hour, minute and second, without range checks
