@@ -19,13 +19,13 @@
 #include "base/cpu.h"
 #include "base/file_system.h"
 #include "filters/masks.h"
+#include "input/line_reader.h"
+#include "input/line_split.h"
+#include "input/read_ahead.h"
 #include "scan/area_line.h"
 #include "scan/stamp.h"
 #include "stats/area_batch.h"
 #include "stats/statistics.h"
-#include "text/line_reader.h"
-#include "text/line_split.h"
-#include "text/read_ahead.h"
 #include "text/text.h"
 
 namespace tolvex {
@@ -257,8 +257,8 @@ void RegisterVariants() {
     benchmark::RegisterBenchmark(("BM_SplitLines/" + std::string(v.name)).c_str(), BM_SplitLines,
                                  v.fn, SampleLog);
     // Rows of empty lines, listed an entry per 64 bytes.
-    benchmark::RegisterBenchmark(("BM_SplitLineEnds/" + std::string(v.name)).c_str(),
-                                 BM_SplitLines, v.fn, LineEndsLog);
+    benchmark::RegisterBenchmark(("BM_SplitLineEnds/" + std::string(v.name)).c_str(), BM_SplitLines,
+                                 v.fn, LineEndsLog);
   }
   for (const CpuVariant<AreaLineReader>& v : AreaLineReaders()) {
     benchmark::RegisterBenchmark(("BM_AreaLine/" + std::string(v.name)).c_str(), BM_AreaLine, v.fn);

@@ -34,7 +34,7 @@ constexpr char kConfigPath[] = "/fuzz/tolvex.cfg";
 
 // What a configuration leaves behind.
 struct Outcome {
-  bool read = false;  // What ReadConfiguration gave.
+  bool read = false;    // What ReadConfiguration gave.
   std::string console;  // Stays empty: messages go to standard error.
   std::string errors;
   Settings settings;

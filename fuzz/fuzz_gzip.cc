@@ -22,8 +22,8 @@
 
 #include "base/text_limit.h"
 #include "fuzz_support.h"
+#include "input/gzip_source.h"
 #include "testing/gzip.h"
-#include "text/gzip_source.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 
 #include "base/file_system.h"
 #include "fuzz_support.h"
-#include "text/line_reader.h"
-#include "text/read_ahead.h"
+#include "input/line_reader.h"
+#include "input/read_ahead.h"
 
 namespace {
 

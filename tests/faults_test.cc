@@ -65,10 +65,9 @@ std::string ReportOf(const std::string& log) {
   const TempDir dir;
   const std::string log_path = dir.Write("tosser.log", log);
   FixedClock clock;
-  const RunResult r = RunTolvex(
-      {"-quiet", "-cfg:" + dir.Write("t.cfg", ""), "-src:" + log_path, "-out:" + dir.File("r.txt"),
-       std::string(kWholeLog)},
-      clock);
+  const RunResult r = RunTolvex({"-quiet", "-cfg:" + dir.Write("t.cfg", ""), "-src:" + log_path,
+                                 "-out:" + dir.File("r.txt"), std::string(kWholeLog)},
+                                clock);
   EXPECT_EQ(r.exit_code, 0);
   return ReadFileBytes(dir.File("r.txt"));
 }
@@ -181,10 +180,10 @@ class FaultsThroughTheShim : public ::testing::Test {
     environment.push_back("LD_PRELOAD=" + std::string(TOLVEX_FAULT_SHIM));
     ProcessOptions options;
     options.environment = environment;
-    return RunProgram(TOLVEX_BINARY,
-                      {"-quiet", "-cfg:" + config_, "-src:" + log_, "-out:" + report_,
-                       std::string(kWholeLog)},
-                      options);
+    return RunProgram(
+        TOLVEX_BINARY,
+        {"-quiet", "-cfg:" + config_, "-src:" + log_, "-out:" + report_, std::string(kWholeLog)},
+        options);
   }
 
   // The old report is there as it was, and nothing else is new.

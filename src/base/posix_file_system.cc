@@ -285,8 +285,7 @@ std::unique_ptr<ReadFile> PosixFileSystem::OpenStandardInput() {
 
 bool PosixFileSystem::Exists(const std::string& path) {
   struct stat st;
-  return !path.empty() && !HoldsNul(path) && ::stat(path.c_str(), &st) == 0 &&
-         !S_ISDIR(st.st_mode);
+  return !path.empty() && !HoldsNul(path) && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 std::unique_ptr<WriteFile> PosixFileSystem::CreateForWriting(const std::string& path,

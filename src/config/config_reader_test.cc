@@ -295,8 +295,7 @@ TEST_F(ConfigReaderTest, MasksKeepTheWholeValueInFileOrder) {
   ASSERT_TRUE(loaded) << errors_.text;
   EXPECT_EQ(masks_.exclude_links, (MaskList{"2:5020/*"}));
   EXPECT_EQ(masks_.remain_links, (MaskList{"2:5020/100.*"}));
-  EXPECT_EQ(masks_.exclude_areas,
-            (MaskList{"FOO BAR", "Ru.*\tx\t ", "FOO BAR", long_mask}));
+  EXPECT_EQ(masks_.exclude_areas, (MaskList{"FOO BAR", "Ru.*\tx\t ", "FOO BAR", long_mask}));
   EXPECT_EQ(masks_.remain_areas, (MaskList{"ma", "RU.*"}));
 }
 

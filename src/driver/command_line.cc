@@ -102,9 +102,8 @@ KeysOutcome ReadKeys(const std::vector<std::string>& parameters, Settings& setti
 std::string ConfigPath(std::string_view config_file, std::string_view program_path) {
   if (config_file.find('/') != std::string_view::npos) return std::string(config_file);
   const std::size_t slash = program_path.rfind('/');
-  std::string path = slash == std::string_view::npos
-                         ? std::string(".")
-                         : std::string(program_path.substr(0, slash));
+  std::string path = slash == std::string_view::npos ? std::string(".")
+                                                     : std::string(program_path.substr(0, slash));
   path += '/';
   path += config_file;
   return path;

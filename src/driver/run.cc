@@ -10,12 +10,12 @@
 #include "base/version.h"
 #include "config/config_reader.h"
 #include "driver/command_line.h"
+#include "input/log_reader.h"
 #include "report/json_report.h"
 #include "report/report.h"
 #include "scan/scanner.h"
 #include "stats/statistics.h"
 #include "text/date_text.h"
-#include "text/log_reader.h"
 #include "text/text.h"
 
 namespace tolvex {

@@ -182,13 +182,11 @@ TEST(Run, EveryOutcomeHasItsStatusAndStreams) {
       {"report to standard output", {"-cfg:" + good}, 0, report_bytes, head + to_stdout},
       {"report to standard output, quiet", {"-quiet", "-cfg:" + good}, 0, report_bytes, ""},
       {"report to -", {"-cfg:" + good, "-out:-"}, 0, report_bytes, head + to_stdout},
-      {"log from -",
-       {"-quiet", "-cfg:" + empty, "-src:-", "-out:-"},
-       0,
-       report_bytes,
+      {"log from -", {"-quiet", "-cfg:" + empty, "-src:-", "-out:-"}, 0, report_bytes, "", &piped},
+      {"log from -, no standard input",
+       {"-quiet", "-cfg:" + empty, "-src:-"},
+       2,
        "",
-       &piped},
-      {"log from -, no standard input", {"-quiet", "-cfg:" + empty, "-src:-"}, 2, "",
        "unable to open -. halting!\r\n"},
       {"help", {"-h"}, 0, kHelp, ""},
       {"help, quiet", {"-quiet", "-h"}, 0, "", ""},
@@ -214,7 +212,11 @@ TEST(Run, EveryOutcomeHasItsStatusAndStreams) {
        &bad_config},
       {"bad value", {"-cfg:" + bad_value}, 2, "", head + loaded(bad_value) + bad_value_text},
       {"bad value, quiet", {"-cfg:" + bad_value, "-quiet"}, 2, "", bad_value_text},
-      {"bad keyword", {"-cfg:" + bad_keyword}, 2, "", head + loaded(bad_keyword) + bad_keyword_text},
+      {"bad keyword",
+       {"-cfg:" + bad_keyword},
+       2,
+       "",
+       head + loaded(bad_keyword) + bad_keyword_text},
       {"bad keyword, quiet", {"-quiet", "-cfg:" + bad_keyword}, 2, "", bad_keyword_text},
       {"source undefined",
        {"-cfg:" + no_source},
@@ -286,8 +288,8 @@ TEST(Run, EveryOutcomeHasItsStatusAndStreams) {
 // but the document; every message is on standard error.
 TEST(Run, JsonReportAloneOnStandardOutput) {
   MemoryFileSystem files;
-  const std::string log = files.Write("/fido/tosser.log",
-                                      "01/03/2000 10:00:01 M-STAT: 1 pkt tossed, 5 msgs\r\n");
+  const std::string log =
+      files.Write("/fido/tosser.log", "01/03/2000 10:00:01 M-STAT: 1 pkt tossed, 5 msgs\r\n");
   const std::string cfg = files.Write("/fido/tolvex.cfg", "source " + log + "\r\n");
   for (const bool quiet : {false, true}) {
     Args args = {"-format:json", "-cfg:" + cfg};
@@ -358,10 +360,11 @@ TEST(Run, ConfigurationIsFoundInItsDefaultPlaces) {
     StringConsole errors;
     Env env{clock, console, errors, files, program, {}, variables};
     EXPECT_EQ(tolvex::Run({}, env), 2);
-    EXPECT_EQ(errors.text,
-              Banner(kNow) + (c.loaded.empty() ? "" : "loading configuration from `" + c.loaded +
-                                                          "'\r\n\r\n") +
-                  "source log-file is undefined. halting!\r\n");
+    EXPECT_EQ(
+        errors.text,
+        Banner(kNow) +
+            (c.loaded.empty() ? "" : "loading configuration from `" + c.loaded + "'\r\n\r\n") +
+            "source log-file is undefined. halting!\r\n");
     // With the log named by a key, a run needs no configuration at all.
     files.Write("/var/log/tosser.log", "01/12/98 10:00:00 M-STAT: 1 pkt tossed, 12 msgs\r\n");
     errors.text.clear();
@@ -485,8 +488,8 @@ TEST(Run, ReadErrorCountsOnlyBeforeTheStop) {
       files.FailReadsAfter("/fido/tosser.log", c.fail_after);
       const std::string cfg = files.Write("/fido/tolvex.cfg", "source /fido/tosser.log\r\n");
       FixedClock clock;
-      const RunResult r =
-          RunTolvex({"-quiet", "-cfg:" + cfg, "-pe:2"}, clock, files, "/nonexistent/tolvex", tuning);
+      const RunResult r = RunTolvex({"-quiet", "-cfg:" + cfg, "-pe:2"}, clock, files,
+                                    "/nonexistent/tolvex", tuning);
       EXPECT_EQ(r.exit_code, c.exit_code);
       EXPECT_EQ(r.errors, c.exit_code == 0 ? "" : "unable to read /fido/tosser.log. halting!\r\n");
     }
@@ -530,8 +533,8 @@ TEST(Binary, RealClockGivesTheCalendarDate) {
     const std::string yesterday = SystemDate("%d/%m/%Y", "yesterday");
     const std::string today = SystemDate("%d/%m/%Y");
     const auto summary = [](const std::string& stamp, const char* tossed) {
-      return stamp + " M-STAT: 1 pkt tossed, " + tossed + " msgs\r\n" + stamp +
-             " 0 personal\r\n" + stamp + " toss time: 1.00 sec 5Kb\r\n";
+      return stamp + " M-STAT: 1 pkt tossed, " + tossed + " msgs\r\n" + stamp + " 0 personal\r\n" +
+             stamp + " toss time: 1.00 sec 5Kb\r\n";
     };
     const std::string log = dir.Write(
         "tosser.log", summary(yesterday + " 23:00:00", "1") + summary(today + " 00:00:02", "20"));
@@ -649,8 +652,7 @@ TEST(Binary, ReportToAClosedPipeOrAFullDevice) {
     SCOPED_TRACE(format);
     ProcessOptions options;
     options.close_output = true;
-    ProcessResult r =
-        RunProgram(TOLVEX_BINARY, {"-src:" + log_path, "-ps:99999", format}, options);
+    ProcessResult r = RunProgram(TOLVEX_BINARY, {"-src:" + log_path, "-ps:99999", format}, options);
     EXPECT_EQ(r.signal, SIGPIPE);
     EXPECT_EQ(r.errors.find("unable"), std::string::npos) << r.errors;
 

@@ -311,9 +311,9 @@ TEST(ReportFile, FailedStandardOutputEndsTheReportWithTheMessage) {
     Env env{clock, output, errors, run.files, "/nonexistent/tolvex"};
     EXPECT_EQ(tolvex::Run(run.Args("", quiet), env), 2);
     // The message where it can be seen, and no closing empty line after it.
-    const std::string before =
-        Banner(kNow) + "loading configuration from `" + run.cfg + "'\r\n\r\nscanning `" +
-        run.log_path + "'...\r\n 3 line(s) found.\r\n\r\nproducing statistic ...\r\n";
+    const std::string before = Banner(kNow) + "loading configuration from `" + run.cfg +
+                               "'\r\n\r\nscanning `" + run.log_path +
+                               "'...\r\n 3 line(s) found.\r\n\r\nproducing statistic ...\r\n";
     EXPECT_EQ(errors.text, (quiet ? "" : before) + std::string(kCannotWrite));
   }
 }

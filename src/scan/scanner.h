@@ -13,12 +13,12 @@
 #include "base/calendar.h"
 #include "base/settings.h"
 #include "base/text_limit.h"
+#include "input/line_reader.h"
 #include "scan/area_line.h"
 #include "stats/link_batch.h"
 #include "stats/look_ahead_queue.h"
 #include "stats/name_index.h"
 #include "stats/statistics.h"
-#include "text/line_reader.h"
 #include "text/short_words.h"
 
 namespace tolvex {

@@ -107,7 +107,8 @@ ssize_t read(int fd, void* buffer, size_t size) {
     errno = EIO;
     return -1;
   }
-  const ssize_t n = next(fd, buffer, size < static_cast<size_t>(left) ? size : static_cast<size_t>(left));
+  const ssize_t n =
+      next(fd, buffer, size < static_cast<size_t>(left) ? size : static_cast<size_t>(left));
   if (n > 0) g_read_left -= n;
   return n;
 }

@@ -18,8 +18,7 @@ namespace tolvex::testing {
 /// The lines of a whole text in memory: each ends at CR, CR LF or a bare LF;
 /// 0x1A ends the text; each is cut to `max_length` bytes (a log's lines to
 /// 255, a configuration's not at all).
-std::vector<std::string_view> ReferenceLines(std::string_view bytes,
-                                             std::size_t max_length = 255);
+std::vector<std::string_view> ReferenceLines(std::string_view bytes, std::size_t max_length = 255);
 
 /// The stamp of a log line by the word rules: words 1 to 6 on blank, "/" and
 /// ":" as day, month, year, hour, minute and second, without range checks

@@ -38,7 +38,8 @@ std::string Around(std::string_view bytes, std::size_t at) {
 
 ::testing::AssertionResult SameBytes(std::string_view actual, std::string_view expected) {
   if (actual == expected) return ::testing::AssertionSuccess();
-  const auto mismatch = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+  const auto mismatch =
+      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
   const auto at = static_cast<std::size_t>(mismatch.first - actual.begin());
   return ::testing::AssertionFailure()
          << "actual " << actual.size() << " bytes, expected " << expected.size()

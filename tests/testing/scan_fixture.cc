@@ -1,8 +1,8 @@
 #include "testing/scan_fixture.h"
 
+#include "input/log_reader.h"
 #include "scan/scanner.h"
 #include "testing/memory_file_system.h"
-#include "text/log_reader.h"
 #include "text/text.h"
 
 namespace tolvex::testing {

@@ -1,5 +1,5 @@
-#ifndef TOLVEX_TEXT_LINE_READER_H_
-#define TOLVEX_TEXT_LINE_READER_H_
+#ifndef TOLVEX_INPUT_LINE_READER_H_
+#define TOLVEX_INPUT_LINE_READER_H_
 
 // LineReader hands out the lines of a text from a byte source in one
 // streaming pass through fixed blocks (see block_filler.h for how a text is
@@ -22,7 +22,7 @@
 #include <string_view>
 
 #include "base/file_system.h"
-#include "text/block_filler.h"
+#include "input/block_filler.h"
 
 namespace tolvex {
 
@@ -128,4 +128,4 @@ class LineReader {
 
 }  // namespace tolvex
 
-#endif  // TOLVEX_TEXT_LINE_READER_H_
+#endif  // TOLVEX_INPUT_LINE_READER_H_

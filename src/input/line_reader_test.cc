@@ -1,4 +1,4 @@
-#include "text/line_reader.h"
+#include "input/line_reader.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,9 +18,9 @@
 
 #include "base/cpu.h"
 #include "base/posix_file_system.h"
+#include "input/read_ahead.h"
 #include "testing/fakes.h"
 #include "testing/references.h"
-#include "text/read_ahead.h"
 
 namespace tolvex {
 namespace {

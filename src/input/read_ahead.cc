@@ -1,4 +1,4 @@
-#include "text/read_ahead.h"
+#include "input/read_ahead.h"
 
 #include <system_error>
 

@@ -1,4 +1,4 @@
-#include "text/gzip_source.h"
+#include "input/gzip_source.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +87,8 @@ std::string LogLines(int lines) {
   for (int i = 0; i < lines; ++i) {
     text += "10/06/2025 06:00:" + std::to_string(10 + i % 50) + "  area." + std::to_string(i) +
             ", " + std::to_string(i * 7) + "/" + std::to_string(i * 3) + ", 0, 0, " +
-            std::to_string(i * 1000) + (i % 17 == 0 ? NoiseText(300, static_cast<std::uint32_t>(i)) : "") + "\r\n";
+            std::to_string(i * 1000) +
+            (i % 17 == 0 ? NoiseText(300, static_cast<std::uint32_t>(i)) : "") + "\r\n";
   }
   return text;
 }

@@ -1,4 +1,4 @@
-#include "text/line_split.h"
+#include "input/line_split.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +92,8 @@ TEST(SplitLines, RowsOfEmptyLinesTakeAnEntryPer64Bytes) {
       std::size_t lines = 0;
       for (std::size_t i = 1; i < got.result.count; ++i) {
         ASSERT_EQ(got.begins[i], got.ends[i]) << variant.name;
-        lines += CountEmptyLines(storage.data() + got.begins[i], storage.data() + got.begins[i + 1]);
+        lines +=
+            CountEmptyLines(storage.data() + got.begins[i], storage.data() + got.begins[i + 1]);
       }
       EXPECT_EQ(lines, c.lines) << variant.name << ", " << c.text.size();
     }

@@ -1,4 +1,4 @@
-#include "text/block_filler.h"
+#include "input/block_filler.h"
 
 #include <sys/mman.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "text/line_split.h"
+#include "input/line_split.h"
 
 namespace tolvex {
 namespace {

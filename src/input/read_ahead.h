@@ -1,5 +1,5 @@
-#ifndef TOLVEX_TEXT_READ_AHEAD_H_
-#define TOLVEX_TEXT_READ_AHEAD_H_
+#ifndef TOLVEX_INPUT_READ_AHEAD_H_
+#define TOLVEX_INPUT_READ_AHEAD_H_
 
 // ReadAheadReader: a LineReader whose blocks are read and split by a second
 // thread while the lines of the block before are handed out, for regular
@@ -35,7 +35,7 @@
 #include <thread>
 #include <vector>
 
-#include "text/line_reader.h"
+#include "input/line_reader.h"
 
 namespace tolvex {
 
@@ -77,4 +77,4 @@ class ReadAheadReader : public LineReader {
 
 }  // namespace tolvex
 
-#endif  // TOLVEX_TEXT_READ_AHEAD_H_
+#endif  // TOLVEX_INPUT_READ_AHEAD_H_

@@ -1,11 +1,11 @@
-#ifndef TOLVEX_TEXT_LOG_READER_H_
-#define TOLVEX_TEXT_LOG_READER_H_
+#ifndef TOLVEX_INPUT_LOG_READER_H_
+#define TOLVEX_INPUT_LOG_READER_H_
 
 #include <memory>
 
 #include "base/env.h"
 #include "base/file_system.h"
-#include "text/line_reader.h"
+#include "input/line_reader.h"
 
 namespace tolvex {
 
@@ -39,4 +39,4 @@ std::unique_ptr<LogReader> MakeLogReader(ReadFile& log, const ReadTuning& tuning
 
 }  // namespace tolvex
 
-#endif  // TOLVEX_TEXT_LOG_READER_H_
+#endif  // TOLVEX_INPUT_LOG_READER_H_

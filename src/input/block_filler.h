@@ -1,5 +1,5 @@
-#ifndef TOLVEX_TEXT_BLOCK_FILLER_H_
-#define TOLVEX_TEXT_BLOCK_FILLER_H_
+#ifndef TOLVEX_INPUT_BLOCK_FILLER_H_
+#define TOLVEX_INPUT_BLOCK_FILLER_H_
 
 // Blocks of a text split into lines, and the BlockFiller that reads a byte
 // source into them.
@@ -127,4 +127,4 @@ class BlockFiller {
 
 }  // namespace tolvex
 
-#endif  // TOLVEX_TEXT_BLOCK_FILLER_H_
+#endif  // TOLVEX_INPUT_BLOCK_FILLER_H_

@@ -1,4 +1,4 @@
-#include "text/line_split.h"
+#include "input/line_split.h"
 
 #include <algorithm>
 
@@ -31,8 +31,7 @@ SplitResult SplitPlain(const char* base, std::uint32_t from, std::uint32_t size,
   for (std::uint32_t i = from; i < size; ++i) {
     const char c = base[i];
     const bool line_end = c == '\r' || c == '\n';
-    const bool joins =
-        line_end && last_empty && i == begins[n] && (i - from) / 64 == last_step;
+    const bool joins = line_end && last_empty && i == begins[n] && (i - from) / 64 == last_step;
     if (n >= max_lines && !joins) return Full(max_lines, begins);
     if (c == kEndOfFile) return {n, i, true, false};
     if (!line_end) continue;

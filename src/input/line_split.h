@@ -1,5 +1,5 @@
-#ifndef TOLVEX_TEXT_LINE_SPLIT_H_
-#define TOLVEX_TEXT_LINE_SPLIT_H_
+#ifndef TOLVEX_INPUT_LINE_SPLIT_H_
+#define TOLVEX_INPUT_LINE_SPLIT_H_
 
 // Splitting a block of text into lines, for LineReader: the vectorised ways
 // the processor can run, and a plain one.
@@ -63,4 +63,4 @@ std::vector<CpuVariant<SplitFn>> SplitVariants();
 
 }  // namespace tolvex
 
-#endif  // TOLVEX_TEXT_LINE_SPLIT_H_
+#endif  // TOLVEX_INPUT_LINE_SPLIT_H_

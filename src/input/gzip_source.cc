@@ -1,4 +1,4 @@
-#include "text/gzip_source.h"
+#include "input/gzip_source.h"
 
 #include <zlib.h>
 

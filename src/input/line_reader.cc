@@ -1,10 +1,10 @@
-#include "text/line_reader.h"
+#include "input/line_reader.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
-#include "text/line_split.h"
+#include "input/line_split.h"
 
 namespace tolvex {
 

@@ -1,5 +1,5 @@
-#ifndef TOLVEX_TEXT_GZIP_SOURCE_H_
-#define TOLVEX_TEXT_GZIP_SOURCE_H_
+#ifndef TOLVEX_INPUT_GZIP_SOURCE_H_
+#define TOLVEX_INPUT_GZIP_SOURCE_H_
 
 // GzipSource inflates a gzip-compressed byte source, so that a rotated and
 // compressed log ("tosser.log.1.gz", as logrotate leaves it) is read line by
@@ -52,4 +52,4 @@ class GzipSource : public ByteSource {
 
 }  // namespace tolvex
 
-#endif  // TOLVEX_TEXT_GZIP_SOURCE_H_
+#endif  // TOLVEX_INPUT_GZIP_SOURCE_H_

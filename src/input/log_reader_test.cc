@@ -1,4 +1,4 @@
-#include "text/log_reader.h"
+#include "input/log_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,8 @@ std::string Log(int lines, std::uint32_t seed) {
   std::string text;
   for (int i = 0; i < lines; ++i) {
     text += "10/06/2025 06:00:01 line " + std::to_string(i) + " " +
-            NoiseText(static_cast<std::size_t>(i % 300), seed + static_cast<std::uint32_t>(i)) + "\r\n";
+            NoiseText(static_cast<std::size_t>(i % 300), seed + static_cast<std::uint32_t>(i)) +
+            "\r\n";
   }
   return text;
 }

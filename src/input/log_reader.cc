@@ -1,12 +1,12 @@
-#include "text/log_reader.h"
+#include "input/log_reader.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
 
-#include "text/gzip_source.h"
-#include "text/read_ahead.h"
+#include "input/gzip_source.h"
+#include "input/read_ahead.h"
 
 namespace tolvex {
 namespace {
