@@ -310,7 +310,7 @@ TEST(Failures, NulBytesAreOrdinaryCharacters) {
       "01/12/98 00:05:10  \0\0\0, 1/2, 0, 0, 10\r\n"s
       // Begins with a NUL, not a blank: ends the block, matches nothing.
       "01/12/98 00:05:10 \0 ru.os2, 9/9, 9, 9, 9\r\n"s
-      // No date-time words: the stamp of 2000, month 0, day 0, in the period.
+      // No date: passed over, not counted.
       "\0\0\0\0\0\0\0\0\r\n"s
       "01/12/98 00:06:00 M-STAT: 3 pkt\0 tossed, 1234 msgs\0\r\n"s
       "01/12/98 00:06:00 5 personal, 12 dupes, 3 bad,\0 2345 sent, 7 netmail, 0 areafix\r\n"s
@@ -324,7 +324,7 @@ TEST(Failures, NulBytesAreOrdinaryCharacters) {
   const RunResult result = RunTolvex({"-cfg:" + config}, clock, files);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.errors,
-            Head() + Loaded(config) + Scanned(log, "8") + Producing(report) + "\r\n");
+            Head() + Loaded(config) + Scanned(log, "7") + Producing(report) + "\r\n");
 
   const std::string bytes = files.Read(report).value_or("");
   const std::string expected_lines[] = {

@@ -32,7 +32,7 @@ constexpr std::string_view kExportHead = "Vostak: Exporting ";
 // their marks alone, without reading their bytes again.
 constexpr std::uint64_t kNarrowPrefix = std::uint64_t{1} << 32;
 constexpr std::uint64_t kMayHoldHead = std::uint64_t{1} << 33;
-// An empty line, passed by unstamped and uncounted.
+// An empty or undated line, passed by unstamped and uncounted.
 constexpr std::uint64_t kEmptyLine = std::uint64_t{1} << 34;
 // From this bit on: 1 + the number of the line's area record in the block's
 // marker side, or 0 when it has none.
@@ -116,7 +116,13 @@ LineMarker ScanMarker(AreaLineReader read_area_line, const NameHasher& hasher,
         continue;
       }
       const LineStamp stamp = stamps.Of(line);
-      const std::size_t width = PrefixWidth(stamp.year);
+      const std::size_t width = stamp.width;
+      if (width == 0) {
+        // An undated line is passed over where a fresh line is looked for,
+        // as an empty one is: no count, no stamp, never the end.
+        marks[i] = kEmptyLine;
+        continue;
+      }
       std::uint64_t mark = static_cast<std::uint32_t>(stamp.stamp);
       if (width == 18) mark |= kNarrowPrefix;
       if (line.size() >= width + 8) {

@@ -96,7 +96,6 @@ TEST(ScannerTest, PeriodTakesLinesAfterTheStartUpToTheEnd) {
   const std::string exporting = "Vostak: Exporting a.b.";
   // No numbers in its first six words, and the head after 20 characters.
   const std::string banner_line = "== Quelta banner == " + exporting;
-  const PackedDateTime banner = Stamp(2000, 0, 0);  // A line without numbers.
   struct Case {
     const char* name;
     std::string log;
@@ -132,13 +131,17 @@ TEST(ScannerTest, PeriodTakesLinesAfterTheStartUpToTheEnd) {
        LogText({"01/01/99 00:00:00 " + exporting, "01/01/2050 00:00:00 " + exporting,
                 "01/01/2051 00:00:00 " + exporting}),
        Stamp(2050, 1, 1), kHighest, 2, Stamp(1999, 1, 1), Stamp(2051, 1, 1)},
-      // A banner line has the stamp of year 2000, month 0, day 0.
-      {"banner at the start", LogText({banner_line, "01/01/2000 00:00:00 " + exporting}), banner,
-       kHighest, 1, Stamp(2000, 1, 1), Stamp(2000, 1, 1)},
-      {"banner inside", LogText({banner_line, "01/01/2000 00:00:00 " + exporting}), banner - 1,
-       banner, 1, banner, banner},
-      {"banner beyond the end", LogText({banner_line, "01/12/99 00:00:00 " + exporting}), kLowest,
-       banner - 1, 0, 0, 0},
+      // An undated line (a banner, wrapped text) has no stamp: it is passed
+      // over wherever it stands, and never ends the period.
+      {"undated line at the start", LogText({banner_line, "01/01/2000 00:00:00 " + exporting}),
+       kLowest, kHighest, 1, Stamp(2000, 1, 1), Stamp(2000, 1, 1)},
+      {"undated line between",
+       LogText({"01/01/2000 00:00:00 " + exporting, banner_line, "note: see 30",
+                "02/01/2000 00:00:00 " + exporting, "03/01/2000 00:00:00 " + exporting}),
+       kLowest, Stamp(2000, 1, 2), 2, Stamp(2000, 1, 1), Stamp(2000, 1, 2)},
+      {"undated line before the start",
+       LogText({banner_line, "01/12/99 00:00:00 " + exporting}), Stamp(1999, 11, 1),
+       Stamp(1999, 12, 31), 1, Stamp(1999, 12, 1), Stamp(1999, 12, 1)},
   };
   for (const Case& c : cases) {
     ScanSetup setup;
@@ -208,14 +211,16 @@ TEST(ScannerTest, EmptyLinesAndTheYearOfTheHead) {
        LogText({"01/12/2005 00:06:00 M-STAT: 3 pkt tossed, 9 msgs",
                 "01/12/98 00:06:00 xx5 personal", "01/12/98 00:06:00 xxtoss time: 2.00 sec"}),
        "lines=3 tossed=9 personal=5 toss_time=200\n"},
-      // The year width decides whether a head is seen at all.
+      // The prefix follows the year as written, whatever its value.
       {"year 99", LogText({"01/12/99 00:06:00 Vostak: Exporting a.b."}), "lines=1 exported=1\n"},
       {"year 2005", LogText({"01/12/2005 00:06:00 Vostak: Exporting a.b."}),
        "lines=1 exported=1\n"},
-      {"year 05 cuts 20", LogText({"01/12/05 00:06:00 Vostak: Exporting a.b."}), "lines=1\n"},
-      {"year 05 cuts 20, padded", LogText({"01/12/05 00:06:00 ..Vostak: Exporting a.b."}),
+      {"year 05 cuts 18", LogText({"01/12/05 00:06:00 Vostak: Exporting a.b."}),
        "lines=1 exported=1\n"},
-      {"year 1999 cuts 18", LogText({"01/12/1999 00:06:00 Vostak: Exporting a.b."}), "lines=1\n"},
+      {"year 05 cuts 18, padded", LogText({"01/12/05 00:06:00 ..Vostak: Exporting a.b."}),
+       "lines=1\n"},
+      {"year 1999 cuts 20", LogText({"01/12/1999 00:06:00 Vostak: Exporting a.b."}),
+       "lines=1 exported=1\n"},
   });
 }
 
@@ -601,8 +606,9 @@ TEST(ScannerTest, LineEndsAndTheEndOfText) {
                                           Entry("1 personal"),
                                           Entry("toss time: 1.00 sec 2Kb 3Kb/s 4Msg/s"),
                                           Entry("Vostak: Exporting x.y.")};
+  // The first line is undated: passed over, not counted.
   const std::string outcome =
-      "lines=7 tossed=7 personal=1 toss_time=100 tossed_kb=2 maxKb=3 maxMsgs=4 exported=1\n"
+      "lines=6 tossed=7 personal=1 toss_time=100 tossed_kb=2 maxKb=3 maxMsgs=4 exported=1\n"
       "[a] 1 2 3 4 5\n";
   const auto joined = [&lines](std::string_view end) {
     std::string text;
@@ -693,9 +699,9 @@ TEST(ScannerTest, AnyByteValueIsAnOrdinaryCharacter) {
                 Entry(" 2:\xff"
                       "50/1, msgs 1/2, bytes 10/20")}),
        "lines=6\n[\x80\xff\0x] 1 2 3 4 5\n[\xa0\xaf] 1 0 0 0 0\n2:0/1.0 10 20\n"s},
-      // A line of NULs has no numbers: the banner stamp, counted, no head.
+      // A line of NULs is undated: passed over, not counted.
       {"NUL line", std::string("\0\0\r\n"sv) + Entry("Vostak: Exporting \x80.\xff."),
-       "lines=2 exported=1\n"},
+       "lines=1 exported=1\n"},
       {"NUL before a head", LogText({Entry("\0M-STAT: 3 pkt tossed, 7 msgs"sv)}), "lines=1\n"},
   });
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -20,72 +21,86 @@ DateTimeFields Fields(std::int32_t year, std::int32_t month, std::int32_t day, s
   return DateTimeFields{year, month, day, hour, min, sec};
 }
 
-TEST(ReferenceStampTest, ReadsSixWordsAndCompletesTheYear) {
+TEST(ReferenceStampTest, DatedLinesAndTheirYears) {
   struct Case {
     std::string_view line;
     DateTimeFields fields;  // As packed: the full year, the rest unchecked.
+    std::uint32_t width;
   } const cases[] = {
       // Two-digit years: 98 and 99 are 19xx, everything up to 97 is 20xx.
-      {"01/12/98 00:06:00 M-STAT: x", Fields(1998, 12, 1, 0, 6, 0)},
-      {"31/12/99 23:59:59 x", Fields(1999, 12, 31, 23, 59, 59)},
-      {"07/03/00 09:05:03 x", Fields(2000, 3, 7, 9, 5, 3)},
-      {"01/12/05 00:06:00 x", Fields(2005, 12, 1, 0, 6, 0)},
-      {"01/12/97 00:06:00 x", Fields(2097, 12, 1, 0, 6, 0)},
-      {"01/12/-5 00:06:00 x", Fields(1995, 12, 1, 0, 6, 0)},
-      // Four digits (and anything from 100 on) is the year itself.
-      {"01/12/2005 00:06:00 x", Fields(2005, 12, 1, 0, 6, 0)},
-      {"01/12/1999 00:06:00 x", Fields(1999, 12, 1, 0, 6, 0)},
-      {"01/12/100 00:06:00 x", Fields(100, 12, 1, 0, 6, 0)},
-      // No numbers at all: year word 0, so 2000, month 0, day 0.
-      {"Quelta tosser 1.0 started", Fields(2000, 0, 0, 0, 0, 0)},
-      {"", Fields(2000, 0, 0, 0, 0, 0)},
-      // Runs of blanks, slashes and colons are one separator, at either end.
-      {" //1  /  2//98 ::3:4:5 x", Fields(1998, 2, 1, 3, 4, 5)},
-      // A word that is no number is 0; missing words are 0; word 7 is unused.
-      {"01/xx/99 10:20:30", Fields(1999, 0, 1, 10, 20, 30)},
-      {"12/03/99", Fields(1999, 3, 12, 0, 0, 0)},
-      {"01/02/99 03:04:05:06", Fields(1999, 2, 1, 3, 4, 5)},
-      {"01/02/99 03:04:05x", Fields(1999, 2, 1, 3, 4, 0)},
-      {"01.02.99 03:04:05", Fields(2004, 3, 0, 5, 0, 0)},
+      {"01/12/98 00:06:00 M-STAT: x", Fields(1998, 12, 1, 0, 6, 0), 18},
+      {"31/12/99 23:59:59 x", Fields(1999, 12, 31, 23, 59, 59), 18},
+      {"07/03/00 09:05:03 x", Fields(2000, 3, 7, 9, 5, 3), 18},
+      {"10/06/25 06:00:10 x", Fields(2025, 6, 10, 6, 0, 10), 18},
+      {"01/12/97 00:06:00 x", Fields(2097, 12, 1, 0, 6, 0), 18},
+      // Four digits are the year itself, and the prefix follows the digits.
+      {"01/12/2005 00:06:00 x", Fields(2005, 12, 1, 0, 6, 0), 20},
+      {"01/12/1999 00:06:00 x", Fields(1999, 12, 1, 0, 6, 0), 20},
+      {"01/12/0099 00:06:00 x", Fields(99, 12, 1, 0, 6, 0), 20},
+      // The time may end the line.
+      {"12/03/99 10:20:30", Fields(1999, 3, 12, 10, 20, 30), 18},
       // No range checks: out-of-range fields are packed as they are.
-      {"32/13/99 24:60:61 x", Fields(1999, 13, 32, 24, 60, 61)},
-      {"2147483648/2/99 1:1:1", Fields(1999, 2, 0, 1, 1, 1)},
+      {"32/13/99 24:60:61 x", Fields(1999, 13, 32, 24, 60, 61), 18},
+      {"00/00/2000 00:00:00 x", Fields(2000, 0, 0, 0, 0, 0), 20},
   };
   for (const Case& c : cases) {
     const LineStamp got = ReferenceStamp(c.line);
     EXPECT_EQ(got.stamp, PackDateTime(c.fields)) << "line: " << c.line;
     EXPECT_EQ(got.year, c.fields.year) << "line: " << c.line;
+    EXPECT_EQ(got.width, c.width) << "line: " << c.line;
+  }
+}
+
+TEST(ReferenceStampTest, UndatedLines) {
+  for (const std::string_view line : {
+           "", "note: see 30", "Quelta tosser 1.0 started", "\xef\xbb\xbf" "01/12/98 00:06:00 x",
+           " 01/12/98 00:06:00 x", "01/12/98 00:06:00x", "01/12/98 00:06:00:06",
+           "01/12/98 00:06:00/x", "01/12/98  00:06:00 x", "1/12/98 00:06:00 x",
+           "01/12/998 00:06:00 x", "01/12/99999 00:06:00 x", "01.12.98 00:06:00 x",
+           "01/12/98 0:06:00 x", "01/12/98 00:06", "01/xx/99 10:20:30",
+           "01/12/-5 00:06:00 x", "01/12/+99 00:06:00 x", "01/12/98\t00:06:00 x",
+       }) {
+    const LineStamp got = ReferenceStamp(line);
+    EXPECT_EQ(got.width, 0u) << "line: " << line;
+    EXPECT_EQ(got.stamp, 0) << "line: " << line;
   }
 }
 
 TEST(ReferenceStampTest, PacksIntoTheDosLayout) {
   // 7 March 2000 09:05:03: date word 10,343, time word 18,593.
   EXPECT_EQ(ReferenceStamp("07/03/2000 09:05:03 x").stamp, (10343 << 16) | 18593);
-  // A line without numbers: year 2000, month 0, day 0, midnight.
-  EXPECT_EQ(ReferenceStamp("=== banner ===").stamp, (20 * 512) << 16);
   // From 2044 on the top bit is set and the stamp is negative.
   EXPECT_LT(ReferenceStamp("01/01/2050 00:00:00 x").stamp, 0);
   EXPECT_LT(ReferenceStamp("01/01/79 00:00:00 x").stamp, 0);  // 2079.
 }
 
-TEST(CutPrefixTest, WidthFollowsTheFullYear) {
+TEST(StampCacheTest, AgreesWithDateOfLine) {
+  for (const std::string_view line : {"01/12/98 00:06:00 x", "01/12/2005 00:06:00", "x", ""}) {
+    StampCache cache;
+    const LineStamp got = cache.Of(line);
+    const std::optional<LineDate> date = DateOfLine(line);
+    EXPECT_EQ(got.width, date ? date->width : 0) << line;
+    EXPECT_EQ(got.stamp, date ? date->stamp : 0) << line;
+    EXPECT_EQ(got.year, date ? date->year : 0) << line;
+  }
+}
+
+TEST(CutPrefixTest, WidthIsTheDatesOwn) {
   struct Case {
     std::string_view line;
-    std::int32_t year;
+    std::size_t width;
     std::string_view rest;
   } const cases[] = {
-      {"01/12/98 00:06:00 M-STAT: x", 1998, "M-STAT: x"},
-      {"01/12/2005 00:06:00 M-STAT: x", 2005, "M-STAT: x"},
-      {"01/12/05 00:06:00 M-STAT: x", 2005, "STAT: x"},
-      {"01/12/1999 00:06:00 M-STAT: x", 1999, "0 M-STAT: x"},
-      {"01/12/98 00:06:00 ", 1998, ""},  // Not longer than the prefix.
-      {"01/12/98 00:06:00 x", 1998, "x"},
-      {"01/12/2005 00:06:00 ", 2005, ""},
-      {"short", 2000, ""},
-      {"", 1998, ""},
+      {"01/12/98 00:06:00 M-STAT: x", 18, "M-STAT: x"},
+      {"01/12/2005 00:06:00 M-STAT: x", 20, "M-STAT: x"},
+      {"01/12/98 00:06:00 ", 18, ""},  // Not longer than the prefix.
+      {"01/12/98 00:06:00 x", 18, "x"},
+      {"01/12/2005 00:06:00 ", 20, ""},
+      {"short", 20, ""},
+      {"", 18, ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CutPrefix(c.line, c.year), c.rest) << "line: " << c.line << " year " << c.year;
+    EXPECT_EQ(CutPrefixOf(c.line, c.width), c.rest) << "line: " << c.line;
   }
 }
 
@@ -112,7 +127,7 @@ std::string NextLine(std::mt19937& rng, const std::string& previous, std::size_t
   return line;
 }
 
-TEST(StampCacheTest, AgreesWithTheWordRules) {
+TEST(StampCacheTest, AgreesWithTheReference) {
   std::mt19937 rng(20000307);
   for (const std::size_t max_size : {std::size_t{12}, std::size_t{40}, std::size_t{400}}) {
     StampCache cache;
@@ -123,13 +138,15 @@ TEST(StampCacheTest, AgreesWithTheWordRules) {
       const LineStamp got = cache.Of(line);
       ASSERT_EQ(got.stamp, want.stamp) << "line " << i << ": " << line;
       ASSERT_EQ(got.year, want.year) << "line " << i << ": " << line;
+      ASSERT_EQ(got.width, want.width) << "line " << i << ": " << line;
     }
   }
 }
 
-TEST(StampCacheTest, OddYearsAgreeWithTheWordRules) {
-  // The fixed-format reading must step aside for any year that is not all
-  // digits, in both widths, and where the time does not stand in its place.
+TEST(StampCacheTest, OddYearsAgreeWithTheReference) {
+  // Any year that is not all digits, in both widths, and a time that does
+  // not stand in its place, make a line undated, also after a dated line of
+  // the same hour, which the cache remembers.
   const char* const lines[] = {
       "01/02/9x 10:00:00 x",   "01/02/x9 10:00:00 x",   "01/02/2x00 10:00:00 x",
       "01/02/20x0 10:00:00 x", "01/02/200x 10:00:00 x", "01/02/ 2000 10:00:00 x",
@@ -146,11 +163,12 @@ TEST(StampCacheTest, OddYearsAgreeWithTheWordRules) {
       const LineStamp got = cache.Of(line);
       EXPECT_EQ(got.stamp, want.stamp) << line;
       EXPECT_EQ(got.year, want.year) << line;
+      EXPECT_EQ(got.width, want.width) << line;
     }
   }
 }
 
-TEST(StampCacheTest, AgreesWithTheWordRulesAfterTheHour) {
+TEST(StampCacheTest, AgreesWithTheReferenceAfterTheHour) {
   // Lines of the usual format that share the date and hour and differ from
   // the minute on: digits, delimiters and other bytes where "MM:SS" and the
   // delimiter after it stand, and lines cut short there.
@@ -176,26 +194,24 @@ TEST(StampCacheTest, AgreesWithTheWordRulesAfterTheHour) {
       const LineStamp got = cache.Of(line);
       ASSERT_EQ(got.stamp, want.stamp) << "line " << i << ": " << line;
       ASSERT_EQ(got.year, want.year) << "line " << i << ": " << line;
+      ASSERT_EQ(got.width, want.width) << "line " << i << ": " << line;
     }
   }
 }
 
-TEST(StampCacheTest, LinesAroundARememberedPrefix) {
-  const std::string long_word(300, '7');
+TEST(StampCacheTest, LinesAroundTheRememberedHead) {
   const std::string lines[] = {
       "01/12/98 00:06:00 a",
-      "01/12/98 00:06:00 b",   // Same first six words.
-      "01/12/98 00:06:00",     // Word 6 ends the line.
-      "01/12/98 00:06:001 c",  // Word 6 goes on.
-      "01/12/98 00:06:00 c",
-      "01/12/98 00:06",            // Shorter than the remembered bytes.
-      "01/12/98 00:06:00:d",       // Same words, another delimiter.
-      "01/12/98 00:06:01 e",       // Another second.
-      "",                          // Nothing to remember.
-      long_word + "/1/2/3/4/5 x",  // Word 6 ends past the longest text.
-      long_word + "/1/2/3/4/5 y",  // Same beginning.
-      long_word + "/1/2/3/4/6 y",  // Word 6 differs.
-      "01/12/98 00:06:00 a",       // Back to a short line.
+      "01/12/98 00:06:01 b",   // The same head: only the minutes and seconds read.
+      "01/12/98 00:06:02",     // The time ends the line.
+      "01/12/98 00:06:001 c",  // The seconds go on: undated.
+      "01/12/98 00:06",        // Shorter than the date and time.
+      "01/12/98 00:06:00:d",   // Another byte after the time: undated.
+      "01/12/98 00:99:99 e",   // Minutes and seconds past their range, packed as they are.
+      "",
+      "01/12/98 00:06:00 a",  // After an undated line, the head is still known.
+      "01/12/2098 00:06:00 a",
+      "01/12/98 01:06:00 a",  // Another hour.
   };
   StampCache cache;
   for (const std::string& line : lines) {
@@ -203,6 +219,7 @@ TEST(StampCacheTest, LinesAroundARememberedPrefix) {
     const LineStamp got = cache.Of(line);
     EXPECT_EQ(got.stamp, want.stamp) << "line: " << line;
     EXPECT_EQ(got.year, want.year) << "line: " << line;
+    EXPECT_EQ(got.width, want.width) << "line: " << line;
   }
 }
 

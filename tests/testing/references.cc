@@ -22,16 +22,34 @@ std::vector<std::string_view> ReferenceLines(std::string_view bytes, std::size_t
 }
 
 LineStamp ReferenceStamp(std::string_view line) {
-  const CharSet delims(" /:");
-  std::int32_t v[6];
-  for (int i = 0; i < 6; ++i) v[i] = TextToInt(NthWord(i + 1, line, delims));
-  std::int32_t year = v[2];
-  if (year == 98 || year == 99) {
-    year += 1900;
-  } else if (year <= 97) {
-    year = static_cast<std::int32_t>(static_cast<std::uint32_t>(year) + 2000u);
+  // The shape, one byte at a time: D = a digit, anything else itself.
+  const auto fits = [line](std::string_view shape) {
+    if (line.size() < shape.size()) return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+      const bool ok = shape[i] == 'D' ? line[i] >= '0' && line[i] <= '9' : line[i] == shape[i];
+      if (!ok) return false;
+    }
+    return line.size() == shape.size() || line[shape.size()] == ' ';
+  };
+  const auto number = [line](std::size_t at, std::size_t digits) {
+    std::int32_t n = 0;
+    for (std::size_t i = 0; i < digits; ++i) n = n * 10 + (line[at + i] - '0');
+    return n;
+  };
+  std::size_t year_digits;
+  if (fits("DD/DD/DD DD:DD:DD")) {
+    year_digits = 2;
+  } else if (fits("DD/DD/DDDD DD:DD:DD")) {
+    year_digits = 4;
+  } else {
+    return {};  // Undated.
   }
-  return {PackDateTime({year, v[1], v[0], v[3], v[4], v[5]}), year};
+  std::int32_t year = number(6, year_digits);
+  if (year_digits == 2) year += year >= 98 ? 1900 : 2000;
+  const std::size_t t = year_digits + 7;
+  return {PackDateTime({year, number(3, 2), number(0, 2), number(t, 2), number(t + 3, 2),
+                        number(t + 6, 2)}),
+          year, static_cast<std::uint32_t>(year_digits + 16)};
 }
 
 AreaLineFields ReferenceAreaLine(std::string_view line) {

@@ -20,10 +20,11 @@ namespace tolvex::testing {
 /// 255, a configuration's not at all).
 std::vector<std::string_view> ReferenceLines(std::string_view bytes, std::size_t max_length = 255);
 
-/// The stamp of a log line by the word rules: words 1 to 6 on blank, "/" and
-/// ":" as day, month, year, hour, minute and second, without range checks
-/// (a missing or invalid word is 0); year words 98 and 99 mean 19xx, up to
-/// 97 mean 20xx, 100 on are full years.
+/// The stamp of a log line: a line that begins "DD/MM/YY HH:MM:SS" or
+/// "DD/MM/YYYY HH:MM:SS" (D a digit) and then a blank or its end gives its
+/// fields without range checks, two-digit years 98 and 99 as 19xx and the
+/// others as 20xx, and the prefix width 18 or 20 by the year's digits; any
+/// other line gives all zeros (undated).
 LineStamp ReferenceStamp(std::string_view line);
 
 /// The fields of an area line by the word rules: the tag from the second
