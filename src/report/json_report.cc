@@ -149,8 +149,9 @@ bool WriteJsonReport(const Statistics& stats, const Settings& settings, const Ma
                      Clock& clock, ByteSink& sink) {
   const Totals& totals = stats.totals();
   const ReportRows rows = SelectReportRows(stats, settings, masks);
-  std::string document;
-  JsonWriter json(document);
+  // The document goes to the sink block by block as it is made; whole, it
+  // would be larger than everything the statistics hold.
+  JsonWriter json(sink);
   json.BeginObject();
   Member(json, "tool", "Tolvex");
   Member(json, "version", kVersion);
@@ -165,8 +166,7 @@ bool WriteJsonReport(const Statistics& stats, const Settings& settings, const Ma
   if (rows.has_areas) WriteAreas(json, rows.areas, settings.areas_sort);
   if (rows.has_bad) WriteBad(json, rows.bad);
   json.EndObject();
-  json.Finish();
-  return sink.Write(document);
+  return json.Finish();
 }
 
 }  // namespace tolvex
