@@ -1,12 +1,13 @@
 #include "report/json_report.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "base/version.h"
 #include "report/report_rows.h"
 #include "text/json.h"
+#include "text/text.h"
 
 namespace tolvex {
 namespace {
@@ -27,13 +28,20 @@ std::string_view SortName(AreasSortMode mode) {
   }
 }
 
+// `n` as printf's "%0*d" writes it: zeros between the sign and the digits
+// up to `width` characters in all; a wider number comes whole.
+std::string ZeroPadded(std::int32_t n, int width) {
+  const std::string digits = IntToText(n < 0 ? -std::int64_t{n} : std::int64_t{n});
+  return n < 0 ? "-" + PadLeft(digits, '0', width - 1) : PadLeft(digits, '0', width);
+}
+
 // "2026-12-16T12:00:00" of the fields as they are, whatever their range.
+// Put together by hand: the printf family would bring its code, over 100 KiB
+// of the C library that nothing else in the run touches, into memory.
 std::string IsoText(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t hour,
                     std::int32_t min, std::int32_t sec) {
-  char text[80];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", year, month, day, hour, min,
-                sec);
-  return text;
+  return ZeroPadded(year, 4) + "-" + ZeroPadded(month, 2) + "-" + ZeroPadded(day, 2) + "T" +
+         ZeroPadded(hour, 2) + ":" + ZeroPadded(min, 2) + ":" + ZeroPadded(sec, 2);
 }
 
 std::string StampIsoText(PackedDateTime stamp) {
@@ -149,8 +157,9 @@ bool WriteJsonReport(const Statistics& stats, const Settings& settings, const Ma
                      Clock& clock, ByteSink& sink) {
   const Totals& totals = stats.totals();
   const ReportRows rows = SelectReportRows(stats, settings, masks);
-  std::string document;
-  JsonWriter json(document);
+  // The document goes to the sink block by block as it is made; whole, it
+  // would be larger than everything the statistics hold.
+  JsonWriter json(sink);
   json.BeginObject();
   Member(json, "tool", "Tolvex");
   Member(json, "version", kVersion);
@@ -165,8 +174,7 @@ bool WriteJsonReport(const Statistics& stats, const Settings& settings, const Ma
   if (rows.has_areas) WriteAreas(json, rows.areas, settings.areas_sort);
   if (rows.has_bad) WriteBad(json, rows.bad);
   json.EndObject();
-  json.Finish();
-  return sink.Write(document);
+  return json.Finish();
 }
 
 }  // namespace tolvex

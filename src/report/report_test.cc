@@ -301,6 +301,33 @@ TEST(ReportFile, DirectoryThatTakesNoNewFileGetsTheReportInPlace) {
   EXPECT_TRUE(SameBytes(closed.files.Read("/fido/report.txt").value_or(""), whole));
 }
 
+// The same report as JSON: written whole as it is made, or, when a write
+// fails, not at all, with the message on standard error.
+TEST(ReportFile, LargeJsonReportIsWrittenWholeOrNotAtAll) {
+  const auto json_args = [](const RunFiles& run) {
+    std::vector<std::string> args = run.Args("/fido/report.json", /*quiet=*/true);
+    args.push_back("-format:json");
+    return args;
+  };
+  RunFiles run(ManyAreasLog(4000));
+  FixedClock clock;
+  ASSERT_EQ(RunTolvex(json_args(run), clock, run.files).exit_code, 0);
+  const std::string whole = run.files.Read("/fido/report.json").value_or("");
+  ASSERT_GT(whole.size(), 3 * 65536u);
+  EXPECT_TRUE(whole.ends_with("\n    }\n  }\n}\n"));
+
+  for (const std::size_t limit : {std::size_t{1}, std::size_t{70000}, whole.size() - 1}) {
+    SCOPED_TRACE(limit);
+    RunFiles failing(ManyAreasLog(4000));
+    failing.files.FailWritesAfter(limit);
+    const RunResult result = RunTolvex(json_args(failing), clock, failing.files);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.console, "");
+    EXPECT_EQ(result.errors, kCannotWrite);
+    EXPECT_EQ(failing.files.Read("/fido/report.json"), std::nullopt);
+  }
+}
+
 TEST(ReportFile, FailedStandardOutputEndsTheReportWithTheMessage) {
   RunFiles run(SummaryLog("5", "1.00", "1"));
   for (const bool quiet : {false, true}) {
@@ -316,6 +343,54 @@ TEST(ReportFile, FailedStandardOutputEndsTheReportWithTheMessage) {
                                "'...\r\n 3 line(s) found.\r\n\r\nproducing statistic ...\r\n";
     EXPECT_EQ(errors.text, (quiet ? "" : before) + std::string(kCannotWrite));
   }
+}
+
+// The JSON report of a log under the configuration `config`, written to
+// standard output in quiet mode.
+std::string JsonReportOf(const std::string& log, const std::string& config) {
+  RunFiles run(log);
+  run.files.Write(run.cfg, config);
+  std::vector<std::string> args = run.Args("", /*quiet=*/true);
+  args.push_back("-format:json");
+  FixedClock clock;
+  return RunTolvex(args, clock, run.files).console;
+}
+
+// A page's script reads "sort" by these names, the configuration's values as
+// a user writes them, whatever their capitals.
+TEST(JsonReport, SortIsNamedAsInTheConfiguration) {
+  const struct {
+    const char* config;
+    const char* sort;
+  } kCases[] = {
+      {"# defaults\r\n", "name"},
+      {"areas-sort size\r\n", "size"},
+      {"areas-sort MInSize\r\n", "minsize"},
+      {"areas-sort moutsize\r\n", "moutsize"},
+      {"areas-sort min-out\r\n", "min-out"},
+      {"areas-sort MIn-Out\r\n", "min-out"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.config);
+    const std::string json = JsonReportOf(ManyAreasLog(3), c.config);
+    EXPECT_NE(json.find("\n    \"sort\": \"" + std::string(c.sort) + "\",\n"), std::string::npos)
+        << json;
+  }
+}
+
+// An area named to break out of a page's script element stays inside its
+// string, in the areas and in the bad-and-dupes rows alike.
+TEST(JsonReport, NamesCannotEndAPagesScriptElement) {
+  const std::string stamp = "01/03/2000 10:00:00 ";
+  const std::string json =
+      JsonReportOf(stamp + "E-STAT: \r\n" + stamp + " </script><!--&amp;, 1/2, 1, 0, 1000\r\n" +
+                       SummaryLog("1", "1.00", "1"),
+                   "# defaults\r\n");
+  const std::string name = R"("name": "\u003c/script\u003e\u003c!--\u0026amp;",)";
+  const std::size_t first = json.find(name);
+  ASSERT_NE(first, std::string::npos) << json;
+  EXPECT_NE(json.find(name, first + 1), std::string::npos) << json;
+  EXPECT_EQ(json.find_first_of("<>&"), std::string::npos) << json;
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 namespace tolvex {
 namespace {
 
+// Blocks of this size keep the writes few without holding much of the
+// document; the text report writes in blocks of the same size.
+constexpr std::size_t kFlushSize = 64 * 1024;
+
 // The characters of bytes 0x80..0xFF in code page 866.
 constexpr char16_t kCp866High[128] = {
     // 0x80..0x8F: capitals A..PE.
@@ -90,6 +94,18 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
       case '\t':
         out += "\\t";
         break;
+      // Inside a page's script element "</script>" or "<!--" in a name would
+      // end the script or change how it is read, and '&' starts an entity
+      // where the page is read as XHTML.
+      case '<':
+        out += "\\u003c";
+        break;
+      case '>':
+        out += "\\u003e";
+        break;
+      case '&':
+        out += "\\u0026";
+        break;
       default:
         if (b < 0x20) {
           out += "\\u00";
@@ -102,6 +118,11 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
     }
   }
   out += '"';
+}
+
+JsonWriter::JsonWriter(ByteSink& sink) : sink_(sink) {
+  // A block and the longest usual value after it, without growing.
+  out_.reserve(kFlushSize + 1024);
 }
 
 void JsonWriter::BeginObject() { Open(true); }
@@ -118,11 +139,13 @@ void JsonWriter::Key(std::string_view key) {
   AppendJsonString(out_, key);
   out_ += ": ";
   after_key_ = true;
+  FlushIfFull();
 }
 
 void JsonWriter::String(std::string_view utf8) {
   BeforeValue();
   AppendJsonString(out_, utf8);
+  FlushIfFull();
 }
 
 void JsonWriter::Int(std::int64_t n) {
@@ -133,18 +156,22 @@ void JsonWriter::Int(std::int64_t n) {
   const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits, n);
   assert(result.ec == std::errc());
   out_.append(digits, result.ptr);
+  FlushIfFull();
 }
 
-void JsonWriter::Finish() {
+bool JsonWriter::Finish() {
   assert(has_root_ && levels_.empty() && !finished_);
   finished_ = true;
   out_ += '\n';
+  Flush();
+  return !failed_;
 }
 
 void JsonWriter::Number(std::string_view decimal) {
   assert(!decimal.empty());
   BeforeValue();
   out_.append(decimal);
+  FlushIfFull();
 }
 
 void JsonWriter::BeforeValue() {
@@ -182,6 +209,16 @@ void JsonWriter::Close(bool is_object) {
   // An empty one closes on the line it opened on: {} or [].
   if (!empty) NewLine();
   out_ += is_object ? '}' : ']';
+  FlushIfFull();
+}
+
+void JsonWriter::FlushIfFull() {
+  if (out_.size() >= kFlushSize) Flush();
+}
+
+void JsonWriter::Flush() {
+  if (!failed_ && !out_.empty() && !sink_.Write(out_)) failed_ = true;
+  out_.clear();
 }
 
 }  // namespace tolvex

@@ -2,14 +2,35 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "base/byte_sink.h"
 
 namespace tolvex {
 namespace {
+
+// Keeps what the writer hands it and how; can be made to refuse one write.
+class StringSink : public ByteSink {
+ public:
+  bool Write(std::string_view bytes) override {
+    ++writes;
+    if (writes == fail_write) return false;
+    text.append(bytes);
+    block_sizes.push_back(bytes.size());
+    return true;
+  }
+
+  std::string text;
+  std::vector<std::size_t> block_sizes;  // Of the writes that took their bytes.
+  int writes = 0;                        // Every call, refused ones too.
+  int fail_write = 0;                    // Counting from 1; 0: none fails.
+};
 
 // The sources stay ASCII, so expected UTF-8 is written as u8 literals with
 // \u escapes and the compiler does the encoding.
@@ -115,9 +136,12 @@ const EscapeCase kEscapeCases[] = {
     // DEL and the bytes of multi-byte characters are not escaped.
     {"\x7F", "\"\x7F\""},
     {"\xD0\x9F\xE2\x95\x90\xC2\xA0", "\"\xD0\x9F\xE2\x95\x90\xC2\xA0\""},
+    // Nothing in a name may end a page's script element or start an entity.
+    {"</script>&", R"("\u003c/script\u003e\u0026")"},
+    {"RU.<!--x-->&amp;<", R"("RU.\u003c!--x--\u003e\u0026amp;\u003c")"},
 };
 
-TEST(JsonSuite, AppendJsonStringEscapesQuotesBackslashesAndControlBytesOnly) {
+TEST(JsonSuite, AppendJsonStringEscapesQuotesBackslashesControlBytesAndHtmlSigns) {
   for (const EscapeCase& c : kEscapeCases) {
     std::string out = "x";
     AppendJsonString(out, c.text);
@@ -126,8 +150,8 @@ TEST(JsonSuite, AppendJsonStringEscapesQuotesBackslashesAndControlBytesOnly) {
 }
 
 TEST(JsonSuite, WriterLaysOutANestedDocument) {
-  std::string out = "prefix ";
-  JsonWriter json(out);
+  StringSink sink;
+  JsonWriter json(sink);
   json.BeginObject();
   json.Key("lowest");
   json.Int(std::numeric_limits<std::int64_t>::min());
@@ -137,6 +161,8 @@ TEST(JsonSuite, WriterLaysOutANestedDocument) {
   json.Int(0);
   json.Key("name");
   json.String(Cp866ToUtf8("RU.\x8F\xA8\xA2\xAE \"\\\""));
+  json.Key("</script>&");
+  json.String("</script>&");
   json.Key("none");
   json.BeginArray();
   json.EndArray();
@@ -155,14 +181,15 @@ TEST(JsonSuite, WriterLaysOutANestedDocument) {
   json.EndArray();
   json.EndArray();
   json.EndObject();
-  json.Finish();
+  EXPECT_TRUE(json.Finish());
 
-  EXPECT_EQ(out,
-            "prefix {\n"
+  EXPECT_EQ(sink.text,
+            "{\n"
             "  \"lowest\": -9223372036854775808,\n"
             "  \"highest\": 9223372036854775807,\n"
             "  \"zero\": 0,\n"
             "  \"name\": \"RU.\xD0\x9F\xD0\xB8\xD0\xB2\xD0\xBE \\\"\\\\\\\"\",\n"
+            "  \"\\u003c/script\\u003e\\u0026\": \"\\u003c/script\\u003e\\u0026\",\n"
             "  \"none\": [],\n"
             "  \"areas\": [\n"
             "    {\n"
@@ -175,15 +202,87 @@ TEST(JsonSuite, WriterLaysOutANestedDocument) {
             "    ]\n"
             "  ]\n"
             "}\n");
+  EXPECT_EQ(sink.writes, 1);
 }
 
 TEST(JsonSuite, WriterPrintsAnEmptyTopLevelObjectOnOneLine) {
-  std::string out;
-  JsonWriter json(out);
+  StringSink sink;
+  JsonWriter json(sink);
   json.BeginObject();
   json.EndObject();
-  json.Finish();
-  EXPECT_EQ(out, "{}\n");
+  EXPECT_TRUE(json.Finish());
+  EXPECT_EQ(sink.text, "{}\n");
+}
+
+// The text of item `i` of a large document: "item 00000" and on, then dots;
+// 48 bytes a line in the document.
+std::string Item(int i) {
+  std::string digits = std::to_string(100000 + i);
+  digits[0] = ' ';
+  return "item" + digits + std::string(32, '.');
+}
+
+void WriteItems(JsonWriter& json, int count) {
+  json.BeginArray();
+  for (int i = 0; i < count; ++i) json.String(Item(i));
+  json.EndArray();
+}
+
+// What WriteItems gives, put together by hand.
+std::string ItemsText(int count) {
+  std::string text = "[";
+  for (int i = 0; i < count; ++i) text += (i == 0 ? "\n  \"" : ",\n  \"") + Item(i) + "\"";
+  return text + "\n]\n";
+}
+
+// Where two large texts first differ; the shorter one's size when it is the
+// start of the other.
+std::size_t FirstDifference(std::string_view a, std::string_view b) {
+  return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first -
+                                  a.begin());
+}
+
+// The writer holds no more than a block: a document of 480 KB goes out in
+// blocks of 64 KiB and the rest, and comes out the same as written whole.
+TEST(JsonSuite, WriterHandsALargeDocumentToTheSinkInBlocks) {
+  constexpr int kItems = 10000;
+  const std::string expected = ItemsText(kItems);
+  StringSink sink;
+  JsonWriter json(sink);
+  WriteItems(json, kItems);
+  EXPECT_TRUE(json.Finish());
+
+  EXPECT_EQ(sink.text.size(), expected.size());
+  EXPECT_EQ(FirstDifference(sink.text, expected), expected.size());
+  ASSERT_EQ(sink.block_sizes.size(), expected.size() / (64 * 1024) + 1);
+  for (std::size_t i = 0; i + 1 < sink.block_sizes.size(); ++i) {
+    SCOPED_TRACE(i);
+    // A block ends at the first value that takes it past 64 KiB.
+    EXPECT_GE(sink.block_sizes[i], 64u * 1024);
+    EXPECT_LT(sink.block_sizes[i], 64u * 1024 + 48);
+  }
+}
+
+// After the first refused write nothing more reaches the sink, what came
+// before stands, and Finish() tells; a small document fails at its only
+// write, in Finish() itself.
+TEST(JsonSuite, WriterStopsAtTheFirstFailedWrite) {
+  const struct {
+    int items;
+    int fail_write;
+  } kCases[] = {{10000, 1}, {10000, 2}, {10000, 8} /* the last */, {3, 1}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.items << " items, write " << c.fail_write << " fails");
+    const std::string expected = ItemsText(c.items);
+    StringSink sink;
+    sink.fail_write = c.fail_write;
+    JsonWriter json(sink);
+    WriteItems(json, c.items);
+    EXPECT_FALSE(json.Finish());
+    EXPECT_EQ(sink.writes, c.fail_write);
+    EXPECT_EQ(sink.block_sizes.size(), static_cast<std::size_t>(c.fail_write - 1));
+    EXPECT_EQ(FirstDifference(sink.text, expected), sink.text.size());
+  }
 }
 
 }  // namespace
