@@ -1,9 +1,11 @@
 // tolvex_time: runs a command and reports its wall time, CPU times and peak
 // resident memory, more precisely than time(1)'s centiseconds.
 //
-// Usage: tolvex_time [-o FILE] COMMAND [ARG...]
+// Usage: tolvex_time [-o FILE] [--io] COMMAND [ARG...]
 // Writes one line "WALL_SECONDS MAX_RSS_KIB USER_SECONDS SYS_SECONDS EXIT"
-// to FILE (default standard error) and exits with the command's exit code.
+// to FILE (default standard error) and exits with the command's exit code;
+// with --io the line ends with the bytes the command read through read(2)
+// and its kin (rchar of /proc/PID/io), page cache or not.
 // The command keeps this program's standard input, output and error.
 
 #include <sys/resource.h>
@@ -15,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <string>
 #include <string_view>
 
 namespace tolvex {
@@ -30,6 +34,17 @@ double Now() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
+// The bytes a process read (rchar), from its /proc entry; -1 when unknown.
+long long BytesRead(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
 int Main(int argc, char** argv) {
   int first = 1;
   const char* report_path = nullptr;
@@ -37,9 +52,14 @@ int Main(int argc, char** argv) {
     report_path = argv[2];
     first = 3;
   }
+  bool io = false;
+  if (first < argc && std::string_view(argv[first]) == "--io") {
+    io = true;
+    ++first;
+  }
   if (first < argc && std::string_view(argv[first]) == "--") ++first;
   if (first >= argc) {
-    std::fputs("usage: tolvex_time [-o FILE] COMMAND [ARG...]\n", stderr);
+    std::fputs("usage: tolvex_time [-o FILE] [--io] COMMAND [ARG...]\n", stderr);
     return 2;
   }
 
@@ -53,6 +73,15 @@ int Main(int argc, char** argv) {
     execvp(argv[first], argv + first);
     std::fprintf(stderr, "tolvex_time: cannot run %s: %s\n", argv[first], std::strerror(errno));
     _exit(127);
+  }
+  // The counts of a process that has ended are there until it is reaped.
+  long long bytes_read = -1;
+  if (io) {
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) < 0) {
+      if (errno != EINTR) break;
+    }
+    bytes_read = BytesRead(child);
   }
   int status = 0;
   rusage usage{};
@@ -71,8 +100,10 @@ int Main(int argc, char** argv) {
     return 2;
   }
   // ru_maxrss is in KiB on Linux.
-  std::fprintf(report, "%.4f %ld %.3f %.3f %d\n", wall, usage.ru_maxrss, Seconds(usage.ru_utime),
+  std::fprintf(report, "%.4f %ld %.3f %.3f %d", wall, usage.ru_maxrss, Seconds(usage.ru_utime),
                Seconds(usage.ru_stime), code);
+  if (io) std::fprintf(report, " %lld", bytes_read);
+  std::fputc('\n', report);
   if (report != stderr) std::fclose(report);
   return code;
 }

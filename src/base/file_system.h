@@ -76,6 +76,10 @@ class FileSystem {
   /// it may be read.
   virtual bool Exists(const std::string& path) = 0;
 
+  /// The regular files whose names match `pattern` as the shell's glob
+  /// matches them ("*", "?" and "[...]", no "~" and no braces), by name.
+  virtual std::vector<std::string> Glob(const std::string& pattern) = 0;
+
   /// Starts writing the file at `path` (see WriteFile): a regular file, or a
   /// missing one, is written anew beside it; a symbolic link is followed to
   /// the file it names. nullptr when it cannot be written: a missing

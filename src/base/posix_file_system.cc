@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <glob.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/random.h>
@@ -286,6 +287,22 @@ std::unique_ptr<ReadFile> PosixFileSystem::OpenStandardInput() {
 bool PosixFileSystem::Exists(const std::string& path) {
   struct stat st;
   return !path.empty() && !HoldsNul(path) && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> PosixFileSystem::Glob(const std::string& pattern) {
+  std::vector<std::string> paths;
+  if (pattern.empty() || HoldsNul(pattern)) return paths;
+  glob_t found{};
+  if (::glob(pattern.c_str(), 0, nullptr, &found) == 0) {
+    for (std::size_t i = 0; i < found.gl_pathc; ++i) {
+      struct stat st;
+      if (::stat(found.gl_pathv[i], &st) == 0 && S_ISREG(st.st_mode)) {
+        paths.emplace_back(found.gl_pathv[i]);
+      }
+    }
+  }
+  ::globfree(&found);
+  return paths;
 }
 
 std::unique_ptr<WriteFile> PosixFileSystem::CreateForWriting(const std::string& path,

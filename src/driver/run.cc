@@ -11,6 +11,7 @@
 #include "config/config_reader.h"
 #include "driver/command_line.h"
 #include "input/log_reader.h"
+#include "input/log_set.h"
 #include "report/json_report.h"
 #include "report/report.h"
 #include "scan/scanner.h"
@@ -69,6 +70,40 @@ int WriteReportOut(const Statistics& stats, const Settings& settings, const Mask
   return kExitDone;
 }
 
+// The log's files, opened: one file, standard input, or the files a pattern
+// names, read as one log.
+struct OpenedLog {
+  bool is_set = false;
+  std::vector<std::string> names;  // Of a set's files.
+  std::vector<std::unique_ptr<ReadFile>> files;
+};
+
+// Opens the log `source`; nullopt, after the message, when it cannot be.
+std::optional<OpenedLog> OpenLog(const std::string& source, Env& env, const ConsoleOut& out) {
+  OpenedLog log;
+  if (source == kStreamName) {
+    log.files.push_back(env.files.OpenStandardInput());
+  } else if (IsLogPattern(source)) {
+    log.is_set = true;
+    log.names = env.files.Glob(source);
+    for (const std::string& name : log.names) {
+      log.files.push_back(env.files.OpenForReading(name));
+      if (!log.files.back()) {
+        out.Failure("unable to open " + name + ". halting!\r\n");
+        return std::nullopt;
+      }
+    }
+    if (log.names.empty()) log.files.push_back(nullptr);  // A pattern that matches nothing.
+  } else {
+    log.files.push_back(env.files.OpenForReading(source));
+  }
+  if (!log.files.front()) {
+    out.Failure("unable to open " + source + ". halting!\r\n");
+    return std::nullopt;
+  }
+  return log;
+}
+
 // The configuration to read: the one -cfg: names, else the first of the
 // default places that exists; none when none does (the defaults hold).
 std::optional<std::string> ChooseConfigPath(const Settings& settings, Env& env) {
@@ -118,32 +153,30 @@ int Run(const std::vector<std::string>& args, Env& env) {
     out.Failure("source log-file is undefined. halting!\r\n");
     return kExitFailed;
   }
-  const std::unique_ptr<ReadFile> log = settings.source == kStreamName
-                                            ? env.files.OpenStandardInput()
-                                            : env.files.OpenForReading(settings.source);
-  if (!log) {
-    out.Failure("unable to open " + settings.source + ". halting!\r\n");
-    return kExitFailed;
-  }
+  std::optional<OpenedLog> log = OpenLog(settings.source, env, out);
+  if (!log) return kExitFailed;
+  for (const std::unique_ptr<ReadFile>& file : log->files) read_files.push_back(file->Id());
 
   Statistics stats(settings.areas_sort);
   out("scanning `" + settings.source + "'...\r\n");
   std::int64_t lines = 0;
-  bool read_failed = false;
+  std::string failed_name;
   {
-    const std::unique_ptr<LogReader> reader = MakeLogReader(*log, env.tuning);
+    const std::unique_ptr<LogReader> reader =
+        log->is_set ? MakeLogSetReader(env.files, std::move(log->names), std::move(log->files),
+                                       settings.period_start, env.tuning)
+                    : MakeLogReader(*log->files.front(), env.tuning);
     Scanner scanner(settings, masks, stats);
     lines = scanner.Scan(reader->lines());
-    read_failed = reader->lines().Failed();
+    if (reader->lines().Failed()) failed_name = reader->FailedName(settings.source);
   }
   // Statistics of part of the period would look like a quiet week.
-  if (read_failed) {
-    out.Failure("unable to read " + settings.source + ". halting!\r\n");
+  if (!failed_name.empty()) {
+    out.Failure("unable to read " + failed_name + ". halting!\r\n");
     return kExitFailed;
   }
   out(" " + IntToGroupedText(lines) + " line(s) found.\r\n\r\n");
 
-  read_files.push_back(log->Id());
   return WriteReportOut(stats, settings, masks, read_files, out, env);
 }
 

@@ -556,6 +556,32 @@ TEST(Binary, RealClockGivesTheCalendarDate) {
   }
 }
 
+// A rotated set is read as one log; none of its files is ever a destination.
+TEST(Run, RotatedSetIsOneLogAndNoneOfItIsADestination) {
+  MemoryFileSystem files;
+  const std::string summary =
+      " M-STAT: 1 pkt tossed, 5 msgs\r\n"
+      "01/03/2000 10:00:00 0 personal\r\n"
+      "01/03/2000 10:00:00 toss time: 1.00 sec 5Kb\r\n";
+  files.Write("/log/tosser.log", "02/03/2000 10:00:00" + summary);
+  files.Write("/log/tosser.log.1", "01/03/2000 10:00:00" + summary);
+  const std::string cfg = files.Write("/fido/tolvex.cfg", "source /log/tosser.log*\r\n");
+  FixedClock clock;
+  const RunResult whole = RunTolvex({"-quiet", "-cfg:" + cfg}, clock, files);
+  EXPECT_EQ(whole.exit_code, 0);
+  EXPECT_NE(
+      whole.console.find(" tossed .............................................. 10 message(s)"),
+      std::string::npos)
+      << whole.console;
+  for (const char* destination : {"/log/tosser.log", "/log/tosser.log.1"}) {
+    const RunResult r =
+        RunTolvex({"-quiet", "-cfg:" + cfg, std::string("-out:") + destination}, clock, files);
+    EXPECT_EQ(r.exit_code, 2) << destination;
+    EXPECT_EQ(r.errors, "unable to create destination file!\r\n") << destination;
+  }
+  EXPECT_EQ(files.Read("/log/tosser.log.1"), "01/03/2000 10:00:00" + summary);
+}
+
 // The real program, as a shell would start it: what cron and scripts see.
 TEST(Binary, ExitStatusAndStreams) {
   const struct {

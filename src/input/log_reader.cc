@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "input/gzip_source.h"
+#include "input/log_set.h"
 #include "input/read_ahead.h"
 
 namespace tolvex {
@@ -18,7 +19,7 @@ constexpr std::size_t kLogBufferSize = (std::size_t{2} << 20) - kBlockOverhead;
 constexpr std::size_t kSmallLogBufferSize = 61440;
 // A compressed log from this size on inflates to more than a block or so:
 // inflating on the second thread then pays for it.
-constexpr std::size_t kLargeGzipLogSize = kSmallLogBufferSize;
+constexpr std::size_t kLargeCompressedLogSize = kSmallLogBufferSize;
 
 // The bytes of a log whose first bytes were already read to look at them:
 // those first, then the rest of the log.
@@ -58,9 +59,21 @@ class HeadThenRest : public ByteSource {
   bool failed_;  // That end was a read error.
 };
 
+// A line reader over `source`, in blocks of `block_bytes` and ahead in a
+// second thread as `read_ahead` says, unless `tuning` says otherwise.
+std::unique_ptr<LineReader> LinesOf(ByteSource& source, std::size_t block_bytes, bool read_ahead,
+                                    const ReadTuning& tuning) {
+  if (tuning.block_bytes != 0) {
+    block_bytes = tuning.block_bytes;
+    read_ahead = tuning.read_ahead;
+  }
+  if (read_ahead) return std::make_unique<ReadAheadReader>(source, block_bytes);
+  return std::make_unique<LineReader>(source, block_bytes);
+}
+
 }  // namespace
 
-std::unique_ptr<LogReader> MakeLogReader(ReadFile& log, const ReadTuning& tuning) {
+std::unique_ptr<ByteSource> OpenLogText(ReadFile& log, bool* compressed) {
   // A short read is no end on a pipe: read until the magic is whole.
   char head[kGzipMagic.size()];
   std::size_t head_size = 0;
@@ -76,31 +89,33 @@ std::unique_ptr<LogReader> MakeLogReader(ReadFile& log, const ReadTuning& tuning
     head_size += static_cast<std::size_t>(n);
   }
   const std::string_view head_bytes(head, head_size);
+  const bool gzip = head_bytes == kGzipMagic;
+  if (compressed != nullptr) *compressed = gzip;
+  if (gzip) return std::make_unique<GzipSource>(log, head_bytes);
+  return std::make_unique<HeadThenRest>(log, head_bytes, ended, failed);
+}
 
+std::unique_ptr<LogReader> MakeLogReader(ReadFile& log, const ReadTuning& tuning) {
+  bool compressed = false;
+  std::unique_ptr<ByteSource> source = OpenLogText(log, &compressed);
   const bool regular = log.IsRegular();
-  std::unique_ptr<ByteSource> source;
-  bool large;
-  if (head_bytes == kGzipMagic) {
-    source = std::make_unique<GzipSource>(log, head_bytes);
-    large = regular && log.Size() > kLargeGzipLogSize;
-  } else {
-    source = std::make_unique<HeadThenRest>(log, head_bytes, ended, failed);
-    large = regular && log.Size() > kLogBufferSize;
-  }
-  const std::size_t buffer_size = regular && !large ? kSmallLogBufferSize : kLogBufferSize;
-  std::size_t block_bytes = buffer_size;
-  bool read_ahead = large;
-  if (tuning.block_bytes != 0) {
-    block_bytes = tuning.block_bytes;
-    read_ahead = tuning.read_ahead;
-  }
-  std::unique_ptr<LineReader> lines;
-  if (read_ahead) {
-    lines = std::make_unique<ReadAheadReader>(*source, block_bytes);
-  } else {
-    lines = std::make_unique<LineReader>(*source, block_bytes);
-  }
+  const bool large =
+      regular && log.Size() > (compressed ? kLargeCompressedLogSize : kLogBufferSize);
+  const std::size_t block_bytes = regular && !large ? kSmallLogBufferSize : kLogBufferSize;
+  std::unique_ptr<LineReader> lines = LinesOf(*source, block_bytes, large, tuning);
   return std::make_unique<LogReader>(std::move(source), std::move(lines));
+}
+
+std::unique_ptr<LogReader> MakeLogSetReader(FileSystem& files, std::vector<std::string> names,
+                                            std::vector<std::unique_ptr<ReadFile>> opened,
+                                            PackedDateTime period_start, const ReadTuning& tuning) {
+  auto set =
+      std::make_unique<LogSetSource>(files, std::move(names), std::move(opened), period_start,
+                                     [](ReadFile& file) { return OpenLogText(file); });
+  const LogSetSource* set_view = set.get();
+  std::unique_ptr<LineReader> lines = LinesOf(*set, kLogBufferSize, true, tuning);
+  return std::make_unique<LogReader>(std::move(set), std::move(lines),
+                                     [set_view] { return set_view->FailedName(); });
 }
 
 }  // namespace tolvex

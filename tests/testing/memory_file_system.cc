@@ -1,5 +1,7 @@
 #include "testing/memory_file_system.h"
 
+#include <fnmatch.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -128,6 +130,17 @@ std::unique_ptr<ReadFile> MemoryFileSystem::OpenStandardInput() {
 }
 
 bool MemoryFileSystem::Exists(const std::string& path) { return Find(path) != nullptr; }
+
+std::vector<std::string> MemoryFileSystem::Glob(const std::string& pattern) {
+  // As glob(3) matches: "*" and "?" do not cross "/", nor match a leading dot.
+  std::vector<std::string> paths;
+  for (const auto& [path, node] : files_) {
+    if (::fnmatch(pattern.c_str(), path.c_str(), FNM_PATHNAME | FNM_PERIOD) == 0) {
+      paths.push_back(path);
+    }
+  }
+  return paths;
+}
 
 std::shared_ptr<MemoryFileSystem::Node> MemoryFileSystem::Find(const std::string& path) const {
   const auto it = files_.find(path);
