@@ -1,0 +1,64 @@
+#include "input/zstd_format.h"
+
+#include <zstd.h>
+
+#include <bit>
+#include <memory>
+
+namespace tolvex {
+namespace {
+
+// The window of a frame, at most kMaxDecoderMemory (2 to the 27th).
+constexpr int kMaxWindowLog = std::countr_zero(kMaxDecoderMemory);
+static_assert(std::has_single_bit(kMaxDecoderMemory));
+
+class ZstdDecoder final : public StreamDecoder {
+ public:
+  ZstdDecoder() : context_(ZSTD_createDCtx()) {
+    ready_ = context_ != nullptr &&
+             !ZSTD_isError(ZSTD_DCtx_setParameter(context_, ZSTD_d_windowLogMax, kMaxWindowLog));
+  }
+  ~ZstdDecoder() override { ZSTD_freeDCtx(context_); }
+  ZstdDecoder(const ZstdDecoder&) = delete;
+  ZstdDecoder& operator=(const ZstdDecoder&) = delete;
+
+  Result Decode(Buffers& buffers) override {
+    if (!ready_) return Result::kBroken;
+    ZSTD_inBuffer in = {buffers.in, buffers.in_size, 0};
+    ZSTD_outBuffer out = {buffers.out, buffers.out_size, 0};
+    // Stops at the end of a frame: 0 once it is decoded, checked and written.
+    const std::size_t status = ZSTD_decompressStream(context_, &out, &in);
+    buffers.in += in.pos;
+    buffers.in_size -= in.pos;
+    buffers.out += out.pos;
+    buffers.out_size -= out.pos;
+    if (ZSTD_isError(status)) return Result::kBroken;
+    return status == 0 ? Result::kStreamEnd : Result::kGoingOn;
+  }
+
+  bool StartNextStream() override {
+    return !ZSTD_isError(ZSTD_DCtx_reset(context_, ZSTD_reset_session_only));
+  }
+
+ private:
+  ZSTD_DCtx* context_;
+  bool ready_ = false;
+};
+
+bool StartsZstdFrame(std::string_view magic) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(magic[i]); };
+  const bool skippable = (byte(0) & 0xf0) == 0x50 && byte(1) == 0x2a && byte(2) == 0x4d &&
+                         byte(3) == 0x18;
+  return magic == kZstdMagic || skippable;
+}
+
+std::unique_ptr<StreamDecoder> MakeZstdDecoder() { return std::make_unique<ZstdDecoder>(); }
+
+constexpr CompressedFormat kZstd = {"zstd", kZstdMagic.size(), StartsZstdFrame, false,
+                                    MakeZstdDecoder};
+
+}  // namespace
+
+const CompressedFormat& ZstdFormat() { return kZstd; }
+
+}  // namespace tolvex
