@@ -2,6 +2,7 @@
 
 #include <zstd.h>
 
+#include <algorithm>
 #include <bit>
 #include <memory>
 
@@ -24,10 +25,17 @@ class ZstdDecoder final : public StreamDecoder {
 
   Result Decode(Buffers& buffers) override {
     if (!ready_) return Result::kBroken;
-    ZSTD_inBuffer in = {buffers.in, buffers.in_size, 0};
+    // libzstd writes nothing of a call that fails, so each call takes one
+    // piece of the frame (a block, the check sum), as much as the last call
+    // asked for: the text of the blocks before a damaged one, or before a
+    // check sum that fails, is kept, however the bytes come. The frame's
+    // first byte goes alone: given a whole frame from its start, libzstd
+    // would decode all of it in one pass.
+    ZSTD_inBuffer in = {buffers.in, std::min(buffers.in_size, wanted_), 0};
     ZSTD_outBuffer out = {buffers.out, buffers.out_size, 0};
     // Stops at the end of a frame: 0 once it is decoded, checked and written.
     const std::size_t status = ZSTD_decompressStream(context_, &out, &in);
+    if (!ZSTD_isError(status) && status != 0) wanted_ = status;
     buffers.in += in.pos;
     buffers.in_size -= in.pos;
     buffers.out += out.pos;
@@ -37,12 +45,15 @@ class ZstdDecoder final : public StreamDecoder {
   }
 
   bool StartNextStream() override {
+    wanted_ = 1;
     return !ZSTD_isError(ZSTD_DCtx_reset(context_, ZSTD_reset_session_only));
   }
 
  private:
   ZSTD_DCtx* context_;
   bool ready_ = false;
+  // The input the decoder asks for next.
+  std::size_t wanted_ = 1;
 };
 
 bool StartsZstdFrame(std::string_view magic) {
