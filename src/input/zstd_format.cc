@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <memory>
+#include <string_view>
 
 namespace tolvex {
 namespace {
@@ -12,6 +13,13 @@ namespace {
 // The window of a frame, at most kMaxDecoderMemory (2 to the 27th).
 constexpr int kMaxWindowLog = std::countr_zero(kMaxDecoderMemory);
 static_assert(std::has_single_bit(kMaxDecoderMemory));
+
+bool StartsZstdFrame(std::string_view magic) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(magic[i]); };
+  const bool skippable = (byte(0) & 0xf0) == 0x50 && byte(1) == 0x2a && byte(2) == 0x4d &&
+                         byte(3) == 0x18;
+  return magic == kZstdMagic || skippable;
+}
 
 class ZstdDecoder final : public StreamDecoder {
  public:
@@ -25,6 +33,15 @@ class ZstdDecoder final : public StreamDecoder {
 
   Result Decode(Buffers& buffers) override {
     if (!ready_) return Result::kBroken;
+    if (frame_start_) {
+      // Frames of this format only: libzstd would also take its versions
+      // before 1.0, even after the first byte, which goes alone (below).
+      if (buffers.in_size < kZstdMagic.size()) return Result::kGoingOn;
+      if (!StartsZstdFrame(std::string_view(buffers.in, kZstdMagic.size()))) {
+        return Result::kBroken;
+      }
+      frame_start_ = false;
+    }
     // libzstd writes nothing of a call that fails, so each call takes one
     // piece of the frame (a block, the check sum), as much as the last call
     // asked for: the text of the blocks before a damaged one, or before a
@@ -45,6 +62,7 @@ class ZstdDecoder final : public StreamDecoder {
   }
 
   bool StartNextStream() override {
+    frame_start_ = true;
     wanted_ = 1;
     return !ZSTD_isError(ZSTD_DCtx_reset(context_, ZSTD_reset_session_only));
   }
@@ -52,16 +70,10 @@ class ZstdDecoder final : public StreamDecoder {
  private:
   ZSTD_DCtx* context_;
   bool ready_ = false;
+  bool frame_start_ = true;  // The frame's magic is still to be seen.
   // The input the decoder asks for next.
   std::size_t wanted_ = 1;
 };
-
-bool StartsZstdFrame(std::string_view magic) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(magic[i]); };
-  const bool skippable = (byte(0) & 0xf0) == 0x50 && byte(1) == 0x2a && byte(2) == 0x4d &&
-                         byte(3) == 0x18;
-  return magic == kZstdMagic || skippable;
-}
 
 std::unique_ptr<StreamDecoder> MakeZstdDecoder() { return std::make_unique<ZstdDecoder>(); }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "input/bzip2_format.h"
@@ -59,6 +60,21 @@ std::string Bzip2(std::string_view text, Effort effort) {
   return out;
 }
 
+bool StartsStream(Compression compression, std::string_view bytes) {
+  switch (compression) {
+    case Compression::kGzip:
+      return bytes.starts_with("\x1f\x8b");
+    case Compression::kXz:
+      return bytes.starts_with(std::string_view("\xfd" "7zXZ\0", 6));
+    case Compression::kZstd:
+      return bytes.starts_with("\x28\xb5\x2f\xfd") ||
+             (bytes.size() >= 4 && (bytes[0] & 0xf0) == 0x50 && bytes.substr(1, 3) == "\x2a\x4d\x18");
+    case Compression::kBzip2:
+      return bytes.size() >= 4 && bytes.starts_with("BZh") && bytes[3] >= '1' && bytes[3] <= '9';
+  }
+  return false;
+}
+
 enum class Outcome { kEnded, kBroken, kOverLimit };
 
 // Decodes the stream at `at`, appending its text; `at` moves past the bytes
@@ -92,6 +108,9 @@ Outcome XzStream(std::string_view bytes, std::size_t& at, std::string& text, std
 
 Outcome ZstdStream(std::string_view bytes, std::size_t& at, std::string& text,
                    std::size_t limit) {
+  // Frames of this format only: libzstd would also take its versions before
+  // 1.0.
+  if (!StartsStream(Compression::kZstd, bytes.substr(at))) return Outcome::kBroken;
   ZSTD_DCtx* context = ZSTD_createDCtx();
   ZSTD_DCtx_setParameter(context, ZSTD_d_windowLogMax, std::countr_zero(kMaxDecoderMemory));
   // libzstd writes nothing of a call that fails: given all of a frame at
@@ -100,15 +119,16 @@ Outcome ZstdStream(std::string_view bytes, std::size_t& at, std::string& text,
   // first byte alone (from its start, a whole frame is decoded in one pass),
   // and room for a whole block, so that a call that fails writes nothing but
   // the block it failed on.
-  std::string buffer(ZSTD_DStreamOutSize(), '\0');
+  const std::size_t buffer_size = ZSTD_DStreamOutSize();
+  const auto buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
   std::size_t wanted = 1;
   Outcome outcome = Outcome::kBroken;
   for (;;) {
     const std::size_t left = bytes.size() - at;
     ZSTD_inBuffer in = {bytes.data() + at, std::min(left, wanted), 0};
-    ZSTD_outBuffer out = {buffer.data(), buffer.size(), 0};
+    ZSTD_outBuffer out = {buffer.get(), buffer_size, 0};
     const std::size_t status = ZSTD_decompressStream(context, &out, &in);
-    text.append(buffer.data(), out.pos);
+    text.append(buffer.get(), out.pos);
     at += in.pos;
     if (text.size() > limit) {
       outcome = Outcome::kOverLimit;
@@ -154,21 +174,6 @@ Outcome Bzip2Stream(std::string_view bytes, std::size_t& at, std::string& text,
   at = bytes.size() - stream.avail_in;
   BZ2_bzDecompressEnd(&stream);
   return outcome;
-}
-
-bool StartsStream(Compression compression, std::string_view bytes) {
-  switch (compression) {
-    case Compression::kGzip:
-      return bytes.starts_with("\x1f\x8b");
-    case Compression::kXz:
-      return bytes.starts_with(std::string_view("\xfd" "7zXZ\0", 6));
-    case Compression::kZstd:
-      return bytes.starts_with("\x28\xb5\x2f\xfd") ||
-             (bytes.size() >= 4 && (bytes[0] & 0xf0) == 0x50 && bytes.substr(1, 3) == "\x2a\x4d\x18");
-    case Compression::kBzip2:
-      return bytes.size() >= 4 && bytes.starts_with("BZh") && bytes[3] >= '1' && bytes[3] <= '9';
-  }
-  return false;
 }
 
 }  // namespace
