@@ -87,8 +87,8 @@ std::size_t CutLine(std::string_view text) {
 
 [[noreturn]] void Disagree(const char* what, Compression compression, std::size_t read_size,
                            std::size_t chunk, std::string_view expected, std::string_view got) {
-  std::fprintf(stderr, "%s: %s, read %zu, chunk %zu\n", what,
-               tolvex::testing::NameOf(compression), read_size, chunk);
+  std::fprintf(stderr, "%s: %s, read %zu, chunk %zu\n", what, tolvex::testing::NameOf(compression),
+               read_size, chunk);
   tolvex::fuzzing::PrintBytes("expected", expected);
   tolvex::fuzzing::PrintBytes("got", got);
   std::abort();
@@ -132,8 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       read_after_end_differs = failed ? again >= 0 : again != 0;
     }
   }
-  if (read_after_end_differs) Disagree("a read after the end differs", compression, read_size,
-                                       chunk, "", got);
+  if (read_after_end_differs)
+    Disagree("a read after the end differs", compression, read_size, chunk, "", got);
 
   const tolvex::testing::Decompressed reference =
       tolvex::testing::DecompressAll(compression, bytes, kMaxCompared);
@@ -154,8 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!reference.whole && CutLine(expected) < tolvex::kMaxText) {
     expected.resize(expected.size() - CutLine(expected));
   }
-  if (reference.whole || compression == Compression::kZstd ||
-      compression == Compression::kGzip) {
+  if (reference.whole || compression == Compression::kZstd || compression == Compression::kGzip) {
     if (got != expected) Disagree("the text differs", compression, read_size, chunk, expected, got);
     return 0;
   }

@@ -138,9 +138,8 @@ class DecompressingSourceTest : public ::testing::TestWithParam<Compression> {
     if (compression() == Compression::kGzip || compression() == Compression::kZstd ||
         !expected.failed) {
       if (got == expected) return ::testing::AssertionSuccess();
-      return ::testing::AssertionFailure()
-             << "gave " << ::testing::PrintToString(got) << ", expected "
-             << ::testing::PrintToString(expected);
+      return ::testing::AssertionFailure() << "gave " << ::testing::PrintToString(got)
+                                           << ", expected " << ::testing::PrintToString(expected);
     }
     const std::string reference = testing::DecompressAll(compression(), bytes).text;
     const std::size_t common = std::min(got.text.size(), reference.size());
@@ -199,8 +198,8 @@ TEST_P(DecompressingSourceTest, DecompressesTheWholeText) {
 TEST_P(DecompressingSourceTest, HeadBytesAreDecompressedFirst) {
   const std::string text = LogLines(40);
   const std::string packed = Pack(text);
-  for (const std::size_t head : {std::size_t{0}, std::size_t{1}, format().magic_size,
-                                 std::size_t{10}}) {
+  for (const std::size_t head :
+       {std::size_t{0}, std::size_t{1}, format().magic_size, std::size_t{10}}) {
     StringSource rest(std::string_view(packed).substr(head));
     DecompressingSource source(rest, format(), std::string_view(packed).substr(0, head));
     EXPECT_EQ(ReadAll(source, 100), Whole(text)) << head;
@@ -317,7 +316,12 @@ TEST_P(DecompressingSourceTest, DamageFailsTheTextWhereItIsFound) {
   for (std::size_t at = format().magic_size; at < packed.size(); ++at) {
     std::string damaged = packed;
     damaged[at] = static_cast<char>(damaged[at] ^ 0xa5);
-    ASSERT_TRUE(AgreesOnDamage(Unpack(damaged, 1000, 100), damaged)) << "damage at " << at;
+    // The compressed bytes in pieces, and one at a time: a piece of a frame
+    // may end anywhere.
+    for (const std::size_t chunk : {std::size_t{100}, std::size_t{1}}) {
+      ASSERT_TRUE(AgreesOnDamage(Unpack(damaged, 1000, chunk), damaged))
+          << "damage at " << at << ", chunk " << chunk;
+    }
   }
 }
 
@@ -326,8 +330,8 @@ std::string NameOfParam(const ::testing::TestParamInfo<Compression>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DecompressingSourceTest,
-                         ::testing::Values(Compression::kGzip, Compression::kXz,
-                                           Compression::kZstd, Compression::kBzip2),
+                         ::testing::Values(Compression::kGzip, Compression::kXz, Compression::kZstd,
+                                           Compression::kBzip2),
                          NameOfParam);
 
 // What lies between streams in the formats that allow more than streams
@@ -367,6 +371,36 @@ TEST(DecompressingSource, XzPaddingAndZstdSkippableFramesBetweenStreams) {
       EXPECT_EQ(unpack(c.compression, c.bytes, chunk), Whole(c.text))
           << testing::NameOf(c.compression) << " " << c.bytes.size() << " bytes, chunk " << chunk;
     }
+  }
+}
+
+// libzstd writes nothing of a call that fails: a damaged block must not take
+// the block before it along, however the bytes come.
+TEST(DecompressingSource, ZstdDamagedBlockKeepsTheBlocksBeforeIt) {
+  const std::string text = LogLines(3000);  // More than one block of 128 KiB.
+  std::string zstd = Compress(Compression::kZstd, text);
+  const auto byte = [&](std::size_t at) {
+    return std::size_t{static_cast<unsigned char>(zstd[at])};
+  };
+  // The frame's header: the magic, its descriptor, the window (unless in a
+  // single segment), the dictionary's id and the text's size.
+  const std::size_t descriptor = byte(4);
+  const bool single_segment = (descriptor & 0x20) != 0;
+  const std::size_t id_sizes[] = {0, 1, 2, 4};
+  const std::size_t size_sizes[] = {single_segment ? 1u : 0u, 2, 4, 8};
+  const std::size_t first =
+      5 + (single_segment ? 0 : 1) + id_sizes[descriptor & 3] + size_sizes[descriptor >> 6];
+  // The second block's header, after the first block.
+  const std::size_t first_size = (byte(first) | byte(first + 1) << 8 | byte(first + 2) << 16) >> 3;
+  const std::size_t second = first + 3 + first_size;
+  ASSERT_LT(second + 3, zstd.size());
+  zstd[second] = '\x07';  // The last block, of the reserved type.
+  // The text of the first block, to its last whole line.
+  const std::string kept = text.substr(0, text.find_last_of('\n', (128 << 10) - 1) + 1);
+  for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, SIZE_MAX}) {
+    StringSource compressed(zstd, chunk);
+    DecompressingSource source(compressed, testing::FormatOf(Compression::kZstd));
+    EXPECT_EQ(ReadAll(source, 4096), Failed(kept)) << chunk;
   }
 }
 

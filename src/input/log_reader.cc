@@ -28,7 +28,8 @@ constexpr std::size_t kLargeCompressedLogSize = kSmallLogBufferSize;
 
 // The formats of compressed logs, told by their first bytes.
 const CompressedFormat* FormatOf(std::string_view head) {
-  for (const CompressedFormat* format : {&GzipFormat(), &XzFormat(), &ZstdFormat(), &Bzip2Format()}) {
+  for (const CompressedFormat* format :
+       {&GzipFormat(), &XzFormat(), &ZstdFormat(), &Bzip2Format()}) {
     if (format->StartsStream(head)) return format;
   }
   return nullptr;

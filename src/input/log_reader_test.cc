@@ -160,7 +160,7 @@ TEST(MakeLogReader, XzZstdAndBzip2LogsGiveThePlainLogsLines) {
 // first bytes read as they are.
 TEST(MakeLogReader, PlainLogsThatStartLikeXzZstdOrBzip2) {
   using Lines = std::vector<std::string>;
-  const std::string xz_magic("\xfd" "7zXZ\0", 6);
+  const std::string xz_magic("\xfd\x37\x7a\x58\x5a\x00", 6);
   const struct {
     std::string bytes;
     Lines lines;
@@ -190,8 +190,11 @@ TEST(MakeLogReader, PlainLogsThatStartLikeXzZstdOrBzip2) {
 // failure of the log, compressed or not.
 TEST(MakeLogReader, ReadErrorInTheFirstBytesFails) {
   const std::string xz = Compress(Compression::kXz, "10/06/2025 06:00:01 Tosser started\r\n");
-  const std::string heads[] = {"", "1", "10/06", "\x1f\x8b", "\x1f\x8b\x08", "BZh9",
-                               "\x28\xb5\x2f\xfd", xz.substr(0, 5), xz.substr(0, 6)};
+  // Nothing, plain text, and the magics (or parts) of each format.
+  const std::string xz_head = xz.substr(0, 5);
+  const std::string heads[] = {
+      "",     "1",     "10/06",        "\x1f\x8b", "\x1f\x8b\x08", "\x28\xb5\x2f\xfd",
+      "BZh9", xz_head, xz_head + xz[5]};
   for (const std::string& head : heads) {
     for (std::size_t chunk : {std::size_t{1}, std::size_t{64}}) {
       PipeFile pipe(head, chunk, /*fail_at_end=*/true);

@@ -11,7 +11,7 @@
 namespace tolvex {
 
 /// The six bytes every xz stream starts with.
-inline constexpr std::string_view kXzMagic{"\xfd" "7zXZ\0", 6};
+inline constexpr std::string_view kXzMagic{"\xfd\x37\x7a\x58\x5a\x00", 6};
 
 /// xz streams, decoded by liblzma with every check verified; zero bytes of
 /// stream padding may stand between them, as xzcat allows.

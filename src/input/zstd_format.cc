@@ -14,10 +14,13 @@ namespace {
 constexpr int kMaxWindowLog = std::countr_zero(kMaxDecoderMemory);
 static_assert(std::has_single_bit(kMaxDecoderMemory));
 
+// The size of a block's header, which libzstd asks for with the block before.
+constexpr std::size_t kBlockHeaderSize = 3;
+
 bool StartsZstdFrame(std::string_view magic) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(magic[i]); };
-  const bool skippable = (byte(0) & 0xf0) == 0x50 && byte(1) == 0x2a && byte(2) == 0x4d &&
-                         byte(3) == 0x18;
+  const bool skippable =
+      (byte(0) & 0xf0) == 0x50 && byte(1) == 0x2a && byte(2) == 0x4d && byte(3) == 0x18;
   return magic == kZstdMagic || skippable;
 }
 
@@ -43,12 +46,13 @@ class ZstdDecoder final : public StreamDecoder {
       frame_start_ = false;
     }
     // libzstd writes nothing of a call that fails, so each call takes one
-    // piece of the frame (a block, the check sum), as much as the last call
-    // asked for: the text of the blocks before a damaged one, or before a
-    // check sum that fails, is kept, however the bytes come. The frame's
-    // first byte goes alone: given a whole frame from its start, libzstd
-    // would decode all of it in one pass.
-    ZSTD_inBuffer in = {buffers.in, std::min(buffers.in_size, wanted_), 0};
+    // piece of the frame: what the last call asked for, less the next
+    // block's header that it asks for ahead. So the text of the blocks before
+    // a damaged one, or before a check sum that fails, is kept, however the
+    // bytes come. The frame's first byte goes alone: given a whole frame from
+    // its start, libzstd would decode all of it in one pass.
+    const std::size_t piece = wanted_ > kBlockHeaderSize ? wanted_ - kBlockHeaderSize : wanted_;
+    ZSTD_inBuffer in = {buffers.in, std::min(buffers.in_size, piece), 0};
     ZSTD_outBuffer out = {buffers.out, buffers.out_size, 0};
     // Stops at the end of a frame: 0 once it is decoded, checked and written.
     const std::size_t status = ZSTD_decompressStream(context_, &out, &in);

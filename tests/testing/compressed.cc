@@ -65,10 +65,11 @@ bool StartsStream(Compression compression, std::string_view bytes) {
     case Compression::kGzip:
       return bytes.starts_with("\x1f\x8b");
     case Compression::kXz:
-      return bytes.starts_with(std::string_view("\xfd" "7zXZ\0", 6));
+      return bytes.starts_with(std::string_view("\xfd\x37\x7a\x58\x5a\x00", 6));
     case Compression::kZstd:
       return bytes.starts_with("\x28\xb5\x2f\xfd") ||
-             (bytes.size() >= 4 && (bytes[0] & 0xf0) == 0x50 && bytes.substr(1, 3) == "\x2a\x4d\x18");
+             (bytes.size() >= 4 && (bytes[0] & 0xf0) == 0x50 &&
+              bytes.substr(1, 3) == "\x2a\x4d\x18");
     case Compression::kBzip2:
       return bytes.size() >= 4 && bytes.starts_with("BZh") && bytes[3] >= '1' && bytes[3] <= '9';
   }
@@ -106,8 +107,7 @@ Outcome XzStream(std::string_view bytes, std::size_t& at, std::string& text, std
   return outcome;
 }
 
-Outcome ZstdStream(std::string_view bytes, std::size_t& at, std::string& text,
-                   std::size_t limit) {
+Outcome ZstdStream(std::string_view bytes, std::size_t& at, std::string& text, std::size_t limit) {
   // Frames of this format only: libzstd would also take its versions before
   // 1.0.
   if (!StartsStream(Compression::kZstd, bytes.substr(at))) return Outcome::kBroken;
@@ -115,9 +115,10 @@ Outcome ZstdStream(std::string_view bytes, std::size_t& at, std::string& text,
   ZSTD_DCtx_setParameter(context, ZSTD_d_windowLogMax, std::countr_zero(kMaxDecoderMemory));
   // libzstd writes nothing of a call that fails: given all of a frame at
   // once, a failed check sum would leave no text at all. Each call takes
-  // what the last asked for (one block, or the check sum), after the frame's
-  // first byte alone (from its start, a whole frame is decoded in one pass),
-  // and room for a whole block, so that a call that fails writes nothing but
+  // what the last asked for, less the next block's header (3 bytes) that it
+  // asks for ahead: one block, or the check sum. The frame's first byte goes
+  // alone (from its start, a whole frame is decoded in one pass), and there
+  // is room for a whole block, so that a call that fails writes nothing but
   // the block it failed on.
   const std::size_t buffer_size = ZSTD_DStreamOutSize();
   const auto buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
@@ -125,7 +126,8 @@ Outcome ZstdStream(std::string_view bytes, std::size_t& at, std::string& text,
   Outcome outcome = Outcome::kBroken;
   for (;;) {
     const std::size_t left = bytes.size() - at;
-    ZSTD_inBuffer in = {bytes.data() + at, std::min(left, wanted), 0};
+    const std::size_t piece = wanted > 3 ? wanted - 3 : wanted;
+    ZSTD_inBuffer in = {bytes.data() + at, std::min(left, piece), 0};
     ZSTD_outBuffer out = {buffer.get(), buffer_size, 0};
     const std::size_t status = ZSTD_decompressStream(context, &out, &in);
     text.append(buffer.get(), out.pos);
@@ -148,8 +150,7 @@ Outcome ZstdStream(std::string_view bytes, std::size_t& at, std::string& text,
   return outcome;
 }
 
-Outcome Bzip2Stream(std::string_view bytes, std::size_t& at, std::string& text,
-                    std::size_t limit) {
+Outcome Bzip2Stream(std::string_view bytes, std::size_t& at, std::string& text, std::size_t limit) {
   bz_stream stream{};
   if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) {
     throw std::runtime_error("BZ2_bzDecompressInit failed");
