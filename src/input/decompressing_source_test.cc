@@ -244,9 +244,13 @@ TEST_P(DecompressingSourceTest, BytesAfterTheLastStreamAreNotText) {
 
 // Cut anywhere, the stream gives what the library could decompress from the
 // bytes up to the cut, up to its last whole line, and then fails.
+//
+// The sweeps here and below decompress thousands of times: at the fastest
+// preset, whose decoders set up the least memory (xz's dictionary, bzip2's
+// block), they stay quick under the sanitizers.
 TEST_P(DecompressingSourceTest, CutShortFailsAfterTheLastWholeLine) {
   const std::string text = LogLines(25);
-  const std::string packed = Pack(text);
+  const std::string packed = Pack(text, Effort::kFastest);
   std::size_t last_size = 0;
   for (std::size_t cut = 0; cut < packed.size(); ++cut) {
     const std::string_view part = std::string_view(packed).substr(0, cut);
@@ -295,7 +299,7 @@ TEST_P(DecompressingSourceTest, LineCutByTheBreakIsDroppedUnlessItIsAlreadyLong)
 
 TEST_P(DecompressingSourceTest, DamageFailsTheTextWhereItIsFound) {
   const std::string text = LogLines(60);
-  const std::string packed = Pack(text);
+  const std::string packed = Pack(text, Effort::kFastest);
   const std::string second_magic = Pack("x").substr(0, format().magic_size);
 
   const struct {
