@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string_view>
+#include <utility>
 
+#include "input/bzip2_format.h"
+#include "input/decompressing_source.h"
 #include "input/gzip_source.h"
 #include "input/log_set.h"
 #include "input/read_ahead.h"
+#include "input/xz_format.h"
+#include "input/zstd_format.h"
 
 namespace tolvex {
 namespace {
@@ -17,9 +23,21 @@ namespace {
 constexpr std::size_t kLogBufferSize = (std::size_t{2} << 20) - kBlockOverhead;
 // A log no larger than one block (it may still grow while it is read).
 constexpr std::size_t kSmallLogBufferSize = 61440;
-// A compressed log from this size on inflates to more than a block or so:
-// inflating on the second thread then pays for it.
+// A compressed log from this size on decompresses to more than a block or
+// so: decompressing on the second thread then pays for it.
 constexpr std::size_t kLargeCompressedLogSize = kSmallLogBufferSize;
+
+// The formats of compressed logs, told by their first bytes.
+const CompressedFormat* FormatOf(std::string_view head) {
+  for (const CompressedFormat* format :
+       {&GzipFormat(), &XzFormat(), &ZstdFormat(), &Bzip2Format()}) {
+    if (format->StartsStream(head)) return format;
+  }
+  return nullptr;
+}
+
+// The first bytes read to tell the format: enough for the longest magic.
+constexpr std::size_t kHeadSize = kXzMagic.size();
 
 // The bytes of a log whose first bytes were already read to look at them:
 // those first, then the rest of the log.
@@ -52,11 +70,24 @@ class HeadThenRest : public ByteSource {
 
  private:
   ByteSource& rest_;
-  char head_[kGzipMagic.size()];
+  char head_[kHeadSize];
   std::size_t head_size_;
   std::size_t head_given_ = 0;
   bool ended_;   // The reads came to the end (or an error).
   bool failed_;  // That end was a read error.
+};
+
+// A compressed log's text, decompressed from the log's bytes that it holds.
+class DecompressedLog : public ByteSource {
+ public:
+  DecompressedLog(std::unique_ptr<ByteSource> compressed, const CompressedFormat& format)
+      : compressed_(std::move(compressed)), text_(*compressed_, format) {}
+
+  std::int64_t Read(char* buffer, std::size_t size) override { return text_.Read(buffer, size); }
+
+ private:
+  std::unique_ptr<ByteSource> compressed_;
+  DecompressingSource text_;
 };
 
 // A line reader over `source`, in blocks of `block_bytes` and ahead in a
@@ -74,8 +105,8 @@ std::unique_ptr<LineReader> LinesOf(ByteSource& source, std::size_t block_bytes,
 }  // namespace
 
 std::unique_ptr<ByteSource> OpenLogText(ReadFile& log, bool* compressed) {
-  // A short read is no end on a pipe: read until the magic is whole.
-  char head[kGzipMagic.size()];
+  // A short read is no end on a pipe: read until the longest magic is whole.
+  char head[kHeadSize];
   std::size_t head_size = 0;
   bool ended = false;
   bool failed = false;
@@ -89,10 +120,14 @@ std::unique_ptr<ByteSource> OpenLogText(ReadFile& log, bool* compressed) {
     head_size += static_cast<std::size_t>(n);
   }
   const std::string_view head_bytes(head, head_size);
-  const bool gzip = head_bytes == kGzipMagic;
-  if (compressed != nullptr) *compressed = gzip;
-  if (gzip) return std::make_unique<GzipSource>(log, head_bytes);
-  return std::make_unique<HeadThenRest>(log, head_bytes, ended, failed);
+  // The head bytes are read again from here, and a read error in them comes
+  // after them, for a compressed log too.
+  std::unique_ptr<ByteSource> source =
+      std::make_unique<HeadThenRest>(log, head_bytes, ended, failed);
+  const CompressedFormat* format = FormatOf(head_bytes);
+  if (compressed != nullptr) *compressed = format != nullptr;
+  if (format != nullptr) source = std::make_unique<DecompressedLog>(std::move(source), *format);
+  return source;
 }
 
 std::unique_ptr<LogReader> MakeLogReader(ReadFile& log, const ReadTuning& tuning) {

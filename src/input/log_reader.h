@@ -13,9 +13,10 @@
 
 namespace tolvex {
 
-/// The lines of a tosser log: a line reader over the log's bytes, inflated
-/// first when the log is gzip-compressed (its first bytes are the gzip magic),
-/// as logrotate leaves the older logs.
+/// The lines of a tosser log: a line reader over the log's bytes,
+/// decompressed first when the log is compressed with gzip, xz, zstd or
+/// bzip2 (its first bytes are the format's magic), as logrotate leaves the
+/// older logs.
 class LogReader {
  public:
   /// `failed_name` gives the name of the file whose read failed, for a log
@@ -49,9 +50,9 @@ class LogReader {
 std::unique_ptr<ByteSource> OpenLogText(ReadFile& log, bool* compressed = nullptr);
 
 /// The reader of `log`, which must outlive it. The first bytes are read here,
-/// to look for the gzip magic. A regular file larger than one block is read
-/// ahead by a second thread in blocks of 2 MiB (a compressed one from a
-/// smaller size on, since it is inflated there too); a small log needs no
+/// to look for the magic of a compressed format. A regular file larger than
+/// one block is read ahead by a second thread in blocks of 2 MiB (a
+/// compressed one from a smaller size on, since it is decompressed there too); a small log needs no
 /// thread, and a pipe or device is read only as the scan asks, so that no
 /// thread is left waiting on a writer. A tuning with a block size overrides
 /// the block size and the thread.

@@ -9,22 +9,31 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/compressed.h"
 #include "testing/gzip.h"
 #include "testing/memory_file_system.h"
 
 namespace tolvex {
 namespace {
 
+using testing::Compress;
+using testing::Compression;
 using testing::Gzip;
 using testing::MemoryFileSystem;
 using testing::NoiseText;
 
-// A pipe: not regular, no size, and at most `chunk` bytes a read.
+// A pipe: not regular, no size, and at most `chunk` bytes a read; after the
+// bytes, one read error when `fail_at_end`, and then the end.
 class PipeFile : public ReadFile {
  public:
-  PipeFile(std::string bytes, std::size_t chunk) : bytes_(std::move(bytes)), chunk_(chunk) {}
+  PipeFile(std::string bytes, std::size_t chunk, bool fail_at_end = false)
+      : bytes_(std::move(bytes)), chunk_(chunk), fail_at_end_(fail_at_end) {}
   std::int64_t Read(char* buffer, std::size_t size) override {
     const std::size_t n = std::min({size, chunk_, bytes_.size() - at_});
+    if (n == 0 && fail_at_end_) {
+      fail_at_end_ = false;
+      return -1;
+    }
     std::memcpy(buffer, bytes_.data() + at_, n);
     at_ += n;
     return static_cast<std::int64_t>(n);
@@ -36,6 +45,7 @@ class PipeFile : public ReadFile {
  private:
   std::string bytes_;
   std::size_t chunk_;
+  bool fail_at_end_;
   std::size_t at_ = 0;
 };
 
@@ -116,6 +126,82 @@ TEST(MakeLogReader, PlainLogsThatStartLikeGzip) {
   for (const auto& c : cases) {
     EXPECT_EQ(LinesOfFile(c.bytes), c.lines) << c.bytes;
     EXPECT_EQ(LinesOfPipe(c.bytes, 1), c.lines) << c.bytes;
+  }
+}
+
+TEST(MakeLogReader, XzZstdAndBzip2LogsGiveThePlainLogsLines) {
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"empty", ""},
+      {"one line", "10/06/2025 06:00:01 Tosser started\r\n"},
+      {"small", Log(50, 3)},
+      // Larger than one small block compressed: decompressed on the
+      // read-ahead thread.
+      {"large", Log(4000, 4) + NoiseText(100000, 5) + "\r\n"},
+  };
+  for (const Compression compression :
+       {Compression::kXz, Compression::kZstd, Compression::kBzip2}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(testing::NameOf(compression)) + " " + c.what);
+      const std::vector<std::string> plain = LinesOfFile(c.text);
+      const std::string packed = Compress(compression, c.text);
+      EXPECT_EQ(LinesOfFile(packed), plain);
+      EXPECT_EQ(LinesOfFile(packed + packed).size(), 2 * plain.size());
+      for (std::size_t chunk : {std::size_t{1}, std::size_t{4096}}) {
+        EXPECT_EQ(LinesOfPipe(packed, chunk), plain) << chunk;
+      }
+    }
+  }
+}
+
+// A format is told by its whole magic; anything else is a plain log, its
+// first bytes read as they are.
+TEST(MakeLogReader, PlainLogsThatStartLikeXzZstdOrBzip2) {
+  using Lines = std::vector<std::string>;
+  const std::string xz_magic("\xfd\x37\x7a\x58\x5a\x00", 6);
+  const struct {
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {xz_magic.substr(0, 5), {xz_magic.substr(0, 5)}},
+      {xz_magic.substr(0, 5) + "\r\nx", {xz_magic.substr(0, 5), "x"}},
+      {"\x28\xb5\x2f", {"\x28\xb5\x2f"}},
+      {"\x28\xb5\x2f\xfe\r\n", {"\x28\xb5\x2f\xfe"}},
+      {"BZh", {"BZh"}},
+      {"BZh0\r\n", {"BZh0"}},
+      {"BZhx", {"BZhx"}},
+      // A whole magic and nothing more: a stream cut short, so no line.
+      {xz_magic, {}},
+      {"\x28\xb5\x2f\xfd", {}},
+      {"BZh9", {}},
+      {"BZh1"
+       "10/06/2025 06:00:01 not compressed\r\n",
+       {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LinesOfFile(c.bytes), c.lines) << c.bytes;
+    EXPECT_EQ(LinesOfPipe(c.bytes, 1), c.lines) << c.bytes;
+  }
+}
+
+// A read error among the first bytes, read to tell the format, is still a
+// failure of the log, compressed or not.
+TEST(MakeLogReader, ReadErrorInTheFirstBytesFails) {
+  const std::string xz = Compress(Compression::kXz, "10/06/2025 06:00:01 Tosser started\r\n");
+  // Nothing, plain text, and the magics (or parts) of each format.
+  const std::string xz_head = xz.substr(0, 5);
+  const std::string heads[] = {
+      "",     "1",     "10/06",        "\x1f\x8b", "\x1f\x8b\x08", "\x28\xb5\x2f\xfd",
+      "BZh9", xz_head, xz_head + xz[5]};
+  for (const std::string& head : heads) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{64}}) {
+      PipeFile pipe(head, chunk, /*fail_at_end=*/true);
+      const std::unique_ptr<LogReader> reader = MakeLogReader(pipe);
+      while (!reader->lines().AtEnd()) reader->lines().ReadLine();
+      EXPECT_TRUE(reader->lines().Failed()) << head.size() << " bytes, chunk " << chunk;
+    }
   }
 }
 
