@@ -1,8 +1,8 @@
 // Fuzzes GzipSource against zlib inflating the same bytes in one go: the
 // source must give what zlib inflates from every member, through the last
 // one or up to a break, and after a break only up to the last whole line (a
-// line of 255 bytes or more counts as whole). A break never crashes, hangs
-// or reads past the bytes.
+// line of 255 bytes or more counts as whole) and then fail; a clean end is 0.
+// A break never crashes, hangs or reads past the bytes.
 //
 // Input: one control byte, then the compressed bytes. The control byte picks
 // how many bytes each read asks for (1 to 8 bytes, 4096, or a 2 MiB block as
@@ -90,29 +90,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view gzip(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   std::string got;
-  bool read_after_end_gave_bytes = false;
+  bool failed = false;
+  bool read_after_end_differs = false;
   {
     ChunkSource compressed(gzip, chunk);
     tolvex::GzipSource source(compressed);
     std::vector<char> buffer(read_size);
     for (;;) {
       const std::int64_t n = source.Read(buffer.data(), buffer.size());
-      if (n <= 0 || static_cast<std::size_t>(n) > read_size) {
-        if (n < 0 || static_cast<std::size_t>(n) > read_size) {
-          std::fprintf(stderr, "the source's Read gave %lld for %zu bytes\n",
-                       static_cast<long long>(n), read_size);
-          std::abort();
-        }
+      if (n > 0 && static_cast<std::size_t>(n) > read_size) {
+        std::fprintf(stderr, "the source's Read gave %lld for %zu bytes\n",
+                     static_cast<long long>(n), read_size);
+        std::abort();
+      }
+      if (n <= 0) {
+        failed = n < 0;
         break;
       }
       got.append(buffer.data(), static_cast<std::size_t>(n));
     }
-    read_after_end_gave_bytes = source.Read(buffer.data(), buffer.size()) != 0;
+    // The end, or the failure, stays.
+    read_after_end_differs = (source.Read(buffer.data(), buffer.size()) < 0) != failed;
   }
   const std::string expected = Expected(gzip);
-  if (got != expected || read_after_end_gave_bytes) {
-    std::fprintf(stderr, "the inflated text differs: read %zu, chunk %zu%s\n", read_size, chunk,
-                 read_after_end_gave_bytes ? ", a read after the end gave bytes" : "");
+  const bool whole = tolvex::testing::InflateAll(gzip).whole;
+  if (got != expected || failed == whole || read_after_end_differs) {
+    std::fprintf(
+        stderr, "the inflated text differs: read %zu, chunk %zu%s%s\n", read_size, chunk,
+        failed == whole ? (failed ? ", failed on a whole stream" : ", no failure on a break") : "",
+        read_after_end_differs ? ", a read after the end differs" : "");
     tolvex::fuzzing::PrintBytes("expected", expected);
     tolvex::fuzzing::PrintBytes("got", got);
     std::abort();
