@@ -537,18 +537,28 @@ TEST(Failures, FifoLogWaitsForItsWriterAndFifoReportNeedsAReader) {
 
   {
     SCOPED_TRACE("log");
+    // A second late, and never waiting itself: a run that read the FIFO as
+    // empty and went away leaves it without a reader, which a writer that
+    // waited for one would wait for forever.
+    bool wrote = false;
     std::jthread late_writer([&] {
       ::usleep(1000 * 1000);
-      const int fd = ::open(log_fifo.c_str(), O_WRONLY | O_CLOEXEC);
-      ASSERT_GE(fd, 0);
-      ASSERT_EQ(::write(fd, kSummaryLog.data(), kSummaryLog.size()),
-                static_cast<ssize_t>(kSummaryLog.size()));
-      ::close(fd);
+      for (int tries = 0; tries < 300 && !wrote; ++tries) {
+        const int fd = ::open(log_fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+          ::usleep(10 * 1000);
+          continue;
+        }
+        wrote = ::write(fd, kSummaryLog.data(), kSummaryLog.size()) ==
+                static_cast<ssize_t>(kSummaryLog.size());
+        ::close(fd);
+      }
     });
     const ProcessResult result =
         RunProgram(TOLVEX_BINARY, {"-cfg:" + log_config, std::string(kWholeLog)});
     late_writer.join();
     ASSERT_FALSE(result.timed_out) << "the run hung on the FIFO";
+    EXPECT_TRUE(wrote) << "the run was not there to read the log";
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(AfterBanner(result.errors),
               Loaded(log_config) + Scanned(log_fifo, "3") + Producing(report) + "\r\n");
