@@ -39,4 +39,40 @@ AreaStat& Statistics::AddArea(std::string_view name, std::uint64_t hash) {
   return *record;
 }
 
+void Statistics::AddTablesOf(const Statistics& later) {
+  // Links stand in address order whenever they were added.
+  later.links_.ForEach([&](const LinkStat& link) {
+    LinkStat& sum = FindOrAddLink(link.address());
+    AddTo(sum.bytes_in, link.bytes_in);
+    AddTo(sum.bytes_out, link.bytes_out);
+  });
+  // So do areas in name order; and in a counter mode too when every area of
+  // `later` is here already: none is added, only counted up.
+  bool all_known = true;
+  if (sort_mode_ != AreasSortMode::kName) {
+    later.areas_.ForEach([&](const AreaStat& area) {
+      if (all_known && area_index_.Find(area.name, area_index_.Hash(area.name)) == nullptr) {
+        all_known = false;
+      }
+    });
+  }
+  if (all_known) {
+    later.areas_.ForEach([&](const AreaStat& area) {
+      AreaStat& sum = FindOrAddArea(area.name);
+      AddTo(sum.msgs_in, area.msgs_in);
+      AddTo(sum.msgs_out, area.msgs_out);
+      AddTo(sum.dupes, area.dupes);
+      AddTo(sum.bad, area.bad);
+      AddTo(sum.bytes_in, area.bytes_in);
+    });
+    return;
+  }
+  // A new area takes its place by the counters of the others at the moment
+  // it comes: the lines are added up again, one by one, in their order.
+  for (const AreaLine& line : later.area_lines_) {
+    AreaStat& area = FindOrAddArea(line.area->name);
+    Count(area, line.msgs_in, line.msgs_out, line.dupes, line.bad, line.bytes_in);
+  }
+}
+
 }  // namespace tolvex
