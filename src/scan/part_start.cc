@@ -72,13 +72,12 @@ class Bytes {
   std::size_t filled_ = 0;
 };
 
-constexpr int kEnd = -1;
 constexpr int kFailed = -2;
 constexpr int kTextEnd = 0x1A;
 
 // Reads on past the end of the line in hand (the CR LF pair whole), keeping
 // its first bytes in `kept`. Gives the byte that stopped it: '\n' when a
-// line end was passed, else kEnd, kFailed or kTextEnd.
+// line end was passed, else -1 at the end, kFailed or kTextEnd.
 int PassLine(Bytes& bytes, std::string* kept) {
   for (;;) {
     const int c = bytes.Next();
