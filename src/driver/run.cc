@@ -33,8 +33,8 @@ constexpr std::int32_t kDefaultStartDays = 3650;
 // A part of a large log, and the block it is read into at once: a little
 // larger, so that a part and the lines after its nominal end that its scan
 // needs are mostly read in one go.
-constexpr std::size_t kPartBytes = (std::size_t{2} << 20) - (std::size_t{64} << 10);
-constexpr std::size_t kPartBlockBytes = (std::size_t{2} << 20) - kBlockOverhead;
+constexpr std::size_t kPartBytes = std::size_t{8} << 20;
+constexpr std::size_t kPartBlockBytes = (std::size_t{512} << 10) - kBlockOverhead;
 
 bool WriteReportAs(const Statistics& stats, const Settings& settings, const MaskLists& masks,
                    Clock& clock, ByteSink& sink) {

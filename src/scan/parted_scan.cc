@@ -86,6 +86,10 @@ class PartedScan {
       if (part->stats) {
         AddTotals(stats.totals(), part->stats->totals(), part->speed_records);
         stats.AddTablesOf(*part->stats);
+        // A part's area lines take a few MiB: their room goes to the next
+        // part, and is not given back to the system and faulted in anew.
+        std::lock_guard<std::mutex> lock(mutex_);
+        spare_area_lines_.push_back(part->stats->TakeAreaLines());
       }
       result.lines += part->lines;
       result.failed = part->failed;
@@ -143,8 +147,18 @@ class PartedScan {
     if (begin >= end) return part;
     range.Reset(begin, end);
     reader.Restart();
-    part->stats = std::make_unique<Statistics>(settings_.areas_sort);
-    if (settings_.areas_sort != AreasSortMode::kName) part->stats->KeepAreaLines();
+    part->stats = std::make_unique<Statistics>(settings_.areas_sort, Statistics::Order::kArrival);
+    if (settings_.areas_sort != AreasSortMode::kName) {
+      std::vector<Statistics::AreaLine> storage;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!spare_area_lines_.empty()) {
+          storage = std::move(spare_area_lines_.back());
+          spare_area_lines_.pop_back();
+        }
+      }
+      part->stats->KeepAreaLines(std::move(storage));
+    }
     Scanner scanner(settings_, masks_, *part->stats);
     part->lines = scanner.Scan(reader);
     part->stopped = scanner.Stopped();
@@ -170,6 +184,7 @@ class PartedScan {
   std::condition_variable ready_;  // A part's result came.
   std::condition_variable more_;   // A part was added up, or the end moved.
   std::vector<std::unique_ptr<PartResult>> results_;
+  std::vector<std::vector<Statistics::AreaLine>> spare_area_lines_;
   std::size_t next_ = 0;      // The next part to scan.
   std::size_t merged_ = 0;    // Parts added up.
   std::size_t end_part_;      // Parts past it are not wanted.

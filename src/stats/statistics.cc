@@ -16,7 +16,8 @@ std::uint64_t Statistics::AddressKeys::Hash(const LinkAddress& a) const {
   return MultiplyFold(h ^ key_.words[2], key_.words[3]);
 }
 
-Statistics::Statistics(AreasSortMode sort_mode) : sort_mode_(sort_mode), areas_(sort_mode_) {}
+Statistics::Statistics(AreasSortMode sort_mode, Order order)
+    : sort_mode_(sort_mode), order_(order), areas_(sort_mode_) {}
 
 LinkStat& Statistics::FindOrAddLink(const LinkAddress& address) {
   return FindOrAddLink(address, link_index_.keys().Hash(address));
@@ -24,7 +25,9 @@ LinkStat& Statistics::FindOrAddLink(const LinkAddress& address) {
 
 LinkStat& Statistics::FindOrAddLink(const LinkAddress& address, std::uint64_t hash) {
   if (LinkStat* found = link_index_.Find(address, hash)) return *found;
-  LinkStat* record = links_.Adopt(std::make_unique<LinkStat>(address));
+  auto made = std::make_unique<LinkStat>(address);
+  LinkStat* record =
+      order_ == Order::kSorted ? links_.Adopt(std::move(made)) : links_.AdoptAtEnd(std::move(made));
   link_index_.Add(hash, record);
   return *record;
 }
@@ -34,7 +37,9 @@ AreaStat& Statistics::FindOrAddArea(std::string_view name) {
 }
 
 AreaStat& Statistics::AddArea(std::string_view name, std::uint64_t hash) {
-  AreaStat* record = areas_.Adopt(std::make_unique<AreaStat>(name));
+  auto made = std::make_unique<AreaStat>(name);
+  AreaStat* record =
+      order_ == Order::kSorted ? areas_.Adopt(std::move(made)) : areas_.AdoptAtEnd(std::move(made));
   area_index_.Add(hash, record);
   return *record;
 }

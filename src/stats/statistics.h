@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/calendar.h"
@@ -40,8 +41,14 @@ struct Totals {
 
 class Statistics {
  public:
+  /// How the tables list their records: in their orders (by address, and
+  /// by `sort_mode` for the areas), or as they came, for statistics that are
+  /// only added into others (see AddTablesOf), which spares a sorted insert
+  /// per record.
+  enum class Order { kSorted, kArrival };
+
   /// Empty tables; the areas are kept in `sort_mode`.
-  explicit Statistics(AreasSortMode sort_mode);
+  explicit Statistics(AreasSortMode sort_mode, Order order = Order::kSorted);
   Statistics(const Statistics&) = delete;
   Statistics& operator=(const Statistics&) = delete;
 
@@ -63,8 +70,15 @@ class Statistics {
   /// From now on, every area line added up is also kept, in order, in
   /// area_lines(): in a counter sort mode the areas' order depends on when
   /// each was added, which only the lines themselves tell.
-  void KeepAreaLines() { keep_area_lines_ = true; }
+  /// `storage` is where they go (emptied first: its room is what counts).
+  void KeepAreaLines(std::vector<AreaLine> storage = {}) {
+    keep_area_lines_ = true;
+    area_lines_ = std::move(storage);
+    area_lines_.clear();
+  }
   const std::vector<AreaLine>& area_lines() const { return area_lines_; }
+  /// Gives the kept lines' storage away, for other statistics to keep theirs in.
+  std::vector<AreaLine> TakeAreaLines() { return std::move(area_lines_); }
 
   /// Adds the links and areas of `later`, the statistics of the log's text
   /// that follows the text these cover: the tables come out as one scan of
@@ -118,6 +132,7 @@ class Statistics {
   }
 
   AreasSortMode sort_mode_;  // The areas table reads it at every comparison.
+  Order order_;
   Totals totals_;
   LinkTable links_;
   AreaTable areas_;
