@@ -38,7 +38,7 @@ Block* LineReader::Exchange(Block* /*used*/) {
     own_block_ = filler_.NewBlock(static_cast<bool>(marker_));
   }
   filler_.Fill(*own_block_);
-  MarkLines(*own_block_, marker_);
+  MarkLines(*own_block_, marker_, false);
   return own_block_.get();
 }
 

@@ -15,9 +15,24 @@
 namespace tolvex {
 namespace {
 
+// Statistics a thread scans one part after another into, each added up
+// before the next part goes in; a thread has two, so that it scans on while
+// the last part waits for its turn.
+struct Slot {
+  Slot(const Settings& settings, const MaskLists& masks)
+      : stats(settings.areas_sort, Statistics::Order::kArrival), scanner(settings, masks, stats) {
+    // In a counter order the areas' places depend on when each came.
+    if (settings.areas_sort != AreasSortMode::kName) stats.KeepAreaLines();
+  }
+  Statistics stats;
+  Scanner scanner;  // Into `stats`; keeps the verdicts on exported areas from part to part.
+  Statistics::RecordMap map;  // Where its records stand in the log's statistics.
+  bool busy = false;          // Holds a part not yet added up.
+};
+
 // What the scan of one part left.
 struct PartResult {
-  std::unique_ptr<Statistics> stats;  // None for an empty part.
+  Slot* slot = nullptr;  // None for an empty part.
   std::vector<Scanner::SpeedRecord> speed_records;
   std::int64_t lines = 0;
   bool stopped = false;  // At the first line after the period.
@@ -66,8 +81,7 @@ class PartedScan {
         start_found_(new std::once_flag[parts_ + 1]),
         starts_(new std::uint64_t[parts_ + 1]),
         results_(parts_),
-        end_part_(parts_),
-        window_(2 * static_cast<std::size_t>(std::max(tuning.threads, 1))) {}
+        end_part_(parts_) {}
 
   PartedScanResult Run(Statistics& stats) {
     std::vector<std::thread> workers;
@@ -80,16 +94,16 @@ class PartedScan {
         if (i >= end_part_) break;
         ready_.wait(lock, [&] { return results_[i] != nullptr; });
         part = std::move(results_[i]);
-        merged_ = i + 1;
       }
-      more_.notify_all();
-      if (part->stats) {
-        AddTotals(stats.totals(), part->stats->totals(), part->speed_records);
-        stats.AddTablesOf(*part->stats);
-        // A part's area lines take a few MiB: their room goes to the next
-        // part, and is not given back to the system and faulted in anew.
-        std::lock_guard<std::mutex> lock(mutex_);
-        spare_area_lines_.push_back(part->stats->TakeAreaLines());
+      if (part->slot != nullptr) {
+        Statistics& later = part->slot->stats;
+        AddTotals(stats.totals(), later.totals(), part->speed_records);
+        stats.AddTablesOf(later, part->slot->map);
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          part->slot->busy = false;
+        }
+        more_.notify_all();
       }
       result.lines += part->lines;
       result.failed = part->failed;
@@ -97,6 +111,10 @@ class PartedScan {
         std::lock_guard<std::mutex> lock(mutex_);
         end_part_ = i + 1;
       }
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
     }
     more_.notify_all();
     for (std::thread& worker : workers) worker.join();
@@ -115,26 +133,34 @@ class PartedScan {
   void Work() {
     FileRange range(log_);
     LineReader reader(range, tuning_.block_bytes);
-    for (;;) {
+    Slot slots[2] = {Slot(settings_, masks_), Slot(settings_, masks_)};
+    for (int turn = 0;; turn ^= 1) {
+      Slot& slot = slots[turn];
       std::size_t i;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        // Parts run at most a few ahead of the adding up, which holds
-        // their statistics until their turn.
-        more_.wait(lock, [&] { return next_ >= end_part_ || next_ < merged_ + window_; });
-        if (next_ >= end_part_) return;
+        // The slot's last part must have been added up first.
+        more_.wait(lock, [&] { return next_ >= end_part_ || !slot.busy; });
+        if (next_ >= end_part_) break;
         i = next_++;
+        slot.busy = true;
       }
-      std::unique_ptr<PartResult> part = ScanPart(i, range, reader);
+      std::unique_ptr<PartResult> part = ScanPart(i, range, reader, slot);
       {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (part->slot == nullptr) slot.busy = false;
         results_[i] = std::move(part);
       }
       ready_.notify_all();
     }
+    // The slots go with this thread: none may be left to add up, unless
+    // the adding up is over.
+    std::unique_lock<std::mutex> lock(mutex_);
+    more_.wait(lock, [&] { return done_ || (!slots[0].busy && !slots[1].busy); });
   }
 
-  std::unique_ptr<PartResult> ScanPart(std::size_t i, FileRange& range, LineReader& reader) {
+  std::unique_ptr<PartResult> ScanPart(std::size_t i, FileRange& range, LineReader& reader,
+                                       Slot& slot) {
     auto part = std::make_unique<PartResult>();
     const std::uint64_t begin = Start(i);
     std::uint64_t end = Start(i + 1);
@@ -147,19 +173,9 @@ class PartedScan {
     if (begin >= end) return part;
     range.Reset(begin, end);
     reader.Restart();
-    part->stats = std::make_unique<Statistics>(settings_.areas_sort, Statistics::Order::kArrival);
-    if (settings_.areas_sort != AreasSortMode::kName) {
-      std::vector<Statistics::AreaLine> storage;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!spare_area_lines_.empty()) {
-          storage = std::move(spare_area_lines_.back());
-          spare_area_lines_.pop_back();
-        }
-      }
-      part->stats->KeepAreaLines(std::move(storage));
-    }
-    Scanner scanner(settings_, masks_, *part->stats);
+    slot.stats.ClearCounts();
+    part->slot = &slot;
+    Scanner& scanner = slot.scanner;
     part->lines = scanner.Scan(reader);
     part->stopped = scanner.Stopped();
     if (!part->stopped) {
@@ -182,13 +198,11 @@ class PartedScan {
 
   std::mutex mutex_;
   std::condition_variable ready_;  // A part's result came.
-  std::condition_variable more_;   // A part was added up, or the end moved.
+  std::condition_variable more_;   // A slot was added up, or the end moved.
   std::vector<std::unique_ptr<PartResult>> results_;
-  std::vector<std::vector<Statistics::AreaLine>> spare_area_lines_;
   std::size_t next_ = 0;      // The next part to scan.
-  std::size_t merged_ = 0;    // Parts added up.
   std::size_t end_part_;      // Parts past it are not wanted.
-  const std::size_t window_;  // Parts scanned ahead of the adding up at most.
+  bool done_ = false;         // The adding up is over.
 };
 
 }  // namespace

@@ -223,6 +223,11 @@ std::string_view Scanner::Block(Handler handle) {
 
 std::int64_t Scanner::Scan(LineReader& reader) {
   reader_ = &reader;
+  count_ = 0;
+  stopped_ = false;
+  speed_records_.clear();
+  width_ = 20;
+  line_stamp_ = 0;
   reader.SetMarker(ScanMarker(read_area_line_, stats_.area_hasher(), settings_.period_start,
                               settings_.period_end));
   const PackedDateTime period_start = settings_.period_start;

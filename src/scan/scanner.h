@@ -33,7 +33,9 @@ class Scanner {
   Scanner& operator=(const Scanner&) = delete;
 
   /// Reads the log once from its start (a reader no line was read from yet)
-  /// and gives the number of lines counted.
+  /// and gives the number of lines counted. A scanner may scan one text
+  /// after another, each added into the statistics as if alone; what it
+  /// remembers of exported areas' verdicts stays.
   std::int64_t Scan(LineReader& reader);
 
   /// Whether the scan ended at the first line after the period.

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "base/calendar.h"
@@ -70,21 +69,29 @@ class Statistics {
   /// From now on, every area line added up is also kept, in order, in
   /// area_lines(): in a counter sort mode the areas' order depends on when
   /// each was added, which only the lines themselves tell.
-  /// `storage` is where they go (emptied first: its room is what counts).
-  void KeepAreaLines(std::vector<AreaLine> storage = {}) {
-    keep_area_lines_ = true;
-    area_lines_ = std::move(storage);
-    area_lines_.clear();
-  }
+  void KeepAreaLines() { keep_area_lines_ = true; }
   const std::vector<AreaLine>& area_lines() const { return area_lines_; }
-  /// Gives the kept lines' storage away, for other statistics to keep theirs in.
-  std::vector<AreaLine> TakeAreaLines() { return std::move(area_lines_); }
+
+  /// Where the records of other statistics, listed in arrival order, stand
+  /// in these: filled by AddTablesOf as it goes, so that statistics used
+  /// again and again (see ClearCounts) are looked up here once a record.
+  struct RecordMap {
+    std::vector<LinkStat*> links;
+    std::vector<AreaStat*> areas;
+  };
 
   /// Adds the links and areas of `later`, the statistics of the log's text
   /// that follows the text these cover: the tables come out as one scan of
-  /// both texts would leave them. In a counter sort mode `later` must have
-  /// kept its area lines. The totals are the caller's.
-  void AddTablesOf(const Statistics& later);
+  /// both texts would leave them. `later` lists its records in arrival
+  /// order, and `map` says where those it listed before stand here. In a
+  /// counter sort mode `later` must have kept its area lines. The totals are
+  /// the caller's.
+  void AddTablesOf(const Statistics& later, RecordMap& map);
+
+  /// Sets the totals and every counter to 0 and forgets the kept area lines,
+  /// keeping the records, their order and their index: for statistics of one
+  /// text after another, each added into others when done.
+  void ClearCounts();
 
   /// Hashes area names as the area index does, under the key these
   /// statistics drew when they were made: for names hashed ahead, where
