@@ -126,6 +126,12 @@ std::vector<Way> Ways() {
     // Blocks of 97 bytes: lines and CR LF pairs fall across them everywhere.
     ways.push_back({name, "read_ahead", MachineCpuLevel(), {97, true}, false});
     ways.push_back({name, "gzip", MachineCpuLevel(), {}, true});
+    // A plain log scanned in parts: parts of a few bytes put their starts
+    // inside area blocks, summaries and CR LF pairs, many of them on one
+    // line, and tiny blocks cut each part again.
+    ways.push_back({name, "parts_13_threads_1", MachineCpuLevel(), {61, false, 1, 13}, false});
+    ways.push_back({name, "parts_97_threads_2", MachineCpuLevel(), {4096, false, 2, 97}, false});
+    ways.push_back({name, "parts_1024_threads_4", MachineCpuLevel(), {97, false, 4, 1024}, false});
   }
   return ways;
 }

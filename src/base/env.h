@@ -16,6 +16,8 @@ namespace tolvex {
 struct ReadTuning {
   std::size_t block_bytes = 0;  // 0: the program's own choice.
   bool read_ahead = false;      // With block_bytes: read ahead in a second thread.
+  int threads = 0;              // Threads scanning a large plain log in parts; 0: one a core.
+  std::size_t part_bytes = 0;   // Bytes of a part; 0: the program's own choice.
 };
 
 /// What a run needs of the world outside: the local clock, standard output,

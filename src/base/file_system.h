@@ -44,6 +44,12 @@ class ReadFile : public ByteSource {
   virtual bool IsRegular() const = 0;
   /// The size when it was opened; 0 for what is not a regular file.
   virtual std::uint64_t Size() const = 0;
+  /// Reads up to `size` bytes from `offset` on, as Read does but without
+  /// moving the place Read goes on from; several threads may read at once.
+  /// Only a regular file can: anything else gives -1.
+  virtual std::int64_t ReadAt(std::uint64_t /*offset*/, char* /*buffer*/, std::size_t /*size*/) {
+    return -1;
+  }
 };
 
 /// A file being written. A regular file is written as a new file beside

@@ -140,6 +140,13 @@ class PosixReadFile : public ReadFile {
   FileId Id() const override { return id_; }
   bool IsRegular() const override { return regular_; }
   std::uint64_t Size() const override { return size_; }
+  std::int64_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override {
+    if (!regular_) return -1;
+    for (;;) {
+      const ssize_t n = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+      if (n >= 0 || errno != EINTR) return n;
+    }
+  }
 
  private:
   const int fd_;

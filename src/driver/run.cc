@@ -1,8 +1,10 @@
 #include "driver/run.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/calendar.h"
@@ -10,10 +12,12 @@
 #include "base/version.h"
 #include "config/config_reader.h"
 #include "driver/command_line.h"
+#include "input/block_filler.h"
 #include "input/log_reader.h"
 #include "input/log_set.h"
 #include "report/json_report.h"
 #include "report/report.h"
+#include "scan/parted_scan.h"
 #include "scan/scanner.h"
 #include "stats/statistics.h"
 #include "text/date_text.h"
@@ -26,6 +30,11 @@ namespace {
 // the day, as a wrapping 32-bit sum of the packed date and time.
 constexpr std::int32_t kDefaultEndRaise = 10000000;
 constexpr std::int32_t kDefaultStartDays = 3650;
+// A part of a large log, and the block it is read into at once: a little
+// larger, so that a part and the lines after its nominal end that its scan
+// needs are mostly read in one go.
+constexpr std::size_t kPartBytes = std::size_t{8} << 20;
+constexpr std::size_t kPartBlockBytes = (std::size_t{512} << 10) - kBlockOverhead;
 
 bool WriteReportAs(const Statistics& stats, const Settings& settings, const MaskLists& masks,
                    Clock& clock, ByteSink& sink) {
@@ -77,6 +86,27 @@ struct OpenedLog {
   std::vector<std::string> names;  // Of a set's files.
   std::vector<std::unique_ptr<ReadFile>> files;
 };
+
+// A large plain log is scanned in parts by a thread a core; a small one,
+// a compressed one, a stream or a set of files in one pass.
+bool ReadsInParts(OpenedLog& log, const Settings& settings, const ReadTuning& tuning) {
+  if (log.is_set || settings.source == kStreamName || log.files.size() != 1) return false;
+  ReadFile& file = *log.files.front();
+  if (tuning.part_bytes == 0 && (tuning.block_bytes != 0 || file.Size() <= kPartBytes)) {
+    return false;
+  }
+  return IsPlainRegularLog(file);
+}
+
+PartedScanTuning PartTuningOf(const ReadTuning& tuning) {
+  PartedScanTuning parts;
+  parts.threads = tuning.threads > 0
+                      ? tuning.threads
+                      : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 16);
+  parts.part_bytes = tuning.part_bytes != 0 ? tuning.part_bytes : kPartBytes;
+  parts.block_bytes = tuning.block_bytes != 0 ? tuning.block_bytes : kPartBlockBytes;
+  return parts;
+}
 
 // Opens the log `source`; nullopt, after the message, when it cannot be.
 std::optional<OpenedLog> OpenLog(const std::string& source, Env& env, const ConsoleOut& out) {
@@ -161,7 +191,12 @@ int Run(const std::vector<std::string>& args, Env& env) {
   out("scanning `" + settings.source + "'...\r\n");
   std::int64_t lines = 0;
   std::string failed_name;
-  {
+  if (ReadsInParts(*log, settings, env.tuning)) {
+    const PartedScanResult scanned =
+        ScanInParts(*log->files.front(), settings, masks, stats, PartTuningOf(env.tuning));
+    lines = scanned.lines;
+    if (scanned.failed) failed_name = settings.source;
+  } else {
     const std::unique_ptr<LogReader> reader =
         log->is_set ? MakeLogSetReader(env.files, std::move(log->names), std::move(log->files),
                                        settings.period_start, env.tuning)

@@ -84,6 +84,17 @@ std::unique_ptr<Block> BlockFiller::NewBlock(bool with_marks) const {
   return std::make_unique<Block>(capacity_, with_marks);
 }
 
+void BlockFiller::Restart() {
+  chunk_ = capacity_;
+  rest_begin_ = 0;
+  rest_end_ = 0;
+  carry_size_ = 0;
+  skip_lf_ = false;
+  done_ = false;
+  failed_ = false;
+  ended_at_mark_ = false;
+}
+
 void BlockFiller::Fill(Block& block) {
   block.count = 0;
   block.last = true;
@@ -123,7 +134,10 @@ void BlockFiller::Fill(Block& block) {
                  max_lines_, block.begins.get(), block.ends.get());
   block.count = split.count;
   // 0x1A ends the text: nothing from it on is data, and nothing more is read.
-  if (split.cut) last = true;
+  if (split.cut) {
+    last = true;
+    ended_at_mark_ = true;
+  }
 
   // A text dense with lines is taken in smaller pieces, as many bytes as
   // the slots held last time, growing again as lines get longer.

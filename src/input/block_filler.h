@@ -109,6 +109,13 @@ class BlockFiller {
   /// block, with none (and `last` set, and `failed` when a read failed).
   void Fill(Block& block);
 
+  /// Whether the text ended at 0x1A, before its bytes did.
+  bool EndedAtMark() const { return ended_at_mark_; }
+
+  /// Starts again from the source's present place, as a new filler would,
+  /// keeping what it allocated.
+  void Restart();
+
  private:
   ByteSource& source_;
   const std::size_t capacity_;
@@ -123,6 +130,7 @@ class BlockFiller {
   bool skip_lf_ = false;  // The block before ended with CR.
   bool done_ = false;     // The last block has been filled.
   bool failed_ = false;   // A read failed: the text ends there.
+  bool ended_at_mark_ = false;
 };
 
 }  // namespace tolvex

@@ -23,10 +23,22 @@ void LineReader::SetMarker(LineMarker marker) {
   marker_ = std::move(marker);
 }
 
+void LineReader::Restart() {
+  filler_.Restart();
+  marker_ = nullptr;
+  started_ = false;
+  block_ = &start_block_;
+  index_ = 0;
+  empty_left_ = 0;
+  failed_ = false;
+}
+
 Block* LineReader::Exchange(Block* /*used*/) {
-  if (!own_block_) own_block_ = filler_.NewBlock(static_cast<bool>(marker_));
+  if (!own_block_ || (marker_ && !own_block_->marks)) {
+    own_block_ = filler_.NewBlock(static_cast<bool>(marker_));
+  }
   filler_.Fill(*own_block_);
-  MarkLines(*own_block_, marker_);
+  MarkLines(*own_block_, marker_, false);
   return own_block_.get();
 }
 

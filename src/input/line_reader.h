@@ -77,6 +77,14 @@ class LineReader {
   /// that failed were never wanted.
   bool Failed() const { return failed_; }
 
+  /// True once AtEnd found that the text ended at 0x1A, before its bytes did.
+  bool EndedAtMark() const { return filler_.EndedAtMark(); }
+
+  /// Reads on from the source's present place as a new reader would (the
+  /// marker unset), keeping the block it allocated: for a reader that reads
+  /// one part of a file after another. Not for a reader that reads ahead.
+  void Restart();
+
   /// The marker's mark of the line ReadLine gave last; only with a marker,
   /// and only after a ReadLine that gave a line.
   std::uint64_t LineMark() const { return block_->marks[index_ - (empty_left_ == 0 ? 1 : 0)]; }

@@ -130,6 +130,19 @@ std::unique_ptr<ByteSource> OpenLogText(ReadFile& log, bool* compressed) {
   return source;
 }
 
+bool IsPlainRegularLog(ReadFile& log) {
+  if (!log.IsRegular()) return false;
+  char head[kHeadSize];
+  std::size_t head_size = 0;
+  while (head_size < sizeof head) {
+    const std::int64_t n = log.ReadAt(head_size, head + head_size, sizeof head - head_size);
+    if (n < 0) return false;  // Read as a stream, which meets the failure in its turn.
+    if (n == 0) break;
+    head_size += static_cast<std::size_t>(n);
+  }
+  return FormatOf(std::string_view(head, head_size)) == nullptr;
+}
+
 std::unique_ptr<LogReader> MakeLogReader(ReadFile& log, const ReadTuning& tuning) {
   bool compressed = false;
   std::unique_ptr<ByteSource> source = OpenLogText(log, &compressed);

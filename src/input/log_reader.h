@@ -49,6 +49,11 @@ class LogReader {
 /// say they are compressed. `compressed` is set to whether they were.
 std::unique_ptr<ByteSource> OpenLogText(ReadFile& log, bool* compressed = nullptr);
 
+/// Whether `log` is a regular file whose bytes are its text, with no magic
+/// of a compressed format in front: one whose parts can be read at their
+/// places.
+bool IsPlainRegularLog(ReadFile& log);
+
 /// The reader of `log`, which must outlive it. The first bytes are read here,
 /// to look for the magic of a compressed format. A regular file larger than
 /// one block is read ahead by a second thread in blocks of 2 MiB (a

@@ -4,6 +4,7 @@
 
 #include "filters/masks.h"
 #include "scan/area_line.h"
+#include "scan/heads.h"
 #include "scan/stamp.h"
 #include "stats/area_batch.h"
 #include "stats/name_index.h"
@@ -21,10 +22,6 @@ constexpr CharSet kBlankPointS(" .s");
 constexpr CharSet kBlankK(" K");
 constexpr CharSet kBlankM(" M");
 
-constexpr std::string_view kAreaHead = "E-STAT: ";
-constexpr std::string_view kLinkHead = "L-STAT: ";
-constexpr std::string_view kSummaryHead = "M-STAT: ";
-constexpr std::string_view kExportHead = "Vostak: Exporting ";
 
 // The mark the log reader keeps beside each line: its stamp (low 32 bits),
 // whether its prefix is the short one, and whether one of the heads above may
@@ -226,6 +223,11 @@ std::string_view Scanner::Block(Handler handle) {
 
 std::int64_t Scanner::Scan(LineReader& reader) {
   reader_ = &reader;
+  count_ = 0;
+  stopped_ = false;
+  speed_records_.clear();
+  width_ = 20;
+  line_stamp_ = 0;
   reader.SetMarker(ScanMarker(read_area_line_, stats_.area_hasher(), settings_.period_start,
                               settings_.period_end));
   const PackedDateTime period_start = settings_.period_start;
@@ -260,7 +262,10 @@ std::int64_t Scanner::Scan(LineReader& reader) {
     const PackedDateTime stamp = StampOf(mark);
     line_stamp_ = stamp;
     if (stamp <= period_start) continue;
-    if (stamp > period_end) break;
+    if (stamp > period_end) {
+      stopped_ = true;
+      break;
+    }
     ++count_;
     if (totals_.first_stamp == 0) totals_.first_stamp = stamp;
     width_ = (mark & kNarrowPrefix) != 0 ? 18 : 20;
@@ -357,6 +362,7 @@ std::string_view Scanner::Summary(std::string_view head) {
     // The message speed counts only from the summary with the top Kb speed.
     const std::int32_t msgs_per_sec = TextToInt(NthWord(7, third, kBlankM));
     if (msgs_per_sec > totals_.max_msgs_per_sec) totals_.max_msgs_per_sec = msgs_per_sec;
+    speed_records_.push_back({kb_per_sec, msgs_per_sec});
   }
   return third;
 }

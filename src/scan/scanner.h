@@ -9,6 +9,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/calendar.h"
 #include "base/settings.h"
@@ -32,8 +33,22 @@ class Scanner {
   Scanner& operator=(const Scanner&) = delete;
 
   /// Reads the log once from its start (a reader no line was read from yet)
-  /// and gives the number of lines counted.
+  /// and gives the number of lines counted. A scanner may scan one text
+  /// after another, each added into the statistics as if alone; what it
+  /// remembers of exported areas' verdicts stays.
   std::int64_t Scan(LineReader& reader);
+
+  /// Whether the scan ended at the first line after the period.
+  bool Stopped() const { return stopped_; }
+
+  /// A summary whose Kb speed passed every one before it in the scan.
+  struct SpeedRecord {
+    std::int32_t kb_per_sec;
+    std::int32_t msgs_per_sec;
+  };
+  /// Those summaries in order: what the top speeds of a scan of text before
+  /// this one and this one together would be made of.
+  const std::vector<SpeedRecord>& speed_records() const { return speed_records_; }
 
  private:
   // What the area filter said of an exported area.
@@ -83,6 +98,8 @@ class Scanner {
   LineReader* reader_ = nullptr;  // The log of the scan in progress.
   LinkBatch links_{stats_};       // Flushed at the end of the scan.
   std::int64_t count_ = 0;
+  bool stopped_ = false;
+  std::vector<SpeedRecord> speed_records_;
   std::size_t width_ = 20;                     // Of the prefix of the line that began the block.
   PackedDateTime line_stamp_ = 0;              // Of the line that began the block.
   std::deque<ExportVerdict> export_verdicts_;  // Where they stay while indexed.

@@ -76,11 +76,8 @@ class AreaBatch {
   void AddOldest() {
     const Pending& p = queue_.Oldest();
     AreaStat& area = stats_.FindOrAddArea(p.name, p.hash);
-    AddTo(area.msgs_in, p.counts.msgs_in);
-    AddTo(area.msgs_out, p.counts.msgs_out);
-    AddTo(area.dupes, p.counts.dupes);
-    AddTo(area.bad, p.counts.bad);
-    AddTo(area.bytes_in, p.counts.bytes_in);
+    stats_.Count(area, p.counts.msgs_in, p.counts.msgs_out, p.counts.dupes, p.counts.bad,
+                 p.counts.bytes_in);
     queue_.PopOldest();
   }
 

@@ -16,7 +16,8 @@ std::uint64_t Statistics::AddressKeys::Hash(const LinkAddress& a) const {
   return MultiplyFold(h ^ key_.words[2], key_.words[3]);
 }
 
-Statistics::Statistics(AreasSortMode sort_mode) : sort_mode_(sort_mode), areas_(sort_mode_) {}
+Statistics::Statistics(AreasSortMode sort_mode, Order order)
+    : sort_mode_(sort_mode), order_(order), areas_(sort_mode_) {}
 
 LinkStat& Statistics::FindOrAddLink(const LinkAddress& address) {
   return FindOrAddLink(address, link_index_.keys().Hash(address));
@@ -24,7 +25,9 @@ LinkStat& Statistics::FindOrAddLink(const LinkAddress& address) {
 
 LinkStat& Statistics::FindOrAddLink(const LinkAddress& address, std::uint64_t hash) {
   if (LinkStat* found = link_index_.Find(address, hash)) return *found;
-  LinkStat* record = links_.Adopt(std::make_unique<LinkStat>(address));
+  auto made = std::make_unique<LinkStat>(address);
+  LinkStat* record =
+      order_ == Order::kSorted ? links_.Adopt(std::move(made)) : links_.AdoptAtEnd(std::move(made));
   link_index_.Add(hash, record);
   return *record;
 }
@@ -34,9 +37,74 @@ AreaStat& Statistics::FindOrAddArea(std::string_view name) {
 }
 
 AreaStat& Statistics::AddArea(std::string_view name, std::uint64_t hash) {
-  AreaStat* record = areas_.Adopt(std::make_unique<AreaStat>(name));
+  auto made = std::make_unique<AreaStat>(name);
+  AreaStat* record =
+      order_ == Order::kSorted ? areas_.Adopt(std::move(made)) : areas_.AdoptAtEnd(std::move(made));
   area_index_.Add(hash, record);
   return *record;
+}
+
+void Statistics::AddTablesOf(const Statistics& later, RecordMap& map) {
+  // Links stand in address order whenever they were added.
+  for (int i = 0; i < later.links_.Count(); ++i) {
+    const LinkStat& link = later.links_.At(i);
+    if (static_cast<std::size_t>(i) == map.links.size()) {
+      map.links.push_back(&FindOrAddLink(link.address()));
+    }
+    LinkStat& sum = *map.links[static_cast<std::size_t>(i)];
+    AddTo(sum.bytes_in, link.bytes_in);
+    AddTo(sum.bytes_out, link.bytes_out);
+  }
+  // So do areas in name order; and in a counter mode too when every area of
+  // `later` is here already: none is added, only counted up.
+  const int count = later.areas_.Count();
+  const auto known = [&](int i) {
+    const std::string& name = later.areas_.At(i).name;
+    return area_index_.Find(name, area_index_.Hash(name)) != nullptr;
+  };
+  bool all_known = true;
+  if (sort_mode_ != AreasSortMode::kName) {
+    for (int i = static_cast<int>(map.areas.size()); i < count && all_known; ++i) {
+      all_known = known(i);
+    }
+  }
+  if (!all_known) {
+    // A new area takes its place by the counters of the others at the moment
+    // it comes: the lines are added up again, one by one, in their order.
+    for (const AreaLine& line : later.area_lines_) {
+      AreaStat& area = FindOrAddArea(line.area->name);
+      Count(area, line.msgs_in, line.msgs_out, line.dupes, line.bad, line.bytes_in);
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    const AreaStat& area = later.areas_.At(i);
+    if (static_cast<std::size_t>(i) == map.areas.size()) {
+      map.areas.push_back(&FindOrAddArea(area.name));
+    }
+    if (!all_known) continue;  // Counted up by the replay.
+    AreaStat& sum = *map.areas[static_cast<std::size_t>(i)];
+    AddTo(sum.msgs_in, area.msgs_in);
+    AddTo(sum.msgs_out, area.msgs_out);
+    AddTo(sum.dupes, area.dupes);
+    AddTo(sum.bad, area.bad);
+    AddTo(sum.bytes_in, area.bytes_in);
+  }
+}
+
+void Statistics::ClearCounts() {
+  totals_ = Totals();
+  links_.ForEach([](LinkStat& link) {
+    link.bytes_in = 0;
+    link.bytes_out = 0;
+  });
+  areas_.ForEach([](AreaStat& area) {
+    area.bytes_in = 0;
+    area.msgs_in = 0;
+    area.msgs_out = 0;
+    area.dupes = 0;
+    area.bad = 0;
+  });
+  area_lines_.clear();
 }
 
 }  // namespace tolvex

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "base/calendar.h"
 #include "base/link_address.h"
@@ -39,8 +40,14 @@ struct Totals {
 
 class Statistics {
  public:
+  /// How the tables list their records: in their orders (by address, and
+  /// by `sort_mode` for the areas), or as they came, for statistics that are
+  /// only added into others (see AddTablesOf), which spares a sorted insert
+  /// per record.
+  enum class Order { kSorted, kArrival };
+
   /// Empty tables; the areas are kept in `sort_mode`.
-  explicit Statistics(AreasSortMode sort_mode);
+  explicit Statistics(AreasSortMode sort_mode, Order order = Order::kSorted);
   Statistics(const Statistics&) = delete;
   Statistics& operator=(const Statistics&) = delete;
 
@@ -52,6 +59,39 @@ class Statistics {
   /// The record of an address or name, created and inserted when new.
   LinkStat& FindOrAddLink(const LinkAddress& address);
   AreaStat& FindOrAddArea(std::string_view name);
+
+  /// One area line as the scan added it up, for replaying it elsewhere.
+  struct AreaLine {
+    const AreaStat* area;
+    std::int32_t msgs_in, msgs_out, dupes, bad, bytes_in;
+  };
+
+  /// From now on, every area line added up is also kept, in order, in
+  /// area_lines(): in a counter sort mode the areas' order depends on when
+  /// each was added, which only the lines themselves tell.
+  void KeepAreaLines() { keep_area_lines_ = true; }
+  const std::vector<AreaLine>& area_lines() const { return area_lines_; }
+
+  /// Where the records of other statistics, listed in arrival order, stand
+  /// in these: filled by AddTablesOf as it goes, so that statistics used
+  /// again and again (see ClearCounts) are looked up here once a record.
+  struct RecordMap {
+    std::vector<LinkStat*> links;
+    std::vector<AreaStat*> areas;
+  };
+
+  /// Adds the links and areas of `later`, the statistics of the log's text
+  /// that follows the text these cover: the tables come out as one scan of
+  /// both texts would leave them. `later` lists its records in arrival
+  /// order, and `map` says where those it listed before stand here. In a
+  /// counter sort mode `later` must have kept its area lines. The totals are
+  /// the caller's.
+  void AddTablesOf(const Statistics& later, RecordMap& map);
+
+  /// Sets the totals and every counter to 0 and forgets the kept area lines,
+  /// keeping the records, their order and their index: for statistics of one
+  /// text after another, each added into others when done.
+  void ClearCounts();
 
   /// Hashes area names as the area index does, under the key these
   /// statistics drew when they were made: for names hashed ahead, where
@@ -87,12 +127,26 @@ class Statistics {
   AreaStat& AddArea(std::string_view name, std::uint64_t hash);
   LinkStat& FindOrAddLink(const LinkAddress& address, std::uint64_t hash);
 
+  // Adds an area line's counts, and keeps the line when asked to.
+  void Count(AreaStat& area, std::int32_t msgs_in, std::int32_t msgs_out, std::int32_t dupes,
+             std::int32_t bad, std::int32_t bytes_in) {
+    AddTo(area.msgs_in, msgs_in);
+    AddTo(area.msgs_out, msgs_out);
+    AddTo(area.dupes, dupes);
+    AddTo(area.bad, bad);
+    AddTo(area.bytes_in, bytes_in);
+    if (keep_area_lines_) area_lines_.push_back({&area, msgs_in, msgs_out, dupes, bad, bytes_in});
+  }
+
   AreasSortMode sort_mode_;  // The areas table reads it at every comparison.
+  Order order_;
   Totals totals_;
   LinkTable links_;
   AreaTable areas_;
   NameIndex<AreaStat> area_index_;
   RecordIndex<LinkStat, AddressKeys> link_index_;
+  bool keep_area_lines_ = false;
+  std::vector<AreaLine> area_lines_;
 };
 
 }  // namespace tolvex

@@ -114,6 +114,14 @@ class SortedTable {
     return owned_.back().get();
   }
 
+  /// Appends a record that an owning table then owns, with no search: for
+  /// a table whose order nobody reads, and that never holds equal records.
+  Record* AdoptAtEnd(std::unique_ptr<Record> record) {
+    items_.push_back(record.get());
+    owned_.push_back(std::move(record));
+    return owned_.back().get();
+  }
+
   template <typename Action>
   void ForEach(Action&& action) const {
     for (Record* record : items_) action(*record);

@@ -29,6 +29,7 @@ enum Kind : unsigned char { kPlain = 0, kFailingRead = 1, kFailingWrite = 2 };
 constexpr int kMaxFd = 4096;
 std::atomic<unsigned char> g_kinds[kMaxFd];
 std::atomic<long long> g_read_left{0};
+std::atomic<long long> g_read_limit{0};  // For reads at a place: the first byte that fails.
 std::atomic<long long> g_write_left{0};
 
 long long NumberFromEnv(const char* name) {
@@ -46,6 +47,7 @@ Kind KindOf(const char* path, int flags) {
   const char* read_path = getenv("TOLVEX_FAULT_READ_PATH");
   if (read_path != nullptr && strcmp(path, read_path) == 0 && (flags & O_ACCMODE) == O_RDONLY) {
     g_read_left = NumberFromEnv("TOLVEX_FAULT_READ_AFTER");
+    g_read_limit = g_read_left.load();
     return kFailingRead;
   }
   const char* write_dir = getenv("TOLVEX_FAULT_WRITE_DIR");
@@ -67,6 +69,21 @@ mode_t ModeOf(int flags, va_list args) {
 }
 
 Kind KindOfFd(int fd) { return fd >= 0 && fd < kMaxFd ? Kind(g_kinds[fd].load()) : kPlain; }
+
+// A read at a place fails from the same byte of the file on, whichever
+// thread reads it and in whatever order.
+template <typename Fn>
+ssize_t ReadAtPlace(Fn next, int fd, void* buffer, size_t size, long long offset) {
+  if (KindOfFd(fd) != kFailingRead) return next(fd, buffer, size, offset);
+  const long long limit = g_read_limit.load();
+  if (offset >= limit) {
+    errno = EIO;
+    return -1;
+  }
+  const long long left = limit - offset;
+  return next(fd, buffer, size < static_cast<size_t>(left) ? size : static_cast<size_t>(left),
+              offset);
+}
 
 }  // namespace
 
@@ -111,6 +128,16 @@ ssize_t read(int fd, void* buffer, size_t size) {
       next(fd, buffer, size < static_cast<size_t>(left) ? size : static_cast<size_t>(left));
   if (n > 0) g_read_left -= n;
   return n;
+}
+
+ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
+  static const auto next = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+  return ReadAtPlace(next, fd, buffer, size, offset);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t size, off64_t offset) {
+  static const auto next = Next<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
+  return ReadAtPlace(next, fd, buffer, size, offset);
 }
 
 ssize_t write(int fd, const void* buffer, size_t size) {

@@ -39,6 +39,19 @@ class MemoryReadFile : public ReadFile {
   FileId Id() const override { return id_; }
   bool IsRegular() const override { return true; }
   std::uint64_t Size() const override { return bytes_->size(); }
+  // The same failing place as Read's, whoever reads first: the bytes before
+  // it, then the error.
+  std::int64_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override {
+    std::size_t end = bytes_->size();
+    if (fail_after_) {
+      if (offset >= *fail_after_ && *fail_after_ < end) return -1;
+      end = std::min(end, *fail_after_);
+    }
+    if (offset >= end) return 0;
+    const std::size_t n = std::min<std::size_t>(size, end - offset);
+    std::memcpy(buffer, bytes_->data() + offset, n);
+    return static_cast<std::int64_t>(n);
+  }
 
  private:
   std::shared_ptr<const std::string> bytes_;  // Shares the file's bytes.

@@ -1,0 +1,216 @@
+#include "scan/parted_scan.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "input/file_range.h"
+#include "input/line_reader.h"
+#include "scan/part_start.h"
+#include "scan/scanner.h"
+
+namespace tolvex {
+namespace {
+
+// Statistics a thread scans one part after another into, each added up
+// before the next part goes in; a thread has two, so that it scans on while
+// the last part waits for its turn.
+struct Slot {
+  Slot(const Settings& settings, const MaskLists& masks)
+      : stats(settings.areas_sort, Statistics::Order::kArrival), scanner(settings, masks, stats) {
+    // In a counter order the areas' places depend on when each came.
+    if (settings.areas_sort != AreasSortMode::kName) stats.KeepAreaLines();
+  }
+  Statistics stats;
+  Scanner scanner;  // Into `stats`; keeps the verdicts on exported areas from part to part.
+  Statistics::RecordMap map;  // Where its records stand in the log's statistics.
+  bool busy = false;          // Holds a part not yet added up.
+};
+
+// What the scan of one part left.
+struct PartResult {
+  Slot* slot = nullptr;  // None for an empty part.
+  std::vector<Scanner::SpeedRecord> speed_records;
+  std::int64_t lines = 0;
+  bool stopped = false;  // At the first line after the period.
+  bool ended = false;    // At 0x1A, or at the end of the file read to its end.
+  bool failed = false;
+};
+
+// Adds the totals of the text after the one `sum` covers.
+void AddTotals(Totals& sum, const Totals& later,
+               const std::vector<Scanner::SpeedRecord>& speed_records) {
+  AddTo(sum.tossed, later.tossed);
+  AddTo(sum.sent, later.sent);
+  AddTo(sum.dupes, later.dupes);
+  AddTo(sum.bad, later.bad);
+  AddTo(sum.personal, later.personal);
+  AddTo(sum.exported, later.exported);
+  AddTo(sum.netmail, later.netmail);
+  AddTo(sum.areafix, later.areafix);
+  AddTo(sum.tossed_kb, later.tossed_kb);
+  AddTo(sum.toss_time, later.toss_time);
+  if (sum.first_stamp == 0) sum.first_stamp = later.first_stamp;
+  if (later.last_stamp != 0) sum.last_stamp = later.last_stamp;
+  // The message speed counts from the summary with the top Kb speed so far;
+  // a summary that passed every one before it in its part is the only kind
+  // that can pass every one before it in the log.
+  for (const Scanner::SpeedRecord& record : speed_records) {
+    if (record.kb_per_sec > sum.max_kb_per_sec) {
+      sum.max_kb_per_sec = record.kb_per_sec;
+      sum.max_msgs_per_sec = std::max(sum.max_msgs_per_sec, record.msgs_per_sec);
+    }
+  }
+}
+
+class PartedScan {
+ public:
+  PartedScan(ReadFile& log, const Settings& settings, const MaskLists& masks,
+             const PartedScanTuning& tuning)
+      : log_(log),
+        settings_(settings),
+        masks_(masks),
+        tuning_(tuning),
+        size_(log.Size()),
+        part_bytes_(std::max<std::size_t>(tuning.part_bytes, 1)),
+        parts_(static_cast<std::size_t>(std::max<std::uint64_t>(
+            (size_ + part_bytes_ - 1) / part_bytes_, 1))),
+        start_found_(new std::once_flag[parts_ + 1]),
+        starts_(new std::uint64_t[parts_ + 1]),
+        results_(parts_),
+        end_part_(parts_) {}
+
+  PartedScanResult Run(Statistics& stats) {
+    std::vector<std::thread> workers;
+    for (int i = 0; i < std::max(tuning_.threads, 1); ++i) workers.emplace_back([this] { Work(); });
+    PartedScanResult result;
+    for (std::size_t i = 0;; ++i) {
+      std::unique_ptr<PartResult> part;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (i >= end_part_) break;
+        ready_.wait(lock, [&] { return results_[i] != nullptr; });
+        part = std::move(results_[i]);
+      }
+      if (part->slot != nullptr) {
+        Statistics& later = part->slot->stats;
+        AddTotals(stats.totals(), later.totals(), part->speed_records);
+        stats.AddTablesOf(later, part->slot->map);
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          part->slot->busy = false;
+        }
+        more_.notify_all();
+      }
+      result.lines += part->lines;
+      result.failed = part->failed;
+      if (part->stopped || part->ended || part->failed) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        end_part_ = i + 1;
+      }
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    more_.notify_all();
+    for (std::thread& worker : workers) worker.join();
+    return result;
+  }
+
+ private:
+  // The place part i begins, found once, by whichever thread asks first.
+  std::uint64_t Start(std::size_t i) {
+    std::call_once(start_found_[i], [&] {
+      starts_[i] = i == parts_ ? size_ : PartStart(log_, size_, i * part_bytes_);
+    });
+    return starts_[i];
+  }
+
+  void Work() {
+    FileRange range(log_);
+    LineReader reader(range, tuning_.block_bytes);
+    Slot slots[2] = {Slot(settings_, masks_), Slot(settings_, masks_)};
+    for (int turn = 0;; turn ^= 1) {
+      Slot& slot = slots[turn];
+      std::size_t i;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        // The slot's last part must have been added up first.
+        more_.wait(lock, [&] { return next_ >= end_part_ || !slot.busy; });
+        if (next_ >= end_part_) break;
+        i = next_++;
+        slot.busy = true;
+      }
+      std::unique_ptr<PartResult> part = ScanPart(i, range, reader, slot);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (part->slot == nullptr) slot.busy = false;
+        results_[i] = std::move(part);
+      }
+      ready_.notify_all();
+    }
+    // The slots go with this thread: none may be left to add up, unless
+    // the adding up is over.
+    std::unique_lock<std::mutex> lock(mutex_);
+    more_.wait(lock, [&] { return done_ || (!slots[0].busy && !slots[1].busy); });
+  }
+
+  std::unique_ptr<PartResult> ScanPart(std::size_t i, FileRange& range, LineReader& reader,
+                                       Slot& slot) {
+    auto part = std::make_unique<PartResult>();
+    const std::uint64_t begin = Start(i);
+    std::uint64_t end = Start(i + 1);
+    if (begin == kNoPartStart) return part;  // The part before reads on to the end.
+    if (end == kNoPartStart) {
+      // Where the next part would begin could not be read: this one reads
+      // on to the end of the file, and meets the failure itself.
+      end = size_;
+    }
+    if (begin >= end) return part;
+    range.Reset(begin, end);
+    reader.Restart();
+    slot.stats.ClearCounts();
+    part->slot = &slot;
+    Scanner& scanner = slot.scanner;
+    part->lines = scanner.Scan(reader);
+    part->stopped = scanner.Stopped();
+    if (!part->stopped) {
+      part->failed = reader.Failed();
+      part->ended = reader.EndedAtMark() || end == size_;
+    }
+    part->speed_records = scanner.speed_records();
+    return part;
+  }
+
+  ReadFile& log_;
+  const Settings& settings_;
+  const MaskLists& masks_;
+  const PartedScanTuning tuning_;
+  const std::uint64_t size_;
+  const std::uint64_t part_bytes_;
+  const std::size_t parts_;
+  std::unique_ptr<std::once_flag[]> start_found_;
+  std::unique_ptr<std::uint64_t[]> starts_;
+
+  std::mutex mutex_;
+  std::condition_variable ready_;  // A part's result came.
+  std::condition_variable more_;   // A slot was added up, or the end moved.
+  std::vector<std::unique_ptr<PartResult>> results_;
+  std::size_t next_ = 0;      // The next part to scan.
+  std::size_t end_part_;      // Parts past it are not wanted.
+  bool done_ = false;         // The adding up is over.
+};
+
+}  // namespace
+
+PartedScanResult ScanInParts(ReadFile& log, const Settings& settings, const MaskLists& masks,
+                             Statistics& stats, const PartedScanTuning& tuning) {
+  PartedScan scan(log, settings, masks, tuning);
+  return scan.Run(stats);
+}
+
+}  // namespace tolvex

@@ -1,0 +1,215 @@
+// A log scanned in parts gives what one pass over it gives: the same
+// report, messages and status, whatever the part size, block size and
+// number of threads, on logs made to put part starts where a pass keeps
+// state across lines (inside area and link blocks, between a summary's
+// lines, within CR LF pairs), and with reads that fail part way.
+
+#include <cstddef>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "testing/fakes.h"
+#include "testing/memory_file_system.h"
+#include "testing/same_bytes.h"
+
+namespace tolvex::testing {
+namespace {
+
+constexpr char kLog[] = "/fido/tosser.log";
+constexpr char kConfig[] = "/fido/tolvex.cfg";
+constexpr char kReport[] = "/fido/report.txt";
+
+struct Outcome {
+  RunResult run;
+  std::string report;
+};
+
+Outcome RunOn(const std::string& log, const std::string& config,
+              const std::vector<std::string>& keys, std::optional<std::size_t> fail_after,
+              const ReadTuning& tuning) {
+  MemoryFileSystem files;
+  files.MakeDirectory("/fido");
+  files.Write(kLog, log);
+  files.Write(kConfig, config);
+  if (fail_after) files.FailReadsAfter(kLog, *fail_after);
+  std::vector<std::string> args = {std::string("-cfg:") + kConfig, std::string("-src:") + kLog,
+                                   std::string("-out:") + kReport};
+  args.insert(args.end(), keys.begin(), keys.end());
+  FixedClock clock;
+  Outcome outcome;
+  outcome.run = RunTolvex(args, clock, files, "/nonexistent/tolvex", tuning);
+  outcome.report = files.Read(kReport).value_or("<missing>");
+  return outcome;
+}
+
+// Compares every way of reading in parts with the one pass.
+// Gives the one pass's exit status.
+int ExpectPartsMatchOnePass(const std::string& log, const std::string& config,
+                            const std::vector<std::string>& keys,
+                            std::optional<std::size_t> fail_after, std::size_t part_bytes) {
+  const Outcome one_pass = RunOn(log, config, keys, fail_after, {});
+  const ReadTuning tunings[] = {
+      {61, false, 1, part_bytes}, {4096, false, 2, part_bytes}, {97, false, 4, part_bytes * 3}};
+  for (const ReadTuning& tuning : tunings) {
+    SCOPED_TRACE("parts of " + std::to_string(tuning.part_bytes) + " bytes, " +
+                 std::to_string(tuning.threads) + " threads, blocks of " +
+                 std::to_string(tuning.block_bytes));
+    const Outcome parts = RunOn(log, config, keys, fail_after, tuning);
+    EXPECT_EQ(parts.run.exit_code, one_pass.run.exit_code);
+    EXPECT_TRUE(SameBytes(parts.run.errors, one_pass.run.errors)) << "standard error";
+    EXPECT_TRUE(SameBytes(parts.run.console, one_pass.run.console)) << "standard output";
+    EXPECT_TRUE(SameBytes(parts.report, one_pass.report)) << "the report";
+  }
+  return one_pass.run.exit_code;
+}
+
+// A log of the lines a tosser writes, in random order and shape: heads with
+// their blocks and summaries, chatter, undated lines, empty lines, both
+// year widths and every line end; now and then 0x1A.
+class LogMaker {
+ public:
+  explicit LogMaker(unsigned seed) : rng_(seed) {}
+
+  std::string Make(int sessions) {
+    std::string log;
+    for (int i = 0; i < sessions; ++i) {
+      const int kind = Pick(10);
+      if (kind < 2) {
+        Line(log, "E-STAT: areas");
+        for (int n = Pick(5); n > 0; --n) {
+          Line(log, " " + AreaName() + ", " + Number() + "/" + Number() + ", " + Number() + ", " +
+                        Number() + ", " + Number());
+        }
+      } else if (kind < 4) {
+        Line(log, "L-STAT: links");
+        for (int n = Pick(4); n > 0; --n) {
+          Line(log, " 2:5020/" + std::to_string(Pick(6)) + (Pick(2) ? ".1" : "") + ", msgs " +
+                        Number() + "/" + Number() + ", bytes " + Number() + "/" + Number());
+        }
+      } else if (kind < 6) {
+        Line(log, "M-STAT: 1 pkt tossed, " + Number() + " msgs");
+        Line(log, Number() + " personal, " + Number() + " dupes, " + Number() + " bad, " +
+                      Number() + " sent, " + Number() + " netmail, " + Number() + " areafix");
+        Line(log, "toss time: " + Number() + "." + std::to_string(Pick(100)) + " sec " +
+                      Number() + "Kb " + Number() + "Kb/s " + Number() + "Msg/s");
+      } else if (kind == 6) {
+        Line(log, "Vostak: Exporting " + AreaName() + ".pkt");
+      } else if (kind == 7) {
+        log += Pick(2) ? "note: see 30" : "";
+        log += LineEnd();
+      } else if (kind == 8 && Pick(40) == 0) {
+        log += '\x1a';
+      } else {
+        Line(log, "Quelta/2 idle");
+      }
+    }
+    return log;
+  }
+
+ private:
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+  std::string Number() { return std::to_string(Pick(4) == 0 ? Pick(100000) : Pick(50)); }
+  std::string AreaName() { return "area." + std::to_string(Pick(14)); }
+  std::string LineEnd() {
+    static const char* const kEnds[] = {"\r\n", "\r\n", "\n", "\r"};
+    return kEnds[Pick(4)];
+  }
+  // A dated line, a minute or so after the one before (seldom before it),
+  // between 20 December 1998 and mid-January 1999.
+  void Line(std::string& log, const std::string& text) {
+    if (Pick(3) == 0) minute_ += Pick(4) == 0 ? -Pick(30) : Pick(300);
+    const int day = 20 + minute_ / 1440;
+    const int hour = minute_ / 60 % 24;
+    const int min = minute_ % 60;
+    char prefix[32];
+    const int dd = day > 31 ? day - 31 : day;
+    const int mm = day > 31 ? 1 : 12;
+    const int yyyy = day > 31 ? 1999 : 1998;
+    if (Pick(5) == 0) {
+      std::snprintf(prefix, sizeof prefix, "%02d/%02d/%04d %02d:%02d:%02d ", dd, mm, yyyy, hour, min,
+                    Pick(60));
+    } else {
+      std::snprintf(prefix, sizeof prefix, "%02d/%02d/%02d %02d:%02d:%02d ", dd, mm, yyyy % 100,
+                    hour, min, Pick(60));
+    }
+    log += prefix + text + LineEnd();
+  }
+
+  std::mt19937 rng_;
+  int minute_ = 0;
+};
+
+TEST(PartsTest, RandomLogsGiveTheOnePassOutputs) {
+  static const char* const kSorts[] = {"name", "size", "minsize", "moutsize", "min-out"};
+  // Keys that end the period in the middle of the log, or start it there.
+  const std::vector<std::vector<std::string>> kKeys = {{}, {"-pe:430"}, {"-ps:437"},
+                                                       {"-ps:438", "-pe:428"}};
+  int reports = 0;
+  int failures = 0;
+  for (unsigned seed = 1; seed <= 120; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    LogMaker maker(seed);
+    const std::string log = maker.Make(40 + static_cast<int>(seed % 7) * 30);
+    const std::string config = std::string("areas-sort ") + kSorts[seed % 5] + "\r\n";
+    std::optional<std::size_t> fail_after;
+    if (seed % 4 == 0) fail_after = log.size() * (seed % 9) / 9;
+    const int status = ExpectPartsMatchOnePass(log, config, kKeys[seed % kKeys.size()],
+                                               fail_after, 7 + seed * 13 % 300);
+    reports += status == 0 ? 1 : 0;
+    failures += status == 2 ? 1 : 0;
+  }
+  // The logs must reach both ends, or the comparison shows little.
+  EXPECT_GT(reports, 60);
+  EXPECT_GT(failures, 5);
+}
+
+// Cases where adding up parts could go wrong, each with parts small enough
+// to put every line in one of its own.
+TEST(PartsTest, StateAcrossPartsIsKept) {
+  const std::string summary_fast =
+      "01/12/98 00:06:00 M-STAT: 1 pkt tossed, 10 msgs\r\n"
+      "01/12/98 00:06:00 0 personal, 0 dupes, 0 bad, 0 sent, 0 netmail, 0 areafix\r\n"
+      "01/12/98 00:06:00 toss time: 1.00 sec 10Kb 100Kb/s 5Msg/s\r\n";
+  const std::string summary_slow =
+      "02/12/98 00:06:00 M-STAT: 1 pkt tossed, 10 msgs\r\n"
+      "02/12/98 00:06:00 0 personal, 0 dupes, 0 bad, 0 sent, 0 netmail, 0 areafix\r\n"
+      "02/12/98 00:06:00 toss time: 1.00 sec 10Kb 50Kb/s 9Msg/s\r\n";
+  const std::string area_block =
+      "03/12/98 00:06:00 E-STAT: areas\r\n"
+      "03/12/98 00:06:00  b.area, 0/5, 0, 0, 0\r\n"
+      "03/12/98 00:06:00  a.area, 0/5, 0, 0, 0\r\n";
+  const std::string late_area =
+      "04/12/98 00:06:00 E-STAT: areas\r\n"
+      "04/12/98 00:06:00  c.area, 0/5, 0, 0, 0\r\n";
+  struct Case {
+    const char* name;
+    std::string log;
+    std::string config;
+  };
+  const Case cases[] = {
+      // The message speed of the fastest summary, not the fastest message
+      // speed of any part.
+      {"speed records", summary_fast + summary_slow, ""},
+      // Areas of equal count take the order of their coming.
+      {"counter order", area_block + late_area + area_block, "areas-sort minsize\r\n"},
+      // 0x1A in the middle ends the text for the parts after it too.
+      {"text end", summary_fast + "\x1a" + summary_slow + area_block, ""},
+      // A block whose lines take a two-digit prefix after a four-digit head.
+      {"prefix width",
+       "03/12/1998 00:06:00 E-STAT: areas\r\n03/12/98 00:06:00  x.area, 1/1, 0, 0, 7\r\n" +
+           summary_slow,
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::size_t part_bytes : {std::size_t{1}, std::size_t{5}, std::size_t{33}, std::size_t{64}}) {
+      ExpectPartsMatchOnePass(c.log, c.config, {}, std::nullopt, part_bytes);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tolvex::testing
