@@ -12,52 +12,26 @@
 
 #include "gtest/gtest.h"
 #include "testing/fakes.h"
-#include "testing/memory_file_system.h"
+#include "testing/log_run.h"
 #include "testing/same_bytes.h"
 
 namespace tolvex::testing {
 namespace {
-
-constexpr char kLog[] = "/fido/tosser.log";
-constexpr char kConfig[] = "/fido/tolvex.cfg";
-constexpr char kReport[] = "/fido/report.txt";
-
-struct Outcome {
-  RunResult run;
-  std::string report;
-};
-
-Outcome RunOn(const std::string& log, const std::string& config,
-              const std::vector<std::string>& keys, std::optional<std::size_t> fail_after,
-              const ReadTuning& tuning) {
-  MemoryFileSystem files;
-  files.MakeDirectory("/fido");
-  files.Write(kLog, log);
-  files.Write(kConfig, config);
-  if (fail_after) files.FailReadsAfter(kLog, *fail_after);
-  std::vector<std::string> args = {std::string("-cfg:") + kConfig, std::string("-src:") + kLog,
-                                   std::string("-out:") + kReport};
-  args.insert(args.end(), keys.begin(), keys.end());
-  FixedClock clock;
-  Outcome outcome;
-  outcome.run = RunTolvex(args, clock, files, "/nonexistent/tolvex", tuning);
-  outcome.report = files.Read(kReport).value_or("<missing>");
-  return outcome;
-}
 
 // Compares every way of reading in parts with the one pass.
 // Gives the one pass's exit status.
 int ExpectPartsMatchOnePass(const std::string& log, const std::string& config,
                             const std::vector<std::string>& keys,
                             std::optional<std::size_t> fail_after, std::size_t part_bytes) {
-  const Outcome one_pass = RunOn(log, config, keys, fail_after, {});
+  FixedClock clock;
+  const LogRun one_pass = RunOnLog(log, config, keys, clock, {}, fail_after);
   const ReadTuning tunings[] = {
       {61, false, 1, part_bytes}, {4096, false, 2, part_bytes}, {97, false, 4, part_bytes * 3}};
   for (const ReadTuning& tuning : tunings) {
     SCOPED_TRACE("parts of " + std::to_string(tuning.part_bytes) + " bytes, " +
                  std::to_string(tuning.threads) + " threads, blocks of " +
                  std::to_string(tuning.block_bytes));
-    const Outcome parts = RunOn(log, config, keys, fail_after, tuning);
+    const LogRun parts = RunOnLog(log, config, keys, clock, tuning, fail_after);
     EXPECT_EQ(parts.run.exit_code, one_pass.run.exit_code);
     EXPECT_TRUE(SameBytes(parts.run.errors, one_pass.run.errors)) << "standard error";
     EXPECT_TRUE(SameBytes(parts.run.console, one_pass.run.console)) << "standard output";
@@ -93,8 +67,8 @@ class LogMaker {
         Line(log, "M-STAT: 1 pkt tossed, " + Number() + " msgs");
         Line(log, Number() + " personal, " + Number() + " dupes, " + Number() + " bad, " +
                       Number() + " sent, " + Number() + " netmail, " + Number() + " areafix");
-        Line(log, "toss time: " + Number() + "." + std::to_string(Pick(100)) + " sec " +
-                      Number() + "Kb " + Number() + "Kb/s " + Number() + "Msg/s");
+        Line(log, "toss time: " + Number() + "." + std::to_string(Pick(100)) + " sec " + Number() +
+                      "Kb " + Number() + "Kb/s " + Number() + "Msg/s");
       } else if (kind == 6) {
         Line(log, "Vostak: Exporting " + AreaName() + ".pkt");
       } else if (kind == 7) {
@@ -129,8 +103,8 @@ class LogMaker {
     const int mm = day > 31 ? 1 : 12;
     const int yyyy = day > 31 ? 1999 : 1998;
     if (Pick(5) == 0) {
-      std::snprintf(prefix, sizeof prefix, "%02d/%02d/%04d %02d:%02d:%02d ", dd, mm, yyyy, hour, min,
-                    Pick(60));
+      std::snprintf(prefix, sizeof prefix, "%02d/%02d/%04d %02d:%02d:%02d ", dd, mm, yyyy, hour,
+                    min, Pick(60));
     } else {
       std::snprintf(prefix, sizeof prefix, "%02d/%02d/%02d %02d:%02d:%02d ", dd, mm, yyyy % 100,
                     hour, min, Pick(60));
@@ -145,8 +119,8 @@ class LogMaker {
 TEST(PartsTest, RandomLogsGiveTheOnePassOutputs) {
   static const char* const kSorts[] = {"name", "size", "minsize", "moutsize", "min-out"};
   // Keys that end the period in the middle of the log, or start it there.
-  const std::vector<std::vector<std::string>> kKeys = {{}, {"-pe:430"}, {"-ps:437"},
-                                                       {"-ps:438", "-pe:428"}};
+  const std::vector<std::vector<std::string>> kKeys = {
+      {}, {"-pe:430"}, {"-ps:437"}, {"-ps:438", "-pe:428"}};
   int reports = 0;
   int failures = 0;
   for (unsigned seed = 1; seed <= 120; ++seed) {
@@ -156,8 +130,8 @@ TEST(PartsTest, RandomLogsGiveTheOnePassOutputs) {
     const std::string config = std::string("areas-sort ") + kSorts[seed % 5] + "\r\n";
     std::optional<std::size_t> fail_after;
     if (seed % 4 == 0) fail_after = log.size() * (seed % 9) / 9;
-    const int status = ExpectPartsMatchOnePass(log, config, kKeys[seed % kKeys.size()],
-                                               fail_after, 7 + seed * 13 % 300);
+    const int status = ExpectPartsMatchOnePass(log, config, kKeys[seed % kKeys.size()], fail_after,
+                                               7 + seed * 13 % 300);
     reports += status == 0 ? 1 : 0;
     failures += status == 2 ? 1 : 0;
   }
@@ -205,7 +179,8 @@ TEST(PartsTest, StateAcrossPartsIsKept) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const std::size_t part_bytes : {std::size_t{1}, std::size_t{5}, std::size_t{33}, std::size_t{64}}) {
+    for (const std::size_t part_bytes :
+         {std::size_t{1}, std::size_t{5}, std::size_t{33}, std::size_t{64}}) {
       ExpectPartsMatchOnePass(c.log, c.config, {}, std::nullopt, part_bytes);
     }
   }

@@ -12,7 +12,6 @@
 #include "base/version.h"
 #include "config/config_reader.h"
 #include "driver/command_line.h"
-#include "input/block_filler.h"
 #include "input/log_reader.h"
 #include "input/log_set.h"
 #include "report/json_report.h"
@@ -30,11 +29,6 @@ namespace {
 // the day, as a wrapping 32-bit sum of the packed date and time.
 constexpr std::int32_t kDefaultEndRaise = 10000000;
 constexpr std::int32_t kDefaultStartDays = 3650;
-// A part of a large log, and the block it is read into at once: a little
-// larger, so that a part and the lines after its nominal end that its scan
-// needs are mostly read in one go.
-constexpr std::size_t kPartBytes = std::size_t{8} << 20;
-constexpr std::size_t kPartBlockBytes = (std::size_t{512} << 10) - kBlockOverhead;
 
 bool WriteReportAs(const Statistics& stats, const Settings& settings, const MaskLists& masks,
                    Clock& clock, ByteSink& sink) {
@@ -90,9 +84,10 @@ struct OpenedLog {
 // A large plain log is scanned in parts by a thread a core; a small one,
 // a compressed one, a stream or a set of files in one pass.
 bool ReadsInParts(OpenedLog& log, const Settings& settings, const ReadTuning& tuning) {
-  if (log.is_set || settings.source == kStreamName || log.files.size() != 1) return false;
+  if (log.is_set || settings.source == kStreamName) return false;
   ReadFile& file = *log.files.front();
-  if (tuning.part_bytes == 0 && (tuning.block_bytes != 0 || file.Size() <= kPartBytes)) {
+  if (tuning.part_bytes == 0 &&
+      (tuning.block_bytes != 0 || file.Size() <= PartedScanTuning().part_bytes)) {
     return false;
   }
   return IsPlainRegularLog(file);
@@ -103,8 +98,8 @@ PartedScanTuning PartTuningOf(const ReadTuning& tuning) {
   parts.threads = tuning.threads > 0
                       ? tuning.threads
                       : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 16);
-  parts.part_bytes = tuning.part_bytes != 0 ? tuning.part_bytes : kPartBytes;
-  parts.block_bytes = tuning.block_bytes != 0 ? tuning.block_bytes : kPartBlockBytes;
+  if (tuning.part_bytes != 0) parts.part_bytes = tuning.part_bytes;
+  if (tuning.block_bytes != 0) parts.block_bytes = tuning.block_bytes;
   return parts;
 }
 

@@ -102,28 +102,36 @@ std::unique_ptr<LineReader> LinesOf(ByteSource& source, std::size_t block_bytes,
   return std::make_unique<LineReader>(source, block_bytes);
 }
 
-}  // namespace
-
-std::unique_ptr<ByteSource> OpenLogText(ReadFile& log, bool* compressed) {
-  // A short read is no end on a pipe: read until the longest magic is whole.
-  char head[kHeadSize];
+// Reads the first kHeadSize bytes of a log into `head` through `read`
+// (which reads on from where it stopped), fewer at its end or at a failed
+// read, which sets `failed`: a short read is no end on a pipe, so it reads
+// until the longest magic is whole. Gives the bytes read.
+template <typename Read>
+std::size_t ReadHead(Read read, char* head, bool& failed) {
   std::size_t head_size = 0;
-  bool ended = false;
-  bool failed = false;
-  while (head_size < sizeof head) {
-    const std::int64_t n = log.Read(head + head_size, sizeof head - head_size);
+  while (head_size < kHeadSize) {
+    const std::int64_t n = read(head + head_size, kHeadSize - head_size);
     if (n <= 0) {
-      ended = true;
       failed = n < 0;
       break;
     }
     head_size += static_cast<std::size_t>(n);
   }
+  return head_size;
+}
+
+}  // namespace
+
+std::unique_ptr<ByteSource> OpenLogText(ReadFile& log, bool* compressed) {
+  char head[kHeadSize];
+  bool failed = false;
+  const std::size_t head_size = ReadHead(
+      [&](char* buffer, std::size_t size) { return log.Read(buffer, size); }, head, failed);
   const std::string_view head_bytes(head, head_size);
   // The head bytes are read again from here, and a read error in them comes
   // after them, for a compressed log too.
   std::unique_ptr<ByteSource> source =
-      std::make_unique<HeadThenRest>(log, head_bytes, ended, failed);
+      std::make_unique<HeadThenRest>(log, head_bytes, head_size < kHeadSize, failed);
   const CompressedFormat* format = FormatOf(head_bytes);
   if (compressed != nullptr) *compressed = format != nullptr;
   if (format != nullptr) source = std::make_unique<DecompressedLog>(std::move(source), *format);
@@ -133,14 +141,17 @@ std::unique_ptr<ByteSource> OpenLogText(ReadFile& log, bool* compressed) {
 bool IsPlainRegularLog(ReadFile& log) {
   if (!log.IsRegular()) return false;
   char head[kHeadSize];
-  std::size_t head_size = 0;
-  while (head_size < sizeof head) {
-    const std::int64_t n = log.ReadAt(head_size, head + head_size, sizeof head - head_size);
-    if (n < 0) return false;  // Read as a stream, which meets the failure in its turn.
-    if (n == 0) break;
-    head_size += static_cast<std::size_t>(n);
-  }
-  return FormatOf(std::string_view(head, head_size)) == nullptr;
+  bool failed = false;
+  std::uint64_t offset = 0;
+  const std::size_t head_size = ReadHead(
+      [&](char* buffer, std::size_t size) {
+        const std::int64_t n = log.ReadAt(offset, buffer, size);
+        if (n > 0) offset += static_cast<std::uint64_t>(n);
+        return n;
+      },
+      head, failed);
+  // A failing head is read as a stream, which meets the failure in its turn.
+  return !failed && FormatOf(std::string_view(head, head_size)) == nullptr;
 }
 
 std::unique_ptr<LogReader> MakeLogReader(ReadFile& log, const ReadTuning& tuning) {

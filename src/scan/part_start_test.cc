@@ -38,11 +38,10 @@ TEST(PartStartTest, LinesThatAreReadAfresh) {
 }
 
 TEST(PartStartTest, FindsTheThirdLineOnThatIsReadAfresh) {
-  const char* const lines[] = {
-      "01/12/98 00:06:00 a\r\n",         "01/12/98 00:06:00 E-STAT: x\r\n",
-      "01/12/98 00:06:00  n, 1/1\r\n",   "01/12/98 00:06:00 b\r\n",
-      "01/12/98 00:06:00 c\r\n",         "01/12/98 00:06:00 d\n",
-      "01/12/98 00:06:00 e\r",            "01/12/98 00:06:00 f\r\n"};
+  const char* const lines[] = {"01/12/98 00:06:00 a\r\n",       "01/12/98 00:06:00 E-STAT: x\r\n",
+                               "01/12/98 00:06:00  n, 1/1\r\n", "01/12/98 00:06:00 b\r\n",
+                               "01/12/98 00:06:00 c\r\n",       "01/12/98 00:06:00 d\n",
+                               "01/12/98 00:06:00 e\r",         "01/12/98 00:06:00 f\r\n"};
   std::string text;
   std::uint64_t at[8];  // Where each line begins.
   for (int i = 0; i < 8; ++i) {

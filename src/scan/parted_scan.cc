@@ -76,8 +76,8 @@ class PartedScan {
         tuning_(tuning),
         size_(log.Size()),
         part_bytes_(std::max<std::size_t>(tuning.part_bytes, 1)),
-        parts_(static_cast<std::size_t>(std::max<std::uint64_t>(
-            (size_ + part_bytes_ - 1) / part_bytes_, 1))),
+        parts_(static_cast<std::size_t>(
+            std::max<std::uint64_t>((size_ + part_bytes_ - 1) / part_bytes_, 1))),
         start_found_(new std::once_flag[parts_ + 1]),
         starts_(new std::uint64_t[parts_ + 1]),
         results_(parts_),
@@ -200,9 +200,9 @@ class PartedScan {
   std::condition_variable ready_;  // A part's result came.
   std::condition_variable more_;   // A slot was added up, or the end moved.
   std::vector<std::unique_ptr<PartResult>> results_;
-  std::size_t next_ = 0;      // The next part to scan.
-  std::size_t end_part_;      // Parts past it are not wanted.
-  bool done_ = false;         // The adding up is over.
+  std::size_t next_ = 0;  // The next part to scan.
+  std::size_t end_part_;  // Parts past it are not wanted.
+  bool done_ = false;     // The adding up is over.
 };
 
 }  // namespace

@@ -22,7 +22,6 @@ constexpr CharSet kBlankPointS(" .s");
 constexpr CharSet kBlankK(" K");
 constexpr CharSet kBlankM(" M");
 
-
 // The mark the log reader keeps beside each line: its stamp (low 32 bits),
 // whether its prefix is the short one, and whether one of the heads above may
 // follow that prefix. Most lines hold no head: the scan passes them by on

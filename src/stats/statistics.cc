@@ -25,9 +25,7 @@ LinkStat& Statistics::FindOrAddLink(const LinkAddress& address) {
 
 LinkStat& Statistics::FindOrAddLink(const LinkAddress& address, std::uint64_t hash) {
   if (LinkStat* found = link_index_.Find(address, hash)) return *found;
-  auto made = std::make_unique<LinkStat>(address);
-  LinkStat* record =
-      order_ == Order::kSorted ? links_.Adopt(std::move(made)) : links_.AdoptAtEnd(std::move(made));
+  LinkStat* record = Place(links_, std::make_unique<LinkStat>(address));
   link_index_.Add(hash, record);
   return *record;
 }
@@ -37,9 +35,7 @@ AreaStat& Statistics::FindOrAddArea(std::string_view name) {
 }
 
 AreaStat& Statistics::AddArea(std::string_view name, std::uint64_t hash) {
-  auto made = std::make_unique<AreaStat>(name);
-  AreaStat* record =
-      order_ == Order::kSorted ? areas_.Adopt(std::move(made)) : areas_.AdoptAtEnd(std::move(made));
+  AreaStat* record = Place(areas_, std::make_unique<AreaStat>(name));
   area_index_.Add(hash, record);
   return *record;
 }

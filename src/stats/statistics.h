@@ -7,6 +7,7 @@
 // the tables, which never change the tables' orders.
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -126,6 +127,13 @@ class Statistics {
   }
   AreaStat& AddArea(std::string_view name, std::uint64_t hash);
   LinkStat& FindOrAddLink(const LinkAddress& address, std::uint64_t hash);
+
+  // Puts a new record in its table, by the table's order or at its end.
+  template <typename Table, typename Record>
+  Record* Place(Table& table, std::unique_ptr<Record> record) {
+    return order_ == Order::kSorted ? table.Adopt(std::move(record))
+                                    : table.AdoptAtEnd(std::move(record));
+  }
 
   // Adds an area line's counts, and keeps the line when asked to.
   void Count(AreaStat& area, std::int32_t msgs_in, std::int32_t msgs_out, std::int32_t dupes,
