@@ -1,5 +1,6 @@
 // tolvex_hash_flood: times tolvex on area names picked to fall together in
-// its name index, against as many ordinary names.
+// its name index, against as many ordinary names; and on long names that
+// share a long head, as an echo hierarchy's do, against random names as long.
 //
 // Area names arrive in other nodes' mail, so whoever writes them may choose
 // them. Under a fixed hash function names can be crafted to share one hash:
@@ -9,8 +10,11 @@
 // tosser's shape, each with the same number of distinct area names of 16
 // bytes in area blocks inside the default period: one with names crafted
 // against the fixed hash the name index once used, one with random names of
-// the same bytes. It runs a tolvex binary on each a few times, in turn, and
-// prints the median CPU time (user+sys) of each and their ratio.
+// the same bytes. A second pair holds names of kLongNameBytes: all sharing
+// one head of kSharedHeadBytes ("RU.FIDONET.REGIONAL.MOSCOW.", padded), so
+// that only their last bytes tell them apart, against random names as long.
+// It runs a tolvex binary on each log a few times, in turn, and prints the
+// median CPU time (user+sys) of each and the ratio of each pair.
 //
 // Usage: tolvex_hash_flood --tolvex BINARY [--names N] [--runs N] [--dir DIR]
 //   --names  distinct area names in each log; default 100000
@@ -43,6 +47,8 @@ namespace tolvex {
 namespace {
 
 constexpr std::size_t kNameBytes = 16;
+constexpr std::size_t kLongNameBytes = 40;
+constexpr std::size_t kSharedHeadBytes = 33;
 constexpr std::size_t kAreasPerBlock = 50;
 
 // The unkeyed hash the name index once used, kept to craft names against it.
@@ -125,13 +131,31 @@ std::vector<std::string> CraftedNames(std::size_t count, NameBytes& bytes) {
   return names;
 }
 
-std::vector<std::string> RandomNames(std::size_t count, NameBytes& bytes) {
+std::vector<std::string> RandomNames(std::size_t count, NameBytes& bytes,
+                                     std::size_t size = kNameBytes) {
   std::unordered_set<std::string> seen;
   std::vector<std::string> names;
   while (names.size() < count) {
-    std::string name(kNameBytes, '\0');
+    std::string name(size, '\0');
     name[0] = static_cast<char>(bytes.First());
-    for (std::size_t i = 1; i < kNameBytes; ++i) name[i] = static_cast<char>(bytes.Any());
+    for (std::size_t i = 1; i < size; ++i) name[i] = static_cast<char>(bytes.Any());
+    if (seen.insert(name).second) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+// Names of kLongNameBytes that share their first kSharedHeadBytes, as the
+// areas of one echo hierarchy do: only the last few bytes differ, and they
+// are the lower-case letters and digits such names use.
+std::vector<std::string> SharedHeadNames(std::size_t count, NameBytes& bytes) {
+  std::string head = "ru.fidonet.regional.moscow.";
+  head.resize(kSharedHeadBytes, 'x');
+  static constexpr char kTail[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::unordered_set<std::string> seen;
+  std::vector<std::string> names;
+  while (names.size() < count) {
+    std::string name = head;
+    while (name.size() < kLongNameBytes) name += kTail[bytes.Next() % (sizeof kTail - 1)];
     if (seen.insert(name).second) names.push_back(std::move(name));
   }
   return names;
@@ -287,6 +311,8 @@ int Main(int argc, char** argv) {
   NameBytes bytes(20260101);
   const std::vector<std::string> crafted = CraftedNames(name_count, bytes);
   const std::vector<std::string> random = RandomNames(name_count, bytes);
+  const std::vector<std::string> shared_head = SharedHeadNames(name_count, bytes);
+  const std::vector<std::string> random_long = RandomNames(name_count, bytes, kLongNameBytes);
   const std::uint64_t shared = FixedHash(crafted[0]);
   const bool all_share = std::all_of(crafted.begin(), crafted.end(),
                                      [&](const std::string& n) { return FixedHash(n) == shared; });
@@ -299,7 +325,9 @@ int Main(int argc, char** argv) {
     std::vector<double> seconds;
   };
   Case cases[] = {{"crafted", &crafted, dir + "/crafted.log", dir + "/crafted.cfg", {}},
-                  {"random", &random, dir + "/random.log", dir + "/random.cfg", {}}};
+                  {"random", &random, dir + "/random.log", dir + "/random.cfg", {}},
+                  {"shared", &shared_head, dir + "/shared.log", dir + "/shared.cfg", {}},
+                  {"random40", &random_long, dir + "/random40.log", dir + "/random40.cfg", {}}};
   for (Case& c : cases) {
     if (!WriteLog(c.log, *c.names) || !WriteConfig(c.config, c.log)) {
       std::fprintf(stderr, "tolvex_hash_flood: cannot write %s\n", c.log.c_str());
@@ -325,11 +353,15 @@ int Main(int argc, char** argv) {
     std::printf("%zu distinct area names of %zu bytes in each log, %zu to an area block%s\n",
                 name_count, kNameBytes, kAreasPerBlock,
                 all_share ? "; the crafted ones share one hash under the fixed function" : "");
+    std::printf("%zu more of %zu bytes in each of the second pair, the shared ones alike in their "
+                "first %zu\n",
+                name_count, kLongNameBytes, kSharedHeadBytes);
     for (const Case& c : cases) {
       std::printf("%-8s median cpu (user+sys) over %d runs: %8.3f s\n", c.label, runs,
                   Median(c.seconds));
     }
     std::printf("crafted / random: %.2f\n", Median(cases[0].seconds) / Median(cases[1].seconds));
+    std::printf("shared / random40: %.2f\n", Median(cases[2].seconds) / Median(cases[3].seconds));
   }
   if (!keep) {
     for (const Case& c : cases) {
