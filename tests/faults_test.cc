@@ -3,6 +3,7 @@
 // that cannot be read to its end is no report. Runs of the real program meet
 // a full disk, a failing disk and a signal through tests/shim/fault_shim.cc.
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,10 +177,11 @@ class FaultsThroughTheShim : public ::testing::Test {
     names_ = NamesIn(dir_.path());
   }
 
-  ProcessResult Run(std::vector<std::string> environment) {
+  ProcessResult Run(std::vector<std::string> environment, std::vector<int> ignored_signals = {}) {
     environment.push_back("LD_PRELOAD=" + std::string(TOLVEX_FAULT_SHIM));
     ProcessOptions options;
     options.environment = environment;
+    options.ignored_signals = std::move(ignored_signals);
     return RunProgram(
         TOLVEX_BINARY,
         {"-quiet", "-cfg:" + config_, "-src:" + log_, "-out:" + report_, std::string(kWholeLog)},
@@ -230,6 +232,144 @@ TEST_F(FaultsThroughTheShim, ReadErrorOnTheLogIsAFailure) {
     EXPECT_EQ(r.output, "");
     EXPECT_EQ(r.errors, "unable to read " + log_ + ". halting!\r\n");
     ExpectOldReportKept();
+  }
+}
+
+// The faults of one run in the destination's directory (see the shim).
+struct WriteFaults {
+  std::string fail = {};             // TOLVEX_FAULT_WRITE_FAIL.
+  const char* write_after = nullptr;  // TOLVEX_FAULT_WRITE_AFTER; null: any.
+  int write_signal = 0;              // Raised when the bytes run out.
+  int rename_signal = 0;             // Raised at the rename.
+  std::vector<int> ignored = {};     // Signals the run starts with ignored.
+};
+
+// What became of the old report.
+enum class Outcome { kKept, kReplaced, kReplacedInPlace, kKilled };
+
+// The whole report of this fixture's log, before its footer (which holds
+// the real clock's time).
+std::string BodyOf(const std::string& report) { return report.substr(0, report.rfind(" \x04 ")); }
+
+class ReplacingThroughTheShim : public FaultsThroughTheShim {
+ protected:
+  // A run with `faults`, the report written through a named file beside the
+  // old one, as on a file system without unnamed files, or through an
+  // unnamed one, as /tmp here allows.
+  ProcessResult RunWith(const WriteFaults& faults, bool named) {
+    std::vector<std::string> environment = {"TOLVEX_FAULT_WRITE_DIR=" + dir_.path() + "/"};
+    std::string fail = faults.fail;
+    if (named) fail += fail.empty() ? "tmpfile" : ",tmpfile";
+    if (!fail.empty()) environment.push_back("TOLVEX_FAULT_WRITE_FAIL=" + fail);
+    if (faults.write_after != nullptr) {
+      environment.push_back(std::string("TOLVEX_FAULT_WRITE_AFTER=") + faults.write_after);
+    }
+    if (faults.write_signal != 0) {
+      environment.push_back("TOLVEX_FAULT_WRITE_SIGNAL=" + std::to_string(faults.write_signal));
+    }
+    if (faults.rename_signal != 0) {
+      environment.push_back("TOLVEX_FAULT_RENAME_SIGNAL=" + std::to_string(faults.rename_signal));
+    }
+    return Run(environment, faults.ignored);
+  }
+
+  // The old report back, and any file a failed case left behind gone, so
+  // that each case starts as the first.
+  ino_t RestoreOldReport(const std::string& old_report) {
+    for (const std::string& name : NamesIn(dir_.path())) {
+      if (std::find(names_.begin(), names_.end(), name) == names_.end()) {
+        fs::remove(dir_.File(name));
+      }
+    }
+    EXPECT_EQ(::unlink(report_.c_str()), 0);
+    dir_.Write("report.txt", old_report);
+    return InodeOf(report_);
+  }
+
+  // The run ended as `outcome` says, and left no file of its own.
+  void ExpectOutcome(const ProcessResult& r, Outcome outcome, int signal_number,
+                     ino_t old_inode) {
+    switch (outcome) {
+      case Outcome::kKept:
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.errors, "unable to write destination file!\r\n");
+        ExpectOldReportKept();
+        break;
+      case Outcome::kKilled:
+        EXPECT_EQ(r.signal, signal_number);
+        ExpectOldReportKept();
+        break;
+      case Outcome::kReplaced:
+      case Outcome::kReplacedInPlace:
+        EXPECT_EQ(r.exit_code, 0) << r.errors;
+        EXPECT_TRUE(SameBytes(BodyOf(ReadFileBytes(report_)), BodyOf(ReportOf(LogOf(4000)))));
+        EXPECT_EQ(InodeOf(report_) == old_inode, outcome == Outcome::kReplacedInPlace);
+        EXPECT_EQ(NamesIn(dir_.path()), names_);
+        break;
+    }
+  }
+};
+
+TEST_F(ReplacingThroughTheShim, EachWayKeepsTheOldReportOnEveryFailure) {
+  const struct {
+    const char* what;
+    WriteFaults faults;
+    Outcome outcome;
+    bool named_too;  // Also through a named file (no unnamed one to link).
+  } kCases[] = {
+      {"no fault", {}, Outcome::kReplaced, true},
+      {"linked through /proc", {.fail = "empty-path"}, Outcome::kReplaced, false},
+      // A full disk, a failing disk, a step that puts the file in place.
+      {"full disk at once", {.write_after = "0"}, Outcome::kKept, true},
+      {"full disk part-way", {.write_after = "100000"}, Outcome::kKept, true},
+      {"fsync fails", {.fail = "fsync"}, Outcome::kKept, true},
+      {"close fails", {.fail = "close"}, Outcome::kKept, true},
+      {"rename fails", {.fail = "rename"}, Outcome::kKept, true},
+      {"link fails", {.fail = "linkat"}, Outcome::kKept, false},
+      {"link fails through /proc too", {.fail = "empty-path,linkat"}, Outcome::kKept, false},
+      // Signals during the write and at the rename end the run as before.
+      {"SIGTERM in the write", {.write_after = "100000", .write_signal = SIGTERM}, Outcome::kKilled,
+       true},
+      {"SIGHUP in the write", {.write_after = "100000", .write_signal = SIGHUP}, Outcome::kKilled,
+       true},
+      {"SIGINT in the write", {.write_after = "100000", .write_signal = SIGINT}, Outcome::kKilled,
+       true},
+      {"SIGTERM at the rename", {.rename_signal = SIGTERM}, Outcome::kKilled, true},
+      {"SIGHUP at the rename", {.rename_signal = SIGHUP}, Outcome::kKilled, true},
+      {"SIGINT at the rename", {.rename_signal = SIGINT}, Outcome::kKilled, true},
+      // A killed run leaves nothing where the file was unnamed.
+      {"SIGKILL in the write", {.write_after = "100000", .write_signal = SIGKILL}, Outcome::kKilled,
+       false},
+      // Started as nohup and some cron daemons start a job: the ignored
+      // signals stay ignored, the others still clean up.
+      {"SIGHUP ignored, in the write",
+       {.write_after = "100000", .write_signal = SIGHUP, .ignored = {SIGHUP, SIGPIPE}},
+       Outcome::kKept,
+       true},
+      {"SIGHUP ignored, at the rename",
+       {.rename_signal = SIGHUP, .ignored = {SIGHUP, SIGPIPE}},
+       Outcome::kReplaced,
+       true},
+      {"SIGHUP ignored, SIGTERM in the write",
+       {.write_after = "100000", .write_signal = SIGTERM, .ignored = {SIGHUP, SIGPIPE}},
+       Outcome::kKilled,
+       true},
+      {"SIGHUP ignored, SIGTERM at the rename",
+       {.rename_signal = SIGTERM, .ignored = {SIGHUP, SIGPIPE}},
+       Outcome::kKilled,
+       true},
+  };
+  for (const auto& c : kCases) {
+    for (const bool named : {false, true}) {
+      if (named && !c.named_too) continue;
+      SCOPED_TRACE(std::string(c.what) + (named ? ", named" : ", unnamed"));
+      const ino_t old_inode = RestoreOldReport(std::string(kOldReport));
+      const ProcessResult r = RunWith(c.faults, named);
+      ASSERT_FALSE(r.timed_out);
+      ExpectOutcome(r, c.outcome,
+                    c.faults.write_signal != 0 ? c.faults.write_signal : c.faults.rename_signal,
+                    old_inode);
+    }
   }
 }
 

@@ -36,6 +36,12 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// The directory of `path` as a name to open: "." for a bare file name.
+std::string OpenableDirectoryOf(const std::string& path) {
+  const std::string directory = DirectoryOf(path);
+  return directory.empty() ? std::string(".") : directory;
+}
+
 // `path` with the symbolic links of its last part followed to the name they
 // end at, which need not exist (a dangling link names the file to create);
 // nullopt for a loop of links.
@@ -121,6 +127,25 @@ std::string PendingName(const std::string& target) {
   return directory + "." + target.substr(directory.size()) + ".tolvex-" + suffix;
 }
 
+// The name under /proc by which an open file can be linked into a directory.
+std::string ProcNameOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Gives the unnamed file `fd` the name `name`: by its descriptor where the
+// run may (CAP_DAC_READ_SEARCH), else through /proc, as open(2) shows.
+bool LinkUnnamed(int fd, const std::string& name) {
+  if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno == EEXIST) return false;
+  return ::linkat(AT_FDCWD, ProcNameOf(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// The old owner, where the run may give the file away (root may); else the
+// file is the runner's own. Then the old bits, which the umask trimmed at
+// the open and a change of owner may clear.
+void TakeOwnerAndMode(int fd, const struct stat& old, mode_t mode) {
+  [[maybe_unused]] const bool owned = ::fchown(fd, old.st_uid, old.st_gid) == 0;
+  ::fchmod(fd, mode);
+}
+
 // A file written where it stands: a FIFO, a device, a stream of the process,
 // or a file whose directory takes no new file.
 class InPlaceFile : public WriteFile {
@@ -146,12 +171,15 @@ class InPlaceFile : public WriteFile {
   int fd_;
 };
 
-// A new file beside the one it replaces, renamed over it when whole.
+// A new file beside the one it replaces, renamed over it when whole. It is
+// unnamed while it is written, where the file system allows, and gets its
+// hidden name only at Commit, just before the rename.
 class ReplacingFile : public WriteFile {
  public:
+  // `pending` is the new file's hidden name, or empty for an unnamed file.
   ReplacingFile(int fd, std::string pending, std::string target)
       : fd_(fd), pending_(std::move(pending)), target_(std::move(target)) {
-    WatchPending(pending_.c_str());
+    if (!pending_.empty()) WatchPending(pending_.c_str());
   }
   ~ReplacingFile() override { Abandon(); }
   ReplacingFile(const ReplacingFile&) = delete;
@@ -161,7 +189,7 @@ class ReplacingFile : public WriteFile {
 
   bool Commit() override {
     if (fd_ < 0) return false;
-    const bool flushed = ::fsync(fd_) == 0;
+    const bool flushed = ::fsync(fd_) == 0 && (!pending_.empty() || GiveName());
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
     if (!flushed || !closed || ::rename(pending_.c_str(), target_.c_str()) != 0) {
@@ -172,9 +200,8 @@ class ReplacingFile : public WriteFile {
     pending_.clear();
     // The rename itself reaches the disk with the directory; the new file is
     // in place either way.
-    const std::string directory = DirectoryOf(target_);
-    const int dir_fd =
-        ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir_fd = ::open(OpenableDirectoryOf(target_).c_str(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd >= 0) {
       ::fsync(dir_fd);
       ::close(dir_fd);
@@ -183,6 +210,21 @@ class ReplacingFile : public WriteFile {
   }
 
  private:
+  // Links the unnamed file under a hidden name, watched from before the link
+  // on (a signal then removes a name that may not be there yet).
+  bool GiveName() {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      pending_ = PendingName(target_);
+      WatchPending(pending_.c_str());
+      if (LinkUnnamed(fd_, pending_)) return true;
+      const int error = errno;
+      UnwatchPending(pending_.c_str());
+      pending_.clear();
+      if (error != EEXIST) return false;
+    }
+    return false;
+  }
+
   void Abandon() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -193,7 +235,7 @@ class ReplacingFile : public WriteFile {
   }
 
   int fd_;
-  std::string pending_;  // Empty once renamed or removed.
+  std::string pending_;  // Empty while unnamed, and once renamed or removed.
   std::string target_;
 };
 
@@ -223,6 +265,21 @@ std::unique_ptr<WriteFile> OpenInPlace(const std::string& path, const std::vecto
   return std::make_unique<InPlaceFile>(fd);
 }
 
+// An unnamed file in the directory of `target`; -1 where the file system
+// makes none (EOPNOTSUPP; EISDIR from an older kernel) or where it could not
+// be named at the end, without /proc.
+int OpenUnnamed(const std::string& target, mode_t mode) {
+  const int fd =
+      ::open(OpenableDirectoryOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::lstat(ProcNameOf(fd).c_str(), &st) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 std::unique_ptr<WriteFile> CreatePosixWriteFile(const std::string& path,
@@ -241,6 +298,10 @@ std::unique_ptr<WriteFile> CreatePosixWriteFile(const std::string& path,
   // The new file takes the old one's permission bits; a new one 0666 less the
   // umask, as any created file.
   const mode_t mode = exists ? (st.st_mode & 07777) : 0666;
+  if (const int fd = OpenUnnamed(*target, mode); fd >= 0) {
+    if (exists) TakeOwnerAndMode(fd, st, mode);
+    return std::make_unique<ReplacingFile>(fd, std::string(), *target);
+  }
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string pending = PendingName(*target);
     const int fd = ::open(pending.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -253,13 +314,7 @@ std::unique_ptr<WriteFile> CreatePosixWriteFile(const std::string& path,
       }
       return nullptr;
     }
-    if (exists) {
-      // The old owner, where the run may give the file away (root may);
-      // else the file is the runner's own. Then the old bits, which the
-      // umask trimmed at the open and a change of owner may clear.
-      [[maybe_unused]] const bool owned = ::fchown(fd, st.st_uid, st.st_gid) == 0;
-      ::fchmod(fd, mode);
-    }
+    if (exists) TakeOwnerAndMode(fd, st, mode);
     return std::make_unique<ReplacingFile>(fd, std::move(pending), *target);
   }
   return nullptr;
