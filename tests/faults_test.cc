@@ -373,5 +373,39 @@ TEST_F(ReplacingThroughTheShim, EachWayKeepsTheOldReportOnEveryFailure) {
   }
 }
 
+// Where the directory takes no new file, the report is written over the old
+// one, and only once the room for the whole of it is reserved: a full disk
+// leaves the old report as it was, bytes and size.
+TEST_F(ReplacingThroughTheShim, InPlaceReportReservesItsRoomFirst) {
+  const struct {
+    const char* what;
+    const char* fail;
+    Outcome outcome;
+  } kCases[] = {
+      {"room reserved", "new-file", Outcome::kReplacedInPlace},
+      {"room reserved by posix_fallocate", "new-file,keep-size", Outcome::kReplacedInPlace},
+      {"no room", "new-file,fallocate", Outcome::kKept},
+      // posix_fallocate cut short has lengthened the old report.
+      {"no room by posix_fallocate", "new-file,keep-size,fallocate", Outcome::kKept},
+  };
+  const std::string old_reports[] = {std::string(kOldReport), std::string(1 << 20, 'x')};
+  for (const auto& c : kCases) {
+    for (const std::string& old_report : old_reports) {
+      SCOPED_TRACE(std::string(c.what) + ", old report of " + std::to_string(old_report.size()));
+      const ino_t old_inode = RestoreOldReport(old_report);
+      const ProcessResult r = RunWith({.fail = c.fail}, false);
+      if (c.outcome == Outcome::kKept) {
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.errors, "unable to write destination file!\r\n");
+        EXPECT_TRUE(SameBytes(ReadFileBytes(report_), old_report));
+        EXPECT_EQ(InodeOf(report_), old_inode);
+        EXPECT_EQ(NamesIn(dir_.path()), names_);
+      } else {
+        ExpectOutcome(r, c.outcome, 0, old_inode);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tolvex::testing

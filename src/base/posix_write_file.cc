@@ -146,18 +146,36 @@ void TakeOwnerAndMode(int fd, const struct stat& old, mode_t mode) {
   ::fchmod(fd, mode);
 }
 
-// A file written where it stands: a FIFO, a device, a stream of the process,
-// or a file whose directory takes no new file.
-class InPlaceFile : public WriteFile {
+// Reserves the disk's room for the first `size` bytes of the file, keeping
+// its bytes and its size; false, with the file as it was, where the room
+// cannot be had.
+bool ReserveRoom(int fd, off_t size) {
+  if (size == 0) return true;
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return true;
+  if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  // Where the file system lacks it, posix_fallocate does it another way,
+  // which may lengthen the file: one that fails gets its old size back.
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  if (::posix_fallocate(fd, 0, size) == 0) return true;
+  if (size > st.st_size) ::ftruncate(fd, st.st_size);
+  return false;
+}
+
+// A stream written as the report is made: a FIFO, a device, or a stream of
+// the process such as /dev/stdout.
+class StreamFile : public WriteFile {
  public:
-  explicit InPlaceFile(int fd) : fd_(fd) {}
-  ~InPlaceFile() override {
+  explicit StreamFile(int fd) : fd_(fd) {}
+  ~StreamFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
-  InPlaceFile(const InPlaceFile&) = delete;
-  InPlaceFile& operator=(const InPlaceFile&) = delete;
+  StreamFile(const StreamFile&) = delete;
+  StreamFile& operator=(const StreamFile&) = delete;
 
-  bool Write(std::string_view bytes) override { return fd_ >= 0 && WriteAll(fd_, bytes); }
+  bool Write(std::string_view bytes) override {
+    return fd_ >= 0 && WriteAll(fd_, bytes);
+  }
   bool Commit() override {
     if (fd_ < 0) return false;
     // A pipe or a terminal has nothing to flush.
@@ -169,6 +187,40 @@ class InPlaceFile : public WriteFile {
 
  private:
   int fd_;
+};
+
+// A regular file written where it stands: the only way left where its
+// directory takes no new file. The new report is held in memory until
+// Commit (a rare fallback, and a report is small beside its log), and no
+// old byte is touched before the new report is whole and its room on the
+// disk reserved: a full disk leaves the old report as it was.
+class InPlaceFile : public WriteFile {
+ public:
+  explicit InPlaceFile(int fd) : fd_(fd) {}
+  ~InPlaceFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  InPlaceFile(const InPlaceFile&) = delete;
+  InPlaceFile& operator=(const InPlaceFile&) = delete;
+
+  bool Write(std::string_view bytes) override {
+    if (fd_ < 0) return false;
+    report_.append(bytes);
+    return true;
+  }
+  bool Commit() override {
+    if (fd_ < 0) return false;
+    const auto size = static_cast<off_t>(report_.size());
+    const bool written = ReserveRoom(fd_, size) && WriteAll(fd_, report_) &&
+                         ::ftruncate(fd_, size) == 0 && ::fsync(fd_) == 0;
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    return written && closed;
+  }
+
+ private:
+  int fd_;  // At the file's start.
+  std::string report_;
 };
 
 // A new file beside the one it replaces, renamed over it when whole. It is
@@ -239,29 +291,39 @@ class ReplacingFile : public WriteFile {
   std::string target_;
 };
 
-// Opens an existing file to write it where it stands; nullptr for one of the
-// files to keep. `truncate` empties a regular file; `append` writes at its
-// end (a stream of the process, positioned by whoever opened it).
-std::unique_ptr<WriteFile> OpenInPlace(const std::string& path, const std::vector<FileId>& keep,
-                                       bool truncate) {
+// Opens a stream to write it as the report is made; nullptr for one of the
+// files to keep. A regular file reached by a stream's name (standard output
+// sent to a file) is written at its end, where whoever opened it left off.
+std::unique_ptr<WriteFile> OpenStream(const std::string& path, const std::vector<FileId>& keep) {
   // Non-blocking, so that a FIFO without a reader fails instead of hanging;
   // and not truncating, so that a file to keep is compared before any byte
   // of it is lost.
   const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || IsKept(st, keep)) {
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || IsKept(st, keep) ||
+      (S_ISREG(st.st_mode) && ::lseek(fd, 0, SEEK_END) < 0)) {
     ::close(fd);
     return nullptr;
   }
-  if (S_ISREG(st.st_mode)) {
-    const bool ok = truncate ? ::ftruncate(fd, 0) == 0 : ::lseek(fd, 0, SEEK_END) >= 0;
-    if (!ok) {
-      ::close(fd);
-      return nullptr;
-    }
-  }
   MakeBlocking(fd);
+  return std::make_unique<StreamFile>(fd);
+}
+
+// Opens the regular file at `path` to write it where it stands; nullptr for
+// one of the files to keep, or what is no regular file by now.
+std::unique_ptr<WriteFile> OpenInPlace(const std::string& path, const std::vector<FileId>& keep) {
+  // Readable too where it may be: posix_fallocate reads where the file
+  // system lacks fallocate.
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(path.c_str(), O_RDWR | kFlags);
+  if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | kFlags);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || IsKept(st, keep)) {
+    ::close(fd);
+    return nullptr;
+  }
   return std::make_unique<InPlaceFile>(fd);
 }
 
@@ -284,7 +346,7 @@ int OpenUnnamed(const std::string& target, mode_t mode) {
 
 std::unique_ptr<WriteFile> CreatePosixWriteFile(const std::string& path,
                                                 const std::vector<FileId>& keep) {
-  if (NamesAStream(path)) return OpenInPlace(path, keep, /*truncate=*/false);
+  if (NamesAStream(path)) return OpenStream(path, keep);
   const std::optional<std::string> target = FollowLinks(path);
   if (!target) return nullptr;
 
@@ -293,7 +355,7 @@ std::unique_ptr<WriteFile> CreatePosixWriteFile(const std::string& path,
   if (!exists && errno != ENOENT) return nullptr;
   if (exists) {
     if (S_ISDIR(st.st_mode) || IsKept(st, keep)) return nullptr;
-    if (!S_ISREG(st.st_mode)) return OpenInPlace(*target, keep, /*truncate=*/false);
+    if (!S_ISREG(st.st_mode)) return OpenStream(*target, keep);
   }
   // The new file takes the old one's permission bits; a new one 0666 less the
   // umask, as any created file.
@@ -310,7 +372,7 @@ std::unique_ptr<WriteFile> CreatePosixWriteFile(const std::string& path,
       // A directory that takes no new file: an existing report is written
       // where it stands, as the only way left to write it.
       if (exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-        return OpenInPlace(*target, keep, /*truncate=*/true);
+        return OpenInPlace(*target, keep);
       }
       return nullptr;
     }
