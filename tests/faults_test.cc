@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -101,6 +102,61 @@ TEST(Faults, ReportReplacesTheOldOneKeepingItsMode) {
                 .exit_code,
             0);
   EXPECT_EQ(ModeOf(fresh) & 07777, 0666u & ~umask);
+}
+
+// The run with the real program's environment `environment`, writing the
+// report of `log` to `report` in quiet mode.
+ProcessResult RunWritingTo(const std::string& log, const std::string& report,
+                           std::vector<std::string> environment = {}) {
+  ProcessOptions options;
+  options.environment = std::move(environment);
+  const TempDir config_dir;
+  return RunProgram(TOLVEX_BINARY,
+                    {"-quiet", "-cfg:" + config_dir.Write("tolvex.cfg", ""), "-src:" + log,
+                     "-out:" + report, std::string(kWholeLog)},
+                    options);
+}
+
+// The environment that makes the run write through a named file beside the
+// old report, as on a file system without unnamed files; empty in the
+// sanitizers' builds, which run without the shim.
+std::vector<std::string> WithoutUnnamedFiles(const std::string& dir) {
+  if (std::string_view(TOLVEX_FAULT_SHIM).empty()) return {};
+  return {"LD_PRELOAD=" + std::string(TOLVEX_FAULT_SHIM), "TOLVEX_FAULT_WRITE_DIR=" + dir + "/",
+          "TOLVEX_FAULT_WRITE_FAIL=tmpfile"};
+}
+
+// The new report takes the old one's permission bits, whatever the umask,
+// except setuid and setgid: a report is no program to run as its owner.
+TEST(Faults, ReportKeepsTheOldModeLessSetuidAndSetgid) {
+  const struct {
+    mode_t old_mode;
+    mode_t new_mode;
+  } kCases[] = {
+      {0664, 0664}, {0600, 0600}, {0777, 0777}, {0640, 0640},
+      {04755, 0755}, {02775, 0775}, {06750, 0750}, {02640, 0640},
+  };
+  const TempDir dir;
+  const std::string log = dir.Write("tosser.log", LogOf(3));
+  const std::string report = dir.File("report.txt");
+  const mode_t umask = ::umask(022);
+  for (const bool named : {false, true}) {
+    const std::vector<std::string> environment =
+        named ? WithoutUnnamedFiles(dir.path()) : std::vector<std::string>{};
+    if (named && environment.empty()) continue;
+    for (const auto& c : kCases) {
+      char octal[16];
+      std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(c.old_mode));
+      SCOPED_TRACE(std::string(octal) + (named ? ", named" : ", unnamed"));
+      dir.Write("report.txt", std::string(kOldReport));
+      ASSERT_EQ(::chmod(report.c_str(), c.old_mode), 0);
+      const ProcessResult r = RunWritingTo(log, report, environment);
+      EXPECT_EQ(r.exit_code, 0) << r.errors;
+      EXPECT_NE(ReadFileBytes(report), kOldReport);
+      EXPECT_EQ(ModeOf(report) & 07777, c.new_mode);
+    }
+  }
+  ::umask(umask);
 }
 
 // A symbolic link is followed: the file it names gets the report, and the

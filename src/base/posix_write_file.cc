@@ -138,12 +138,18 @@ bool LinkUnnamed(int fd, const std::string& name) {
   return ::linkat(AT_FDCWD, ProcNameOf(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
+// The report's permission bits: the old report's, less setuid and setgid (a
+// report is no program to run as its owner).
+mode_t KeptModeOf(const struct stat& old) {
+  return old.st_mode & mode_t{07777} & ~mode_t{S_ISUID | S_ISGID};
+}
+
 // The old owner, where the run may give the file away (root may); else the
 // file is the runner's own. Then the old bits, which the umask trimmed at
 // the open and a change of owner may clear.
-void TakeOwnerAndMode(int fd, const struct stat& old, mode_t mode) {
+void TakeOwnerAndMode(int fd, const struct stat& old) {
   [[maybe_unused]] const bool owned = ::fchown(fd, old.st_uid, old.st_gid) == 0;
-  ::fchmod(fd, mode);
+  ::fchmod(fd, KeptModeOf(old));
 }
 
 // Reserves the disk's room for the first `size` bytes of the file, keeping
@@ -357,11 +363,10 @@ std::unique_ptr<WriteFile> CreatePosixWriteFile(const std::string& path,
     if (S_ISDIR(st.st_mode) || IsKept(st, keep)) return nullptr;
     if (!S_ISREG(st.st_mode)) return OpenStream(*target, keep);
   }
-  // The new file takes the old one's permission bits; a new one 0666 less the
-  // umask, as any created file.
-  const mode_t mode = exists ? (st.st_mode & 07777) : 0666;
+  // A new report is made as any created file: 0666 less the umask.
+  const mode_t mode = exists ? KeptModeOf(st) : 0666;
   if (const int fd = OpenUnnamed(*target, mode); fd >= 0) {
-    if (exists) TakeOwnerAndMode(fd, st, mode);
+    if (exists) TakeOwnerAndMode(fd, st);
     return std::make_unique<ReplacingFile>(fd, std::string(), *target);
   }
   for (int attempt = 0; attempt < 16; ++attempt) {
@@ -376,7 +381,7 @@ std::unique_ptr<WriteFile> CreatePosixWriteFile(const std::string& path,
       }
       return nullptr;
     }
-    if (exists) TakeOwnerAndMode(fd, st, mode);
+    if (exists) TakeOwnerAndMode(fd, st);
     return std::make_unique<ReplacingFile>(fd, std::move(pending), *target);
   }
   return nullptr;
