@@ -74,6 +74,9 @@ std::string ReportOf(const std::string& log) {
   return ReadFileBytes(dir.File("r.txt"));
 }
 
+// A report before its footer, which holds the clock's time.
+std::string BodyOf(const std::string& report) { return report.substr(0, report.rfind(" \x04 ")); }
+
 TEST(Faults, ReportReplacesTheOldOneKeepingItsMode) {
   const TempDir dir;
   const std::string log = dir.Write("tosser.log", LogOf(3));
@@ -157,6 +160,39 @@ TEST(Faults, ReportKeepsTheOldModeLessSetuidAndSetgid) {
     }
   }
   ::umask(umask);
+}
+
+// Every name the file system takes can be a destination, up to 255 bytes:
+// the new file's hidden name beside it is cut to fit, whole characters of
+// UTF-8 kept. A new report and one that replaces an old one alike.
+TEST(Faults, LongNamesAreDestinations) {
+  std::string accented = "a";
+  while (accented.size() < 255) accented += "\xc3\xa9";  // 'e' with an acute accent.
+  const std::string kNames[] = {std::string(230, 'r'), std::string(231, 'r'),
+                                std::string(240, 'r'), std::string(254, 'r'),
+                                std::string(255, 'r'), accented};
+  const TempDir dir;
+  const std::string log = dir.Write("tosser.log", LogOf(3));
+  const std::string expected = BodyOf(ReportOf(LogOf(3)));
+  for (const bool named : {false, true}) {
+    const std::vector<std::string> environment =
+        named ? WithoutUnnamedFiles(dir.path()) : std::vector<std::string>{};
+    if (named && environment.empty()) continue;
+    for (const std::string& name : kNames) {
+      for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(std::to_string(name.size()) + " bytes" + (named ? ", named" : ", unnamed") +
+                     (replacing ? ", replacing" : ", new"));
+        const std::string report = dir.File(name);
+        if (replacing) dir.Write(name, std::string(kOldReport));
+        const ProcessResult r = RunWritingTo(log, report, environment);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.errors, "");
+        EXPECT_EQ(BodyOf(ReadFileBytes(report)), expected);
+        EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{name, "tosser.log"}));
+        fs::remove(report);
+      }
+    }
+  }
 }
 
 // A symbolic link is followed: the file it names gets the report, and the
@@ -302,10 +338,6 @@ struct WriteFaults {
 
 // What became of the old report.
 enum class Outcome { kKept, kReplaced, kReplacedInPlace, kKilled };
-
-// The whole report of this fixture's log, before its footer (which holds
-// the real clock's time).
-std::string BodyOf(const std::string& report) { return report.substr(0, report.rfind(" \x04 ")); }
 
 class ReplacingThroughTheShim : public FaultsThroughTheShim {
  protected:

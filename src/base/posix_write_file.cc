@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <string_view>
 
 #include "base/posix_file_system.h"
 
@@ -107,7 +109,9 @@ void UnwatchPending(const char* path) {
 }
 
 // A name for the new file beside `target`, hidden, and unlike any other
-// run's: ".report.txt.tolvex-1f0c3a9e2b7d4c51".
+// run's: ".report.txt.tolvex-1f0c3a9e2b7d4c51". A long name is cut (at a
+// character of UTF-8) so that the whole stays within NAME_MAX bytes: every
+// name the file system takes can be a destination.
 std::string PendingName(const std::string& target) {
   std::uint64_t random = 0;
   if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
@@ -124,7 +128,14 @@ std::string PendingName(const std::string& target) {
     random >>= 4;
   }
   const std::string directory = DirectoryOf(target);
-  return directory + "." + target.substr(directory.size()) + ".tolvex-" + suffix;
+  std::string_view name = std::string_view(target).substr(directory.size());
+  constexpr std::size_t kLongest = NAME_MAX - (1 + 8 + 16);  // Less ".", ".tolvex-" and the hex.
+  if (name.size() > kLongest) {
+    std::size_t kept = kLongest;
+    while (kept > 0 && (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80) --kept;
+    name = name.substr(0, kept);
+  }
+  return directory + "." + std::string(name) + ".tolvex-" + suffix;
 }
 
 // The name under /proc by which an open file can be linked into a directory.
