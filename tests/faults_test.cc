@@ -222,6 +222,69 @@ TEST(Faults, SymlinkDestinationReplacesItsTarget) {
   EXPECT_EQ(NamesIn(dir.File("reports")), (std::vector<std::string>{"new.txt", "week.txt"}));
 }
 
+// A destination symlink is followed only where the kernel's protected-
+// symlinks rule would follow it: in a directory both sticky and world-
+// writable (/tmp), only a link of the runner's own or of the directory's
+// owner. Another user's link there must not aim the runner's report at a
+// file of the runner's: the run fails and touches nothing.
+TEST(Faults, DestinationSymlinkIsFollowedOnlyWhereTheKernelWould) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  const uid_t self = ::geteuid();
+  constexpr uid_t kOther = 4242;
+  const struct {
+    const char* what;
+    mode_t shared_mode;
+    uid_t shared_owner;
+    uid_t link_owner;
+    bool followed;
+  } kCases[] = {
+      {"another user's link in a sticky world-writable directory", 01777, self, kOther, false},
+      {"the runner's own link there", 01777, self, self, true},
+      {"a link of the directory's owner there", 01777, kOther, kOther, true},
+      {"another user's link in a world-writable directory", 0777, self, kOther, true},
+      {"another user's link in a sticky directory", 01775, self, kOther, true},
+  };
+  for (const auto& c : kCases) {
+    // The shared link as the destination; as the second hop from a link of
+    // the runner's own; dangling, naming a file to make.
+    for (const char* way : {"link", "second hop", "dangling"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + way);
+      const TempDir dir;
+      const std::string log = dir.Write("tosser.log", LogOf(2));
+      const std::string target = dir.File("week.txt");
+      const bool dangling = std::string_view(way) == "dangling";
+      if (!dangling) dir.Write("week.txt", std::string(kOldReport));
+      const std::string shared = dir.File("shared");
+      ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+      ASSERT_EQ(::chown(shared.c_str(), c.shared_owner, c.shared_owner), 0);
+      ASSERT_EQ(::chmod(shared.c_str(), c.shared_mode), 0);
+      const std::string link = shared + "/week.txt";
+      fs::create_symlink("../week.txt", link);
+      ASSERT_EQ(::lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+      std::string destination = link;
+      if (std::string_view(way) == "second hop") {
+        destination = dir.File("mine.txt");
+        fs::create_symlink("shared/week.txt", destination);
+      }
+      const std::vector<std::string> names = NamesIn(dir.path());
+      const std::vector<std::string> shared_names = NamesIn(shared);
+
+      const ProcessResult r = RunWritingTo(log, destination);
+      EXPECT_TRUE(S_ISLNK(ModeOf(link)));
+      EXPECT_EQ(NamesIn(shared), shared_names);
+      if (c.followed) {
+        EXPECT_EQ(r.exit_code, 0) << r.errors;
+        EXPECT_EQ(BodyOf(ReadFileBytes(target)), BodyOf(ReportOf(LogOf(2))));
+      } else {
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.errors, "unable to create destination file!\r\n");
+        EXPECT_EQ(ReadFileBytes(target), dangling ? "<missing>" : kOldReport);
+        EXPECT_EQ(NamesIn(dir.path()), names);
+      }
+    }
+  }
+}
+
 // Two runs writing one report at once each leave a whole report: the last
 // to finish wins, and no mixture of the two is ever left.
 TEST(Faults, TwoRunsAtOnceEachLeaveAWholeReport) {

@@ -44,13 +44,27 @@ std::string OpenableDirectoryOf(const std::string& path) {
   return directory.empty() ? std::string(".") : directory;
 }
 
+// Whether the link `path` (whose own status is `link`) may be followed: as
+// the kernel's protected-symlinks rule has it, not in a directory that is
+// both sticky and world-writable (/tmp), unless the link is the runner's own
+// or its directory's owner's. Else another user could plant a link there
+// that aims the runner's report at any file the runner may write.
+bool MayFollow(const std::string& path, const struct stat& link) {
+  if (link.st_uid == ::geteuid()) return true;
+  struct stat dir;
+  if (::stat(OpenableDirectoryOf(path).c_str(), &dir) != 0) return false;
+  if ((dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+  return dir.st_uid == link.st_uid;
+}
+
 // `path` with the symbolic links of its last part followed to the name they
 // end at, which need not exist (a dangling link names the file to create);
-// nullopt for a loop of links.
+// nullopt for a loop of links, or a link that may not be followed.
 std::optional<std::string> FollowLinks(std::string path) {
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (!MayFollow(path, st)) return std::nullopt;
     std::string target(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 256, '\0');
     const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
     if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
@@ -311,11 +325,12 @@ class ReplacingFile : public WriteFile {
 // Opens a stream to write it as the report is made; nullptr for one of the
 // files to keep. A regular file reached by a stream's name (standard output
 // sent to a file) is written at its end, where whoever opened it left off.
-std::unique_ptr<WriteFile> OpenStream(const std::string& path, const std::vector<FileId>& keep) {
+std::unique_ptr<WriteFile> OpenStream(const std::string& path, const std::vector<FileId>& keep,
+                                      int extra_flags) {
   // Non-blocking, so that a FIFO without a reader fails instead of hanging;
   // and not truncating, so that a file to keep is compared before any byte
   // of it is lost.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | extra_flags);
   if (fd < 0) return nullptr;
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || IsKept(st, keep) ||
@@ -363,16 +378,18 @@ int OpenUnnamed(const std::string& target, mode_t mode) {
 
 std::unique_ptr<WriteFile> CreatePosixWriteFile(const std::string& path,
                                                 const std::vector<FileId>& keep) {
-  if (NamesAStream(path)) return OpenStream(path, keep);
+  if (NamesAStream(path)) return OpenStream(path, keep, 0);
   const std::optional<std::string> target = FollowLinks(path);
   if (!target) return nullptr;
 
+  // No link is followed past this point: the last part of `target` was none,
+  // and one put there since is refused.
   struct stat st;
-  const bool exists = ::stat(target->c_str(), &st) == 0;
+  const bool exists = ::lstat(target->c_str(), &st) == 0;
   if (!exists && errno != ENOENT) return nullptr;
   if (exists) {
-    if (S_ISDIR(st.st_mode) || IsKept(st, keep)) return nullptr;
-    if (!S_ISREG(st.st_mode)) return OpenStream(*target, keep);
+    if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode) || IsKept(st, keep)) return nullptr;
+    if (!S_ISREG(st.st_mode)) return OpenStream(*target, keep, O_NOFOLLOW);
   }
   // A new report is made as any created file: 0666 less the umask.
   const mode_t mode = exists ? KeptModeOf(st) : 0666;
