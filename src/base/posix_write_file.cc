@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "base/posix_file_system.h"
+#include "base/system_env.h"
 
 namespace tolvex {
 namespace {
@@ -81,9 +82,16 @@ bool NamesAStream(const std::string& path) {
   return path.starts_with("/dev/") || path.starts_with("/proc/");
 }
 
-// The new file of a report being written, removed if a signal ends the run
-// before it is put in place: a killed run leaves the old report and no trace.
-// One at a time; the handlers stand only while there is one.
+// A pipe whose reader has gone ends the run as it ends cat, the way standard
+// output does (StdoutConsole), whatever the parent left SIGPIPE at.
+void EndAsBrokenPipe() {
+  RestoreBrokenPipeDeath();
+  ::raise(SIGPIPE);
+}
+
+// The name of a new file, removed if a signal ends the run before it is put
+// in place: a killed run leaves the old report and no trace. One at a time;
+// the handlers stand only while there is one.
 std::atomic<const char*> g_pending_path{nullptr};
 constexpr int kCleanupSignals[] = {SIGHUP, SIGINT, SIGTERM};
 struct sigaction g_saved_actions[std::size(kCleanupSignals)];
@@ -205,7 +213,10 @@ class StreamFile : public WriteFile {
   StreamFile& operator=(const StreamFile&) = delete;
 
   bool Write(std::string_view bytes) override {
-    return fd_ >= 0 && WriteAll(fd_, bytes);
+    if (fd_ < 0) return false;
+    if (WriteAll(fd_, bytes)) return true;
+    if (errno == EPIPE) EndAsBrokenPipe();
+    return false;
   }
   bool Commit() override {
     if (fd_ < 0) return false;
@@ -331,7 +342,15 @@ std::unique_ptr<WriteFile> OpenStream(const std::string& path, const std::vector
   // and not truncating, so that a file to keep is compared before any byte
   // of it is lost.
   const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | extra_flags);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    // Standard output on a FIFO whose reader has gone: as a write would.
+    struct stat st;
+    if (errno == ENXIO && NamesAStream(path) && ::stat(path.c_str(), &st) == 0 &&
+        S_ISFIFO(st.st_mode)) {
+      EndAsBrokenPipe();
+    }
+    return nullptr;
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || IsKept(st, keep) ||
       (S_ISREG(st.st_mode) && ::lseek(fd, 0, SEEK_END) < 0)) {
