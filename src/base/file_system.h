@@ -42,6 +42,9 @@ class ReadFile : public ByteSource {
   /// A regular file, whose reads never wait for a writer; a pipe, FIFO or
   /// device is not.
   virtual bool IsRegular() const = 0;
+  /// A character or block device (/dev/zero, a terminal), which may never
+  /// end.
+  virtual bool IsDevice() const { return false; }
   /// The size when it was opened; 0 for what is not a regular file.
   virtual std::uint64_t Size() const = 0;
   /// Reads up to `size` bytes from `offset` on, as Read does but without
@@ -80,9 +83,9 @@ class FileSystem {
   /// Standard input, for reading; nullptr when the process has none.
   virtual std::unique_ptr<ReadFile> OpenStandardInput() = 0;
 
-  /// Whether there is a file at `path` (a directory is none), whether or not
-  /// it may be read.
-  virtual bool Exists(const std::string& path) = 0;
+  /// Whether there is a regular file at `path`, or a link to one, whether
+  /// or not it may be read: a directory, a FIFO or a device is none.
+  virtual bool IsRegularFile(const std::string& path) = 0;
 
   /// The regular files whose names match `pattern` as the shell's glob
   /// matches them ("*", "?" and "[...]", no "~" and no braces), by name.

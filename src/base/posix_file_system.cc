@@ -25,6 +25,7 @@ class PosixReadFile : public ReadFile {
         source_(fd),
         id_(IdOf(st)),
         regular_(S_ISREG(st.st_mode)),
+        device_(S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)),
         size_(regular_ ? static_cast<std::uint64_t>(st.st_size) : 0) {}
   ~PosixReadFile() override { ::close(fd_); }
   PosixReadFile(const PosixReadFile&) = delete;
@@ -33,6 +34,7 @@ class PosixReadFile : public ReadFile {
   std::int64_t Read(char* buffer, std::size_t size) override { return source_.Read(buffer, size); }
   FileId Id() const override { return id_; }
   bool IsRegular() const override { return regular_; }
+  bool IsDevice() const override { return device_; }
   std::uint64_t Size() const override { return size_; }
   std::int64_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override {
     if (!regular_) return -1;
@@ -47,6 +49,7 @@ class PosixReadFile : public ReadFile {
   FdSource source_;
   const FileId id_;
   const bool regular_;
+  const bool device_;
   const std::uint64_t size_;
 };
 
@@ -83,9 +86,9 @@ std::unique_ptr<ReadFile> PosixFileSystem::OpenStandardInput() {
   return std::make_unique<PosixReadFile>(fd, st);
 }
 
-bool PosixFileSystem::Exists(const std::string& path) {
+bool PosixFileSystem::IsRegularFile(const std::string& path) {
   struct stat st;
-  return !path.empty() && !HoldsNul(path) && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return !path.empty() && !HoldsNul(path) && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::vector<std::string> PosixFileSystem::Glob(const std::string& pattern) {

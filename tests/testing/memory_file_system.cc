@@ -146,7 +146,8 @@ std::unique_ptr<ReadFile> MemoryFileSystem::OpenStandardInput() {
       IdOf(*standard_input_), std::nullopt);
 }
 
-bool MemoryFileSystem::Exists(const std::string& path) { return Find(path) != nullptr; }
+// Every file here is regular.
+bool MemoryFileSystem::IsRegularFile(const std::string& path) { return Find(path) != nullptr; }
 
 std::vector<std::string> MemoryFileSystem::Glob(const std::string& pattern) {
   // As glob(3) matches: "*" and "?" do not cross "/", nor match a leading dot.
