@@ -3,10 +3,12 @@
 // that cannot be read to its end is no report. Runs of the real program meet
 // a full disk, a failing disk and a signal through tests/shim/fault_shim.cc.
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -72,6 +74,9 @@ std::string ReportOf(const std::string& log) {
   return ReadFileBytes(dir.File("r.txt"));
 }
 
+// A report before its footer, which holds the clock's time.
+std::string BodyOf(const std::string& report) { return report.substr(0, report.rfind(" \x04 ")); }
+
 TEST(Faults, ReportReplacesTheOldOneKeepingItsMode) {
   const TempDir dir;
   const std::string log = dir.Write("tosser.log", LogOf(3));
@@ -102,6 +107,94 @@ TEST(Faults, ReportReplacesTheOldOneKeepingItsMode) {
   EXPECT_EQ(ModeOf(fresh) & 07777, 0666u & ~umask);
 }
 
+// The run with the real program's environment `environment`, writing the
+// report of `log` to `report` in quiet mode.
+ProcessResult RunWritingTo(const std::string& log, const std::string& report,
+                           std::vector<std::string> environment = {}) {
+  ProcessOptions options;
+  options.environment = std::move(environment);
+  const TempDir config_dir;
+  return RunProgram(TOLVEX_BINARY,
+                    {"-quiet", "-cfg:" + config_dir.Write("tolvex.cfg", ""), "-src:" + log,
+                     "-out:" + report, std::string(kWholeLog)},
+                    options);
+}
+
+// The environment that makes the run write through a named file beside the
+// old report, as on a file system without unnamed files; empty in the
+// sanitizers' builds, which run without the shim.
+std::vector<std::string> WithoutUnnamedFiles(const std::string& dir) {
+  if (std::string_view(TOLVEX_FAULT_SHIM).empty()) return {};
+  return {"LD_PRELOAD=" + std::string(TOLVEX_FAULT_SHIM), "TOLVEX_FAULT_WRITE_DIR=" + dir + "/",
+          "TOLVEX_FAULT_WRITE_FAIL=tmpfile"};
+}
+
+// The new report takes the old one's permission bits, whatever the umask,
+// except setuid and setgid: a report is no program to run as its owner.
+TEST(Faults, ReportKeepsTheOldModeLessSetuidAndSetgid) {
+  const struct {
+    mode_t old_mode;
+    mode_t new_mode;
+  } kCases[] = {
+      {0664, 0664}, {0600, 0600}, {0777, 0777}, {0640, 0640},
+      {04755, 0755}, {02775, 0775}, {06750, 0750}, {02640, 0640},
+  };
+  const TempDir dir;
+  const std::string log = dir.Write("tosser.log", LogOf(3));
+  const std::string report = dir.File("report.txt");
+  const mode_t umask = ::umask(022);
+  for (const bool named : {false, true}) {
+    const std::vector<std::string> environment =
+        named ? WithoutUnnamedFiles(dir.path()) : std::vector<std::string>{};
+    if (named && environment.empty()) continue;
+    for (const auto& c : kCases) {
+      char octal[16];
+      std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(c.old_mode));
+      SCOPED_TRACE(std::string(octal) + (named ? ", named" : ", unnamed"));
+      dir.Write("report.txt", std::string(kOldReport));
+      ASSERT_EQ(::chmod(report.c_str(), c.old_mode), 0);
+      const ProcessResult r = RunWritingTo(log, report, environment);
+      EXPECT_EQ(r.exit_code, 0) << r.errors;
+      EXPECT_NE(ReadFileBytes(report), kOldReport);
+      EXPECT_EQ(ModeOf(report) & 07777, c.new_mode);
+    }
+  }
+  ::umask(umask);
+}
+
+// Every name the file system takes can be a destination, up to 255 bytes:
+// the new file's hidden name beside it is cut to fit, whole characters of
+// UTF-8 kept. A new report and one that replaces an old one alike.
+TEST(Faults, LongNamesAreDestinations) {
+  std::string accented = "a";
+  while (accented.size() < 255) accented += "\xc3\xa9";  // 'e' with an acute accent.
+  const std::string kNames[] = {std::string(230, 'r'), std::string(231, 'r'),
+                                std::string(240, 'r'), std::string(254, 'r'),
+                                std::string(255, 'r'), accented};
+  const TempDir dir;
+  const std::string log = dir.Write("tosser.log", LogOf(3));
+  const std::string expected = BodyOf(ReportOf(LogOf(3)));
+  for (const bool named : {false, true}) {
+    const std::vector<std::string> environment =
+        named ? WithoutUnnamedFiles(dir.path()) : std::vector<std::string>{};
+    if (named && environment.empty()) continue;
+    for (const std::string& name : kNames) {
+      for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(std::to_string(name.size()) + " bytes" + (named ? ", named" : ", unnamed") +
+                     (replacing ? ", replacing" : ", new"));
+        const std::string report = dir.File(name);
+        if (replacing) dir.Write(name, std::string(kOldReport));
+        const ProcessResult r = RunWritingTo(log, report, environment);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.errors, "");
+        EXPECT_EQ(BodyOf(ReadFileBytes(report)), expected);
+        EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{name, "tosser.log"}));
+        fs::remove(report);
+      }
+    }
+  }
+}
+
 // A symbolic link is followed: the file it names gets the report, and the
 // link stays a link (a dangling one names the file to make).
 TEST(Faults, SymlinkDestinationReplacesItsTarget) {
@@ -127,6 +220,69 @@ TEST(Faults, SymlinkDestinationReplacesItsTarget) {
   EXPECT_TRUE(SameBytes(ReadFileBytes(target), ReportOf(LogOf(2))));
   EXPECT_TRUE(SameBytes(ReadFileBytes(dir.File("reports/new.txt")), ReportOf(LogOf(2))));
   EXPECT_EQ(NamesIn(dir.File("reports")), (std::vector<std::string>{"new.txt", "week.txt"}));
+}
+
+// A destination symlink is followed only where the kernel's protected-
+// symlinks rule would follow it: in a directory both sticky and world-
+// writable (/tmp), only a link of the runner's own or of the directory's
+// owner. Another user's link there must not aim the runner's report at a
+// file of the runner's: the run fails and touches nothing.
+TEST(Faults, DestinationSymlinkIsFollowedOnlyWhereTheKernelWould) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  const uid_t self = ::geteuid();
+  constexpr uid_t kOther = 4242;
+  const struct {
+    const char* what;
+    mode_t shared_mode;
+    uid_t shared_owner;
+    uid_t link_owner;
+    bool followed;
+  } kCases[] = {
+      {"another user's link in a sticky world-writable directory", 01777, self, kOther, false},
+      {"the runner's own link there", 01777, self, self, true},
+      {"a link of the directory's owner there", 01777, kOther, kOther, true},
+      {"another user's link in a world-writable directory", 0777, self, kOther, true},
+      {"another user's link in a sticky directory", 01775, self, kOther, true},
+  };
+  for (const auto& c : kCases) {
+    // The shared link as the destination; as the second hop from a link of
+    // the runner's own; dangling, naming a file to make.
+    for (const char* way : {"link", "second hop", "dangling"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + way);
+      const TempDir dir;
+      const std::string log = dir.Write("tosser.log", LogOf(2));
+      const std::string target = dir.File("week.txt");
+      const bool dangling = std::string_view(way) == "dangling";
+      if (!dangling) dir.Write("week.txt", std::string(kOldReport));
+      const std::string shared = dir.File("shared");
+      ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+      ASSERT_EQ(::chown(shared.c_str(), c.shared_owner, c.shared_owner), 0);
+      ASSERT_EQ(::chmod(shared.c_str(), c.shared_mode), 0);
+      const std::string link = shared + "/week.txt";
+      fs::create_symlink("../week.txt", link);
+      ASSERT_EQ(::lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+      std::string destination = link;
+      if (std::string_view(way) == "second hop") {
+        destination = dir.File("mine.txt");
+        fs::create_symlink("shared/week.txt", destination);
+      }
+      const std::vector<std::string> names = NamesIn(dir.path());
+      const std::vector<std::string> shared_names = NamesIn(shared);
+
+      const ProcessResult r = RunWritingTo(log, destination);
+      EXPECT_TRUE(S_ISLNK(ModeOf(link)));
+      EXPECT_EQ(NamesIn(shared), shared_names);
+      if (c.followed) {
+        EXPECT_EQ(r.exit_code, 0) << r.errors;
+        EXPECT_EQ(BodyOf(ReadFileBytes(target)), BodyOf(ReportOf(LogOf(2))));
+      } else {
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.errors, "unable to create destination file!\r\n");
+        EXPECT_EQ(ReadFileBytes(target), dangling ? "<missing>" : kOldReport);
+        EXPECT_EQ(NamesIn(dir.path()), names);
+      }
+    }
+  }
 }
 
 // Two runs writing one report at once each leave a whole report: the last
@@ -176,10 +332,11 @@ class FaultsThroughTheShim : public ::testing::Test {
     names_ = NamesIn(dir_.path());
   }
 
-  ProcessResult Run(std::vector<std::string> environment) {
+  ProcessResult Run(std::vector<std::string> environment, std::vector<int> ignored_signals = {}) {
     environment.push_back("LD_PRELOAD=" + std::string(TOLVEX_FAULT_SHIM));
     ProcessOptions options;
     options.environment = environment;
+    options.ignored_signals = std::move(ignored_signals);
     return RunProgram(
         TOLVEX_BINARY,
         {"-quiet", "-cfg:" + config_, "-src:" + log_, "-out:" + report_, std::string(kWholeLog)},
@@ -230,6 +387,174 @@ TEST_F(FaultsThroughTheShim, ReadErrorOnTheLogIsAFailure) {
     EXPECT_EQ(r.output, "");
     EXPECT_EQ(r.errors, "unable to read " + log_ + ". halting!\r\n");
     ExpectOldReportKept();
+  }
+}
+
+// The faults of one run in the destination's directory (see the shim).
+struct WriteFaults {
+  std::string fail = {};             // TOLVEX_FAULT_WRITE_FAIL.
+  const char* write_after = nullptr;  // TOLVEX_FAULT_WRITE_AFTER; null: any.
+  int write_signal = 0;              // Raised when the bytes run out.
+  int rename_signal = 0;             // Raised at the rename.
+  std::vector<int> ignored = {};     // Signals the run starts with ignored.
+};
+
+// What became of the old report.
+enum class Outcome { kKept, kReplaced, kReplacedInPlace, kKilled };
+
+class ReplacingThroughTheShim : public FaultsThroughTheShim {
+ protected:
+  // A run with `faults`, the report written through a named file beside the
+  // old one, as on a file system without unnamed files, or through an
+  // unnamed one, as /tmp here allows.
+  ProcessResult RunWith(const WriteFaults& faults, bool named) {
+    std::vector<std::string> environment = {"TOLVEX_FAULT_WRITE_DIR=" + dir_.path() + "/"};
+    std::string fail = faults.fail;
+    if (named) fail += fail.empty() ? "tmpfile" : ",tmpfile";
+    if (!fail.empty()) environment.push_back("TOLVEX_FAULT_WRITE_FAIL=" + fail);
+    if (faults.write_after != nullptr) {
+      environment.push_back(std::string("TOLVEX_FAULT_WRITE_AFTER=") + faults.write_after);
+    }
+    if (faults.write_signal != 0) {
+      environment.push_back("TOLVEX_FAULT_WRITE_SIGNAL=" + std::to_string(faults.write_signal));
+    }
+    if (faults.rename_signal != 0) {
+      environment.push_back("TOLVEX_FAULT_RENAME_SIGNAL=" + std::to_string(faults.rename_signal));
+    }
+    return Run(environment, faults.ignored);
+  }
+
+  // The old report back, and any file a failed case left behind gone, so
+  // that each case starts as the first.
+  ino_t RestoreOldReport(const std::string& old_report) {
+    for (const std::string& name : NamesIn(dir_.path())) {
+      if (std::find(names_.begin(), names_.end(), name) == names_.end()) {
+        fs::remove(dir_.File(name));
+      }
+    }
+    EXPECT_EQ(::unlink(report_.c_str()), 0);
+    dir_.Write("report.txt", old_report);
+    return InodeOf(report_);
+  }
+
+  // The run ended as `outcome` says, and left no file of its own.
+  void ExpectOutcome(const ProcessResult& r, Outcome outcome, int signal_number,
+                     ino_t old_inode) {
+    switch (outcome) {
+      case Outcome::kKept:
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.errors, "unable to write destination file!\r\n");
+        ExpectOldReportKept();
+        break;
+      case Outcome::kKilled:
+        EXPECT_EQ(r.signal, signal_number);
+        ExpectOldReportKept();
+        break;
+      case Outcome::kReplaced:
+      case Outcome::kReplacedInPlace:
+        EXPECT_EQ(r.exit_code, 0) << r.errors;
+        EXPECT_TRUE(SameBytes(BodyOf(ReadFileBytes(report_)), BodyOf(ReportOf(LogOf(4000)))));
+        EXPECT_EQ(InodeOf(report_) == old_inode, outcome == Outcome::kReplacedInPlace);
+        EXPECT_EQ(NamesIn(dir_.path()), names_);
+        break;
+    }
+  }
+};
+
+TEST_F(ReplacingThroughTheShim, EachWayKeepsTheOldReportOnEveryFailure) {
+  const struct {
+    const char* what;
+    WriteFaults faults;
+    Outcome outcome;
+    bool named_too;  // Also through a named file (no unnamed one to link).
+  } kCases[] = {
+      {"no fault", {}, Outcome::kReplaced, true},
+      {"linked through /proc", {.fail = "empty-path"}, Outcome::kReplaced, false},
+      // A full disk, a failing disk, a step that puts the file in place.
+      {"full disk at once", {.write_after = "0"}, Outcome::kKept, true},
+      {"full disk part-way", {.write_after = "100000"}, Outcome::kKept, true},
+      {"fsync fails", {.fail = "fsync"}, Outcome::kKept, true},
+      {"close fails", {.fail = "close"}, Outcome::kKept, true},
+      {"rename fails", {.fail = "rename"}, Outcome::kKept, true},
+      {"link fails", {.fail = "linkat"}, Outcome::kKept, false},
+      {"link fails through /proc too", {.fail = "empty-path,linkat"}, Outcome::kKept, false},
+      // Signals during the write and at the rename end the run as before.
+      {"SIGTERM in the write", {.write_after = "100000", .write_signal = SIGTERM}, Outcome::kKilled,
+       true},
+      {"SIGHUP in the write", {.write_after = "100000", .write_signal = SIGHUP}, Outcome::kKilled,
+       true},
+      {"SIGINT in the write", {.write_after = "100000", .write_signal = SIGINT}, Outcome::kKilled,
+       true},
+      {"SIGTERM at the rename", {.rename_signal = SIGTERM}, Outcome::kKilled, true},
+      {"SIGHUP at the rename", {.rename_signal = SIGHUP}, Outcome::kKilled, true},
+      {"SIGINT at the rename", {.rename_signal = SIGINT}, Outcome::kKilled, true},
+      // A killed run leaves nothing where the file was unnamed.
+      {"SIGKILL in the write", {.write_after = "100000", .write_signal = SIGKILL}, Outcome::kKilled,
+       false},
+      // Started as nohup and some cron daemons start a job: the ignored
+      // signals stay ignored, the others still clean up.
+      {"SIGHUP ignored, in the write",
+       {.write_after = "100000", .write_signal = SIGHUP, .ignored = {SIGHUP, SIGPIPE}},
+       Outcome::kKept,
+       true},
+      {"SIGHUP ignored, at the rename",
+       {.rename_signal = SIGHUP, .ignored = {SIGHUP, SIGPIPE}},
+       Outcome::kReplaced,
+       true},
+      {"SIGHUP ignored, SIGTERM in the write",
+       {.write_after = "100000", .write_signal = SIGTERM, .ignored = {SIGHUP, SIGPIPE}},
+       Outcome::kKilled,
+       true},
+      {"SIGHUP ignored, SIGTERM at the rename",
+       {.rename_signal = SIGTERM, .ignored = {SIGHUP, SIGPIPE}},
+       Outcome::kKilled,
+       true},
+  };
+  for (const auto& c : kCases) {
+    for (const bool named : {false, true}) {
+      if (named && !c.named_too) continue;
+      SCOPED_TRACE(std::string(c.what) + (named ? ", named" : ", unnamed"));
+      const ino_t old_inode = RestoreOldReport(std::string(kOldReport));
+      const ProcessResult r = RunWith(c.faults, named);
+      ASSERT_FALSE(r.timed_out);
+      ExpectOutcome(r, c.outcome,
+                    c.faults.write_signal != 0 ? c.faults.write_signal : c.faults.rename_signal,
+                    old_inode);
+    }
+  }
+}
+
+// Where the directory takes no new file, the report is written over the old
+// one, and only once the room for the whole of it is reserved: a full disk
+// leaves the old report as it was, bytes and size.
+TEST_F(ReplacingThroughTheShim, InPlaceReportReservesItsRoomFirst) {
+  const struct {
+    const char* what;
+    const char* fail;
+    Outcome outcome;
+  } kCases[] = {
+      {"room reserved", "new-file", Outcome::kReplacedInPlace},
+      {"room reserved by posix_fallocate", "new-file,keep-size", Outcome::kReplacedInPlace},
+      {"no room", "new-file,fallocate", Outcome::kKept},
+      // posix_fallocate cut short has lengthened the old report.
+      {"no room by posix_fallocate", "new-file,keep-size,fallocate", Outcome::kKept},
+  };
+  const std::string old_reports[] = {std::string(kOldReport), std::string(1 << 20, 'x')};
+  for (const auto& c : kCases) {
+    for (const std::string& old_report : old_reports) {
+      SCOPED_TRACE(std::string(c.what) + ", old report of " + std::to_string(old_report.size()));
+      const ino_t old_inode = RestoreOldReport(old_report);
+      const ProcessResult r = RunWith({.fail = c.fail}, false);
+      if (c.outcome == Outcome::kKept) {
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.errors, "unable to write destination file!\r\n");
+        EXPECT_TRUE(SameBytes(ReadFileBytes(report_), old_report));
+        EXPECT_EQ(InodeOf(report_), old_inode);
+        EXPECT_EQ(NamesIn(dir_.path()), names_);
+      } else {
+        ExpectOutcome(r, c.outcome, 0, old_inode);
+      }
+    }
   }
 }
 

@@ -42,6 +42,9 @@ class ReadFile : public ByteSource {
   /// A regular file, whose reads never wait for a writer; a pipe, FIFO or
   /// device is not.
   virtual bool IsRegular() const = 0;
+  /// A character or block device (/dev/zero, a terminal), which may never
+  /// end.
+  virtual bool IsDevice() const { return false; }
   /// The size when it was opened; 0 for what is not a regular file.
   virtual std::uint64_t Size() const = 0;
   /// Reads up to `size` bytes from `offset` on, as Read does but without
@@ -54,15 +57,17 @@ class ReadFile : public ByteSource {
 
 /// A file being written. A regular file is written as a new file beside
 /// the one it replaces, which stays as it was until Commit puts the new one
-/// in its place whole; what cannot be replaced that way (a FIFO, a device) is
-/// written in place.
+/// in its place whole; where the directory takes no new file, the new report
+/// is held until Commit, which writes it over the old one once its room is
+/// reserved. What cannot be replaced (a FIFO, a device) is written as it is
+/// made.
 class WriteFile : public ByteSink {
  public:
   /// Makes the bytes written the file's content: flushed to the disk and put
   /// in the place of the old file. False when that fails (a full disk, a
-  /// failing device): the old file is then left as it was, where it was not
-  /// written in place. A file dropped without Commit, or whose Commit
-  /// failed, leaves nothing of itself behind.
+  /// failing device): the old file is then left as it was, bytes and size,
+  /// where it was not written as it was made. A file dropped without Commit,
+  /// or whose Commit failed, leaves nothing of itself behind.
   virtual bool Commit() = 0;
 };
 
@@ -78,9 +83,9 @@ class FileSystem {
   /// Standard input, for reading; nullptr when the process has none.
   virtual std::unique_ptr<ReadFile> OpenStandardInput() = 0;
 
-  /// Whether there is a file at `path` (a directory is none), whether or not
-  /// it may be read.
-  virtual bool Exists(const std::string& path) = 0;
+  /// Whether there is a regular file at `path`, or a link to one, whether
+  /// or not it may be read: a directory, a FIFO or a device is none.
+  virtual bool IsRegularFile(const std::string& path) = 0;
 
   /// The regular files whose names match `pattern` as the shell's glob
   /// matches them ("*", "?" and "[...]", no "~" and no braces), by name.
@@ -88,10 +93,13 @@ class FileSystem {
 
   /// Starts writing the file at `path` (see WriteFile): a regular file, or a
   /// missing one, is written anew beside it; a symbolic link is followed to
-  /// the file it names. nullptr when it cannot be written: a missing
-  /// directory, a directory, a name holding a NUL byte, a FIFO without a
-  /// reader (never waited for), or one of the files `keep` (by any name),
-  /// which are left as they were, bytes and times alike.
+  /// the file it names where the kernel's protected-symlinks rule would
+  /// follow it. nullptr when it cannot be written: a missing directory, a
+  /// directory, a name holding a NUL byte, a FIFO without a reader (never
+  /// waited for), a link that may not be followed, or one of the files
+  /// `keep` (by any name), which are left as they were, bytes and times
+  /// alike. The new file keeps the old one's owner, group and permission
+  /// bits, less setuid and setgid.
   virtual std::unique_ptr<WriteFile> CreateForWriting(const std::string& path,
                                                       const std::vector<FileId>& keep) = 0;
 };

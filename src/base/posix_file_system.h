@@ -17,7 +17,7 @@ class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<ReadFile> OpenForReading(const std::string& path) override;
   std::unique_ptr<ReadFile> OpenStandardInput() override;
-  bool Exists(const std::string& path) override;
+  bool IsRegularFile(const std::string& path) override;
   std::vector<std::string> Glob(const std::string& pattern) override;
   std::unique_ptr<WriteFile> CreateForWriting(const std::string& path,
                                               const std::vector<FileId>& keep) override;

@@ -1,5 +1,6 @@
 #include "config/config_reader.h"
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 
@@ -12,17 +13,21 @@ namespace {
 constexpr CharSet kBlankTab(" \t");
 constexpr std::size_t kReadSize = 4096;
 
-// The whole file into `text`, up to its first 0x1A; false when a read fails.
+// The whole file into `text`, up to its first 0x1A; false when a read fails
+// or the text runs past kMaxConfigBytes. No more than one byte past it is
+// ever read, so a pipe that never ends cannot fill the memory.
 bool ReadWhole(ByteSource& file, std::string& text) {
   char buffer[kReadSize];
   for (;;) {
-    const std::int64_t n = file.Read(buffer, sizeof buffer);
+    const std::size_t room = kMaxConfigBytes + 1 - text.size();
+    const std::int64_t n = file.Read(buffer, std::min(sizeof buffer, room));
     if (n < 0) return false;
     if (n == 0) return true;
     const std::string_view piece(buffer, static_cast<std::size_t>(n));
     text.append(piece);
     // Nothing after the end of text is read, so nothing there can fail.
     if (piece.find('\x1a') != std::string_view::npos) return true;
+    if (text.size() > kMaxConfigBytes) return false;
   }
 }
 
@@ -103,8 +108,10 @@ bool ReadKeywords(std::string_view text, const ConsoleOut& out, Settings& settin
 
 bool ReadConfiguration(FileSystem& files, const std::string& path, const ConsoleOut& out,
                        Settings& settings, MaskLists& masks, FileId& id) {
+  // A device is no configuration, however it is named: /dev/zero would
+  // never end, and a terminal would wait for the user.
   const std::unique_ptr<ReadFile> file = files.OpenForReading(path);
-  if (!file) {
+  if (!file || file->IsDevice()) {
     out.Failure("unable to open configuration file `" + path + "'\r\n");
     return false;
   }

@@ -1,6 +1,7 @@
 #ifndef TOLVEX_CONFIG_CONFIG_READER_H_
 #define TOLVEX_CONFIG_CONFIG_READER_H_
 
+#include <cstddef>
 #include <string>
 
 #include "base/console.h"
@@ -9,11 +10,16 @@
 
 namespace tolvex {
 
+/// The longest configuration read: a larger one is no configuration a sysop
+/// wrote, and reading it on would only fill the memory.
+inline constexpr std::size_t kMaxConfigBytes = std::size_t{16} << 20;
+
 /// Reads the configuration file at `path` into `settings` and `masks`: the
 /// loading line, every keyword up to "complete." or the end, then an empty
-/// line. On a file that cannot be opened or read, or on the first wrong line,
-/// writes its failure and gives false. `id` is set to the file's id, so that
-/// the run never writes over it.
+/// line. On a file that cannot be opened (a device among them) or read (one
+/// past kMaxConfigBytes among them), or on the first wrong line, writes its
+/// failure and gives false. A pipe or a FIFO is read as a file is. `id` is
+/// set to the file's id, so that the run never writes over it.
 bool ReadConfiguration(FileSystem& files, const std::string& path, const ConsoleOut& out,
                        Settings& settings, MaskLists& masks, FileId& id);
 

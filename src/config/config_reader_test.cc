@@ -346,6 +346,82 @@ TEST_F(ConfigReaderTest, GarbageNeverCrashesAndEndsWithAKnownMessage) {
   }
 }
 
+// A file that never ends, as /dev/zero or `yes` on a pipe: a device or not,
+// counting the bytes it gives.
+class EndlessFile : public ReadFile {
+ public:
+  EndlessFile(bool device, std::uint64_t& given) : device_(device), given_(given) {}
+  std::int64_t Read(char* buffer, std::size_t size) override {
+    for (std::size_t i = 0; i < size; ++i) buffer[i] = i % 8 == 7 ? '\n' : '#';
+    given_ += size;
+    return static_cast<std::int64_t>(size);
+  }
+  FileId Id() const override { return {9, 9}; }
+  bool IsRegular() const override { return false; }
+  bool IsDevice() const override { return device_; }
+  std::uint64_t Size() const override { return 0; }
+
+ private:
+  const bool device_;
+  std::uint64_t& given_;
+};
+
+// Files that never end: each name opens one.
+class EndlessFiles : public MemoryFileSystem {
+ public:
+  explicit EndlessFiles(bool devices) : devices_(devices) {}
+  std::unique_ptr<ReadFile> OpenForReading(const std::string&) override {
+    return std::make_unique<EndlessFile>(devices_, given_);
+  }
+  std::uint64_t given() const { return given_; }
+
+ private:
+  const bool devices_;
+  std::uint64_t given_ = 0;
+};
+
+// A device is never read as a configuration, whatever its name; anything
+// else that never ends (a pipe) is read no further than one byte past the
+// largest configuration, and fails.
+TEST(ConfigReaderLimits, DeviceIsRefusedAndEndlessTextFails) {
+  for (const bool device : {true, false}) {
+    SCOPED_TRACE(device ? "a device" : "a pipe");
+    EndlessFiles files(device);
+    StringConsole console;
+    StringConsole errors;
+    Settings settings;
+    const ConsoleOut out(console, errors, settings.quiet);
+    MaskLists masks;
+    FileId id;
+    EXPECT_FALSE(ReadConfiguration(files, "/dev/zero", out, settings, masks, id));
+    EXPECT_EQ(errors.text,
+              device ? "unable to open configuration file `/dev/zero'\r\n"
+                     : "loading configuration from `/dev/zero'\r\n"
+                       "unable to read configuration file `/dev/zero'\r\n");
+    EXPECT_EQ(files.given(), device ? 0 : kMaxConfigBytes + 1);
+  }
+}
+
+// The largest configuration is read; one byte more is no configuration. An
+// end of text (0x1A) before the limit ends the text there, whatever follows.
+TEST_F(ConfigReaderTest, ConfigurationOf16MebibytesAtMost) {
+  ASSERT_EQ(kMaxConfigBytes, std::size_t{16} << 20);
+  std::string config = SourceLine();
+  config.resize(kMaxConfigBytes - 2, '#');
+  config += "\r\n";
+  EXPECT_TRUE(Load(config)) << errors_.text;
+  EXPECT_EQ(settings_.source, log_);
+
+  errors_.text.clear();
+  EXPECT_FALSE(Load(config + "#"));
+  EXPECT_EQ(errors_.text, Loading() + "unable to read configuration file `" + path_ + "'\r\n");
+
+  errors_.text.clear();
+  settings_ = Settings();
+  EXPECT_TRUE(Load(SourceLine() + "\x1A" + config + config)) << errors_.text;
+  EXPECT_EQ(settings_.source, log_);
+}
+
 TEST(ConfigReaderRun, EmptyConfigurationWithSourceKeyRuns) {
   MemoryFileSystem files;
   const std::string config = files.Write("/fido/empty.cfg", "");

@@ -130,11 +130,13 @@ std::optional<OpenedLog> OpenLog(const std::string& source, Env& env, const Cons
 }
 
 // The configuration to read: the one -cfg: names, else the first of the
-// default places that exists; none when none does (the defaults hold).
+// default places that holds a regular file; none when none does (the
+// defaults hold). A FIFO or a device there is passed over: a run from cron
+// must not wait for a writer, nor read a device that never ends.
 std::optional<std::string> ChooseConfigPath(const Settings& settings, Env& env) {
   if (settings.config_file) return ConfigPath(*settings.config_file, env.program_path);
   for (const std::string& path : DefaultConfigPaths(env.program_path, env.variables)) {
-    if (env.files.Exists(path)) return path;
+    if (env.files.IsRegularFile(path)) return path;
   }
   return std::nullopt;
 }

@@ -1,11 +1,13 @@
 #include "driver/run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -375,6 +377,62 @@ TEST(Run, ConfigurationIsFoundInItsDefaultPlaces) {
   }
 }
 
+// Files where some names are FIFOs or devices, which the search must pass
+// over without opening them: a FIFO would wait for a writer for ever.
+class FilesWithStreams : public MemoryFileSystem {
+ public:
+  void MakeStream(const std::string& path) {
+    Write(path, "source /nonexistent/stream.log\r\n");
+    streams_.insert(path);
+  }
+  bool IsRegularFile(const std::string& path) override {
+    return !streams_.contains(path) && MemoryFileSystem::IsRegularFile(path);
+  }
+  std::unique_ptr<ReadFile> OpenForReading(const std::string& path) override {
+    if (streams_.contains(path)) {
+      ADD_FAILURE() << "opened " << path;
+      return nullptr;
+    }
+    return MemoryFileSystem::OpenForReading(path);
+  }
+
+ private:
+  std::set<std::string> streams_;
+};
+
+TEST(Run, ConfigurationSearchPassesOverWhatIsNoRegularFile) {
+  const std::string program = "/usr/bin/tolvex";
+  const std::map<std::string, std::string> variables = {{"XDG_CONFIG_HOME", "/home/fido/.xdg"}};
+  const std::string beside = "/usr/bin/Tolvex.Cfg";
+  const std::string users = "/home/fido/.xdg/tolvex/tolvex.cfg";
+  const std::string systems = "/etc/tolvex/tolvex.cfg";
+  const struct {
+    std::vector<std::string> streams;
+    std::string loaded;  // Empty: none.
+  } cases[] = {
+      {{beside}, users},
+      {{beside, users}, systems},
+      {{users}, beside},
+      {{beside, users, systems}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.loaded.empty() ? "none" : c.loaded);
+    FilesWithStreams files;
+    for (const std::string& path : {beside, users, systems}) files.Write(path, "links-stat no\r\n");
+    for (const std::string& path : c.streams) files.MakeStream(path);
+    FixedClock clock;
+    StringConsole console;
+    StringConsole errors;
+    Env env{clock, console, errors, files, program, {}, variables};
+    EXPECT_EQ(tolvex::Run({}, env), 2);
+    EXPECT_EQ(
+        errors.text,
+        Banner(kNow) +
+            (c.loaded.empty() ? "" : "loading configuration from `" + c.loaded + "'\r\n\r\n") +
+            "source log-file is undefined. halting!\r\n");
+  }
+}
+
 TEST(Run, StartedAtShowsTheClock) {
   FixedClock clock({2038, 12, 11, 6}, {23, 59, 59});
   const RunResult r = RunTolvex({"-cfg:/nonexistent/x.cfg"}, clock);
@@ -623,6 +681,125 @@ TEST(Binary, ConfigurationLiesBesideTheProgram) {
   EXPECT_EQ(r.errors.rfind("Tolvex ver.1.5, quelta-tosser/2 statistic tool\r\n", 0), 0u);
   EXPECT_EQ(r.output, "");
   EXPECT_EQ(r.exit_code, 2);
+}
+
+// A configuration of this machine's own that a search through the real
+// program would find; empty when there is none.
+std::string MachinesOwnConfiguration() {
+  namespace fs = std::filesystem;
+  for (const fs::path& path : {fs::canonical(TOLVEX_BINARY).parent_path() / "Tolvex.Cfg",
+                               fs::path("/etc/tolvex/tolvex.cfg")}) {
+    if (fs::exists(path)) return path.string();
+  }
+  return "";
+}
+
+// The search reads XDG_CONFIG_HOME and HOME from the real environment, and
+// passes over a FIFO where it looks: a run from cron must not wait for ever.
+TEST(Binary, ConfigurationSearchReadsTheEnvironmentAndTakesOnlyRegularFiles) {
+  if (const std::string found = MachinesOwnConfiguration(); !found.empty()) {
+    GTEST_SKIP() << found << " would be found";
+  }
+  const TempDir dir;
+  const std::string log =
+      dir.Write("tosser.log", "01/12/98 10:00:00 M-STAT: 1 pkt tossed, 12 msgs\r\n");
+  std::filesystem::create_directories(dir.File("xdg/tolvex"));
+  std::filesystem::create_directories(dir.File("home/.config/tolvex"));
+  std::filesystem::create_directories(dir.File("fifo/tolvex"));
+  const std::string xdg = dir.Write("xdg/tolvex/tolvex.cfg", "source " + log + "\r\n");
+  const std::string home = dir.Write("home/.config/tolvex/tolvex.cfg", "source " + log + "\r\n");
+  ASSERT_EQ(::mkfifo(dir.File("fifo/tolvex/tolvex.cfg").c_str(), 0600), 0);
+  const struct {
+    std::string xdg_config_home;
+    std::string loaded;  // Empty: none.
+  } cases[] = {
+      {dir.File("xdg"), xdg},
+      {"", home},  // Empty counts as unset.
+      {dir.File("fifo"), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xdg_config_home);
+    ProcessOptions options;
+    options.timeout_seconds = 5;
+    options.environment = {"XDG_CONFIG_HOME=" + c.xdg_config_home, "HOME=" + dir.File("home")};
+    const ProcessResult r = RunProgram(TOLVEX_BINARY, {"-ps:99999"}, options);
+    ASSERT_FALSE(r.timed_out) << "the run waited on the FIFO";
+    if (c.loaded.empty()) {
+      EXPECT_EQ(r.exit_code, 2);
+      EXPECT_EQ(r.errors.find("loading configuration"), std::string::npos) << r.errors;
+      EXPECT_TRUE(r.errors.ends_with("\r\n\r\nsource log-file is undefined. halting!\r\n"))
+          << r.errors;
+    } else {
+      EXPECT_EQ(r.exit_code, 0) << r.errors;
+      EXPECT_NE(r.errors.find("\r\n\r\nloading configuration from `" + c.loaded + "'\r\n\r\n"),
+                std::string::npos)
+          << r.errors;
+    }
+  }
+}
+
+// -cfg: may name a pipe, as the shell's <(...) gives, but no device: a
+// device might never end (/dev/zero), and a pipe that does not end fails
+// past the largest configuration instead of filling the memory.
+TEST(Binary, ConfigurationMayBeAPipeButNoDevice) {
+  const TempDir dir;
+  const std::string log =
+      dir.Write("tosser.log", "01/12/98 10:00:00 M-STAT: 1 pkt tossed, 12 msgs\r\n");
+  ProcessOptions options;
+  options.timeout_seconds = 10;
+  for (const char* device : {"/dev/zero", "/dev/null"}) {
+    SCOPED_TRACE(device);
+    const ProcessResult r =
+        RunProgram(TOLVEX_BINARY, {"-quiet", std::string("-cfg:") + device}, options);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.errors, "unable to open configuration file `" + std::string(device) + "'\r\n");
+  }
+  const auto through_bash = [&](const std::string& feeder) {
+    return RunProgram("/bin/bash",
+                      {"-c", "exec \"$0\" -quiet -cfg:<(" + feeder + ") -ps:99999", TOLVEX_BINARY},
+                      options);
+  };
+  ProcessResult r = through_bash("printf 'source " + log + "\\r\\n'");
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_EQ(r.errors, "");
+  EXPECT_NE(r.output.find(" tossed "), std::string::npos) << r.output;
+
+  r = through_bash("yes '# a comment'");
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_TRUE(r.errors.starts_with("unable to read configuration file `/dev/fd/")) << r.errors;
+}
+
+// The configuration beside the program lies beside its real file: started
+// through a symlink, or found through $PATH by its bare name, the program
+// reads Tolvex.Cfg beside the file it runs from, not beside the link.
+TEST(Binary, ConfigurationBesideTheProgramIsBesideItsRealFile) {
+  namespace fs = std::filesystem;
+  const TempDir dir;
+  const std::string log =
+      dir.Write("tosser.log", "01/12/98 10:00:00 M-STAT: 1 pkt tossed, 12 msgs\r\n");
+  fs::create_directory(dir.File("bin"));
+  fs::create_directory(dir.File("links"));
+  fs::copy_file(TOLVEX_BINARY, dir.File("bin/tolvex"));
+  const std::string beside = dir.Write("bin/Tolvex.Cfg", "source " + log + "\r\n");
+  fs::create_symlink("../bin/tolvex", dir.File("links/tolvex"));
+  dir.Write("links/Tolvex.Cfg", "source /nonexistent/beside-the-link.log\r\n");
+  const std::string real = fs::canonical(beside).string();
+  const struct {
+    const char* how;
+    std::string program;
+    Args args;
+  } cases[] = {
+      {"through a symlink", dir.File("links/tolvex"), {"-ps:99999"}},
+      {"through $PATH", "/usr/bin/env", {"PATH=" + dir.File("links"), "tolvex", "-ps:99999"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    const ProcessResult r = RunProgram(c.program, c.args);
+    EXPECT_EQ(r.exit_code, 0) << r.errors;
+    EXPECT_NE(r.errors.find("loading configuration from `" + real + "'"), std::string::npos)
+        << r.errors;
+  }
 }
 
 // Standard output may be a non-blocking pipe (some supervisors hand one

@@ -301,6 +301,36 @@ TEST(ReportFile, DirectoryThatTakesNoNewFileGetsTheReportInPlace) {
   EXPECT_TRUE(SameBytes(closed.files.Read("/fido/report.txt").value_or(""), whole));
 }
 
+// Written in place, the old report is written over only once the disk has
+// room for the whole new one: a full disk leaves it as it was, bytes and
+// size, under every name it has; with room, the old file itself holds the
+// new report.
+TEST(ReportFile, InPlaceReportNeedsRoomForAllOfIt) {
+  RunFiles run(ManyAreasLog(4000));
+  FixedClock clock;
+  ASSERT_EQ(RunTolvex(run.Args("/fido/report.txt", true), clock, run.files).exit_code, 0);
+  const std::string whole = run.files.Read("/fido/report.txt").value_or("");
+  ASSERT_GT(whole.size(), 3 * 65536u);
+
+  const std::string old_report = "last week's report\r\n";
+  for (const std::size_t limit :
+       {std::size_t{0}, std::size_t{1}, std::size_t{70000}, whole.size() - 1, whole.size()}) {
+    SCOPED_TRACE(limit);
+    RunFiles closed(ManyAreasLog(4000));
+    closed.files.Write("/fido/report.txt", old_report);
+    closed.files.Link("/fido/old-name.txt", "/fido/report.txt");
+    closed.files.RefuseNewFilesIn("/fido");
+    closed.files.FailWritesAfter(limit);
+    const RunResult result = RunTolvex(closed.Args("/fido/report.txt", true), clock, closed.files);
+    const std::string& expected = limit < whole.size() ? old_report : whole;
+    EXPECT_EQ(result.exit_code, limit < whole.size() ? 2 : 0);
+    EXPECT_EQ(result.errors, limit < whole.size() ? std::string(kCannotWrite) : "");
+    EXPECT_TRUE(SameBytes(closed.files.Read("/fido/report.txt").value_or(""), expected));
+    EXPECT_TRUE(SameBytes(closed.files.Read("/fido/old-name.txt").value_or(""), expected))
+        << "the old file itself";
+  }
+}
+
 // The same report as JSON: written whole as it is made, or, when a write
 // fails, not at all, with the message on standard error.
 TEST(ReportFile, LargeJsonReportIsWrittenWholeOrNotAtAll) {

@@ -1,21 +1,41 @@
 // Faults of a real disk for the real program, put in its way with
-// LD_PRELOAD: reads of one file that fail with EIO after some bytes, and
-// writes into one directory that fail with ENOSPC, or end the process with a
-// signal, after some bytes. Set by the environment:
-//   TOLVEX_FAULT_READ_PATH   a file opened by this name...
-//   TOLVEX_FAULT_READ_AFTER  ...gives this many bytes, then EIO
-//   TOLVEX_FAULT_WRITE_DIR   files created in this directory ("/dir/")...
-//   TOLVEX_FAULT_WRITE_AFTER ...take this many bytes in all, then
-//   TOLVEX_FAULT_WRITE_SIGNAL  this signal is raised (else ENOSPC)
+// LD_PRELOAD. Set by the environment:
+//   TOLVEX_FAULT_READ_PATH     a file opened by this name...
+//   TOLVEX_FAULT_READ_AFTER    ...gives this many bytes, then EIO
+//   TOLVEX_FAULT_WRITE_DIR     files opened for writing in this directory
+//                              ("/dir/"), unnamed ones (O_TMPFILE) among them...
+//   TOLVEX_FAULT_WRITE_AFTER   ...take this many bytes in all (unset: any), then
+//   TOLVEX_FAULT_WRITE_SIGNAL  this signal is raised (else, or if it returns, ENOSPC)
+//   TOLVEX_FAULT_RENAME_SIGNAL this signal is raised as a file is renamed into
+//                              the directory; the rename goes on if it returns
+//   TOLVEX_FAULT_WRITE_FAIL    what fails there, a comma list of:
+//     fsync       fsync gives EIO
+//     close       close gives EIO (the descriptor is closed all the same)
+//     rename      a rename into the directory gives EIO
+//     linkat      a link into the directory gives EIO
+//     fallocate   fallocate gives ENOSPC; posix_fallocate lengthens the file
+//                 to the end of the range, as one cut short by a full disk
+//                 may, and gives ENOSPC
+//     keep-size   fallocate with FALLOC_FL_KEEP_SIZE gives EOPNOTSUPP, as on
+//                 a file system without it
+//     tmpfile     O_TMPFILE gives EOPNOTSUPP, as on a file system without
+//                 unnamed files
+//     empty-path  a link of a descriptor (AT_EMPTY_PATH) gives ENOENT, as it
+//                 does without CAP_DAC_READ_SEARCH
+//     new-file    a new file, named or unnamed, gives EACCES: a directory
+//                 that takes no new file
 // Everything else passes straight to the C library.
 
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <stdarg.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -42,6 +62,27 @@ Fn Next(const char* name) {
   return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
 }
 
+bool IsUnnamed(int flags) { return (flags & O_TMPFILE) == O_TMPFILE; }
+
+// Whether `path` lies in the directory whose writes fail.
+bool InWriteDir(const char* path) {
+  const char* write_dir = getenv("TOLVEX_FAULT_WRITE_DIR");
+  return write_dir != nullptr && path != nullptr && strncmp(path, write_dir, strlen(write_dir)) == 0;
+}
+
+// Whether `name` is in the list TOLVEX_FAULT_WRITE_FAIL.
+bool Fails(const char* name) {
+  const char* list = getenv("TOLVEX_FAULT_WRITE_FAIL");
+  const size_t length = strlen(name);
+  for (const char* at = list; at != nullptr && *at != '\0';) {
+    const char* comma = strchr(at, ',');
+    const size_t size = comma != nullptr ? static_cast<size_t>(comma - at) : strlen(at);
+    if (size == length && strncmp(at, name, length) == 0) return true;
+    at = comma != nullptr ? comma + 1 : nullptr;
+  }
+  return false;
+}
+
 // What a file opened by `path` with `flags` is to the shim.
 Kind KindOf(const char* path, int flags) {
   const char* read_path = getenv("TOLVEX_FAULT_READ_PATH");
@@ -50,13 +91,28 @@ Kind KindOf(const char* path, int flags) {
     g_read_limit = g_read_left.load();
     return kFailingRead;
   }
-  const char* write_dir = getenv("TOLVEX_FAULT_WRITE_DIR");
-  if (write_dir != nullptr && (flags & O_CREAT) != 0 &&
-      strncmp(path, write_dir, strlen(write_dir)) == 0) {
-    g_write_left = NumberFromEnv("TOLVEX_FAULT_WRITE_AFTER");
+  if ((flags & O_ACCMODE) != O_RDONLY && InWriteDir(path)) {
+    g_write_left = getenv("TOLVEX_FAULT_WRITE_AFTER") != nullptr
+                       ? NumberFromEnv("TOLVEX_FAULT_WRITE_AFTER")
+                       : LLONG_MAX;
     return kFailingWrite;
   }
   return kPlain;
+}
+
+// An open that the faults refuse before it reaches the system: -1 and errno.
+int RefusedOpen(const char* path, int flags) {
+  if (!InWriteDir(path)) return 0;
+  const bool creates = (flags & O_CREAT) != 0 || IsUnnamed(flags);
+  if (creates && Fails("new-file")) {
+    errno = EACCES;
+    return -1;
+  }
+  if (IsUnnamed(flags) && Fails("tmpfile")) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return 0;
 }
 
 int Opened(int fd, const char* path, int flags) {
@@ -65,7 +121,7 @@ int Opened(int fd, const char* path, int flags) {
 }
 
 mode_t ModeOf(int flags, va_list args) {
-  return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
+  return (flags & O_CREAT) != 0 || IsUnnamed(flags) ? static_cast<mode_t>(va_arg(args, int)) : 0;
 }
 
 Kind KindOfFd(int fd) { return fd >= 0 && fd < kMaxFd ? Kind(g_kinds[fd].load()) : kPlain; }
@@ -95,6 +151,7 @@ int open(const char* path, int flags, ...) {
   const mode_t mode = ModeOf(flags, args);
   va_end(args);
   static const auto next = Next<int (*)(const char*, int, ...)>("open");
+  if (RefusedOpen(path, flags) < 0) return -1;
   return Opened(next(path, flags, mode), path, flags);
 }
 
@@ -104,6 +161,7 @@ int open64(const char* path, int flags, ...) {
   const mode_t mode = ModeOf(flags, args);
   va_end(args);
   static const auto next = Next<int (*)(const char*, int, ...)>("open64");
+  if (RefusedOpen(path, flags) < 0) return -1;
   return Opened(next(path, flags, mode), path, flags);
 }
 
@@ -113,6 +171,7 @@ int openat(int dir, const char* path, int flags, ...) {
   const mode_t mode = ModeOf(flags, args);
   va_end(args);
   static const auto next = Next<int (*)(int, const char*, int, ...)>("openat");
+  if (RefusedOpen(path, flags) < 0) return -1;
   return Opened(next(dir, path, flags, mode), path, flags);
 }
 
@@ -158,8 +217,100 @@ ssize_t write(int fd, const void* buffer, size_t size) {
 
 int close(int fd) {
   static const auto next = Next<int (*)(int)>("close");
+  const bool fails = KindOfFd(fd) == kFailingWrite && Fails("close");
   if (fd >= 0 && fd < kMaxFd) g_kinds[fd] = kPlain;
+  const int result = next(fd);
+  if (!fails) return result;
+  errno = EIO;
+  return -1;
+}
+
+int fsync(int fd) {
+  static const auto next = Next<int (*)(int)>("fsync");
+  if (KindOfFd(fd) == kFailingWrite && Fails("fsync")) {
+    errno = EIO;
+    return -1;
+  }
   return next(fd);
+}
+
+int rename(const char* from, const char* to) noexcept {
+  static const auto next = Next<int (*)(const char*, const char*)>("rename");
+  if (InWriteDir(to)) {
+    const long long signal_number = NumberFromEnv("TOLVEX_FAULT_RENAME_SIGNAL");
+    if (signal_number > 0) raise(static_cast<int>(signal_number));
+    if (Fails("rename")) {
+      errno = EIO;
+      return -1;
+    }
+  }
+  return next(from, to);
+}
+
+int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) noexcept {
+  static const auto next = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
+  if (InWriteDir(to)) {
+    if (Fails("linkat")) {
+      errno = EIO;
+      return -1;
+    }
+    if ((flags & AT_EMPTY_PATH) != 0 && Fails("empty-path")) {
+      errno = ENOENT;
+      return -1;
+    }
+  }
+  return next(from_dir, from, to_dir, to, flags);
+}
+
+}  // extern "C"
+
+namespace {
+
+template <typename Fn, typename Offset>
+int Fallocate(Fn next, int fd, int mode, Offset offset, Offset length) {
+  if (KindOfFd(fd) == kFailingWrite) {
+    if ((mode & FALLOC_FL_KEEP_SIZE) != 0 && Fails("keep-size")) {
+      errno = EOPNOTSUPP;
+      return -1;
+    }
+    if (Fails("fallocate")) {
+      errno = ENOSPC;
+      return -1;
+    }
+  }
+  return next(fd, mode, offset, length);
+}
+
+template <typename Fn, typename Offset>
+int PosixFallocate(Fn next, int fd, Offset offset, Offset length) {
+  if (KindOfFd(fd) != kFailingWrite || !Fails("fallocate")) return next(fd, offset, length);
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_size < offset + length) ftruncate(fd, offset + length);
+  return ENOSPC;
+}
+
+}  // namespace
+
+extern "C" {
+
+int fallocate(int fd, int mode, off_t offset, off_t length) {
+  static const auto next = Next<int (*)(int, int, off_t, off_t)>("fallocate");
+  return Fallocate(next, fd, mode, offset, length);
+}
+
+int fallocate64(int fd, int mode, off64_t offset, off64_t length) {
+  static const auto next = Next<int (*)(int, int, off64_t, off64_t)>("fallocate64");
+  return Fallocate(next, fd, mode, offset, length);
+}
+
+int posix_fallocate(int fd, off_t offset, off_t length) {
+  static const auto next = Next<int (*)(int, off_t, off_t)>("posix_fallocate");
+  return PosixFallocate(next, fd, offset, length);
+}
+
+int posix_fallocate64(int fd, off64_t offset, off64_t length) {
+  static const auto next = Next<int (*)(int, off64_t, off64_t)>("posix_fallocate64");
+  return PosixFallocate(next, fd, offset, length);
 }
 
 }  // extern "C"

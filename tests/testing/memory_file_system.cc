@@ -64,23 +64,21 @@ class MemoryReadFile : public ReadFile {
 
 // A file being written: a new node, put under its path at Commit (the old
 // node, which other names and open readers may share, stays as it was); or,
-// in a directory that takes no new file, the old node itself.
+// in a directory that takes no new file, the old node itself, whose bytes
+// are replaced at Commit if the disk has room for the whole report.
 class MemoryFileSystem::PendingFile : public WriteFile {
  public:
   // Written in place when `in_place` is the old node, else as a new one.
   PendingFile(MemoryFileSystem& files, std::string path, std::shared_ptr<Node> in_place)
       : files_(files),
         path_(std::move(path)),
-        in_place_(in_place != nullptr),
-        node_(in_place_ ? std::move(in_place)
-                        : std::make_shared<Node>(Node{std::string(), files.next_inode_++})) {
-    if (in_place_) node_->bytes.clear();
-  }
+        in_place_(std::move(in_place)),
+        node_(std::make_shared<Node>(Node{std::string(), files.next_inode_++})) {}
 
   bool Write(std::string_view data) override {
     std::string& bytes = node_->bytes;
     const std::optional<std::size_t> limit = files_.write_limit_;
-    if (limit && bytes.size() + data.size() > *limit) {
+    if (!in_place_ && limit && bytes.size() + data.size() > *limit) {
       bytes.append(data.substr(0, *limit - std::min(*limit, bytes.size())));
       return false;
     }
@@ -90,15 +88,21 @@ class MemoryFileSystem::PendingFile : public WriteFile {
 
   bool Commit() override {
     if (files_.fail_commits_) return false;
-    if (!in_place_) files_.files_[path_] = node_;
+    if (!in_place_) {
+      files_.files_[path_] = node_;
+      return true;
+    }
+    const std::optional<std::size_t> limit = files_.write_limit_;
+    if (limit && node_->bytes.size() > *limit) return false;
+    in_place_->bytes = std::move(node_->bytes);
     return true;
   }
 
  private:
   MemoryFileSystem& files_;
   std::string path_;
-  bool in_place_;
-  std::shared_ptr<Node> node_;
+  std::shared_ptr<Node> in_place_;  // The old node written over, or null.
+  std::shared_ptr<Node> node_;      // The new bytes.
 };
 
 MemoryFileSystem::MemoryFileSystem() { directories_ = {"/", "."}; }
@@ -142,7 +146,8 @@ std::unique_ptr<ReadFile> MemoryFileSystem::OpenStandardInput() {
       IdOf(*standard_input_), std::nullopt);
 }
 
-bool MemoryFileSystem::Exists(const std::string& path) { return Find(path) != nullptr; }
+// Every file here is regular.
+bool MemoryFileSystem::IsRegularFile(const std::string& path) { return Find(path) != nullptr; }
 
 std::vector<std::string> MemoryFileSystem::Glob(const std::string& pattern) {
   // As glob(3) matches: "*" and "?" do not cross "/", nor match a leading dot.

@@ -40,13 +40,15 @@ class MemoryFileSystem : public FileSystem {
   /// `bytes` bytes and then an error, as a failing disk does.
   void FailReadsAfter(const std::string& path, std::size_t bytes) { read_limits_[path] = bytes; }
   /// Files written from now on take only this many bytes in all; a write
-  /// beyond them stores what fits and fails.
+  /// beyond them stores what fits and fails. A file written in place (see
+  /// RefuseNewFilesIn) has its room reserved at Commit: there the whole
+  /// report is refused, and the old file stays as it was.
   void FailWritesAfter(std::size_t bytes) { write_limit_ = bytes; }
   /// Putting a written file in place fails from now on (its flush to the disk
   /// or its rename), and leaves the old file as it was.
   void FailCommits() { fail_commits_ = true; }
-  /// The directory `path` takes no new file from now on: a file in it is
-  /// written in place.
+  /// The directory `path` takes no new file from now on: an existing file in
+  /// it is written in place, at Commit, once the whole report is made.
   void RefuseNewFilesIn(const std::string& path) { closed_directories_.insert(path); }
 
   /// Paths opened for reading and created for writing, in order.
@@ -55,7 +57,7 @@ class MemoryFileSystem : public FileSystem {
 
   std::unique_ptr<ReadFile> OpenForReading(const std::string& path) override;
   std::unique_ptr<ReadFile> OpenStandardInput() override;
-  bool Exists(const std::string& path) override;
+  bool IsRegularFile(const std::string& path) override;
   std::vector<std::string> Glob(const std::string& pattern) override;
   std::unique_ptr<WriteFile> CreateForWriting(const std::string& path,
                                               const std::vector<FileId>& keep) override;

@@ -26,8 +26,15 @@ int MillisecondsLeft(Deadline deadline) {
 // Runs in the child between fork and exec: only async-signal-safe calls.
 // `in_fd` is the read end of the input pipe, or -1 for /dev/null.
 // `out_file`, when not null, is opened as standard output instead of out_fd.
+// An ignored signal stays ignored across exec.
 [[noreturn]] void ExecChild(int in_fd, int out_fd, int err_fd, const std::vector<char*>& argv,
-                            const std::vector<char*>& envp, const char* out_file) {
+                            const std::vector<char*>& envp, const char* out_file,
+                            const std::vector<int>& ignored_signals) {
+  for (const int signal_number : ignored_signals) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(signal_number, &ignore, nullptr);
+  }
   const int stdin_fd = in_fd >= 0 ? in_fd : ::open("/dev/null", O_RDONLY);
   if (stdin_fd >= 0) ::dup2(stdin_fd, STDIN_FILENO);
   if (out_file != nullptr) out_fd = ::open(out_file, O_WRONLY);
@@ -87,7 +94,8 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     ExecChild(in[0], out[1], err[1], argv, envp,
-              options.output_file.empty() ? nullptr : options.output_file.c_str());
+              options.output_file.empty() ? nullptr : options.output_file.c_str(),
+              options.ignored_signals);
   }
   ::close(out[1]);
   ::close(err[1]);

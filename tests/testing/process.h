@@ -37,6 +37,9 @@ struct ProcessOptions {
   bool close_output = false;
   /// Standard output is this file instead of a pipe (empty: a pipe).
   std::string output_file;
+  /// Signals the child starts with ignored, as nohup and some cron daemons
+  /// start their jobs.
+  std::vector<int> ignored_signals;
 };
 
 /// Runs `program` with `args` (after the program name), standard input from
