@@ -302,6 +302,66 @@ TEST(Run, JsonReportAloneOnStandardOutput) {
   }
 }
 
+// A period key whose word is no number reads as 0, as it always has, and
+// the run says so after its banner; the status and the report are those of
+// the key with the 0 written out, and -quiet silences the message wherever
+// it stands.
+TEST(Run, DateWordThatIsNoNumberIsNamed) {
+  MemoryFileSystem files;
+  // Today is Tuesday, 7 March 2000: one toss a week ago, one this morning.
+  const std::string log = files.Write("/fido/tosser.log",
+                                      "29/02/2000 10:00:00 M-STAT: 1 pkt tossed, 5 msgs\r\n"
+                                      "29/02/2000 10:00:00 0 personal\r\n"
+                                      "29/02/2000 10:00:00 toss time: 1.00 sec 5Kb\r\n"
+                                      "07/03/2000 08:00:00 M-STAT: 1 pkt tossed, 7 msgs\r\n"
+                                      "07/03/2000 08:00:00 0 personal\r\n"
+                                      "07/03/2000 08:00:00 toss time: 1.00 sec 7Kb\r\n");
+  const std::string cfg = files.Write("/fido/tolvex.cfg", "source " + log + "\r\n");
+  const auto run = [&](Args keys) {
+    keys.insert(keys.begin(), "-cfg:" + cfg);
+    FixedClock clock;
+    return RunTolvex(keys, clock, files);
+  };
+  const std::string head = Banner(kNow);
+  const struct {
+    Args keys;
+    Args same_as;  // The keys of the run it must equal, the message aside.
+    std::string said;
+  } cases[] = {
+      {{"-ps:7d"}, {"-ps:0"}, "`ps:7d': `7d' is no number; the period starts today at 00:00\r\n"},
+      {{"-PS:seven", "-pe:-1.x"},
+       {"-ps:0", "-pe:-1"},
+       "`PS:seven': `seven' is no number; the period starts today at 00:00\r\n"
+       "`pe:-1.x': `x' is no number; the period ends tomorrow at 00:00\r\n"},
+      {{"-pe:1,5"}, {"-pe:0"}, "`pe:1,5': `1,5' is no number; the period ends today at 00:00\r\n"},
+      // Overridden: the key in force is a number.
+      {{"-ps:7d", "-ps:0"}, {"-ps:0"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Describe(c.keys));
+    const RunResult expected = run(c.same_as);
+    ASSERT_NE(expected.console.find(" tossed "), std::string::npos) << expected.console;
+    const RunResult r = run(c.keys);
+    EXPECT_EQ(r.exit_code, expected.exit_code);
+    EXPECT_EQ(r.console, expected.console);
+    ASSERT_TRUE(expected.errors.starts_with(head)) << expected.errors;
+    const std::string said = c.said.empty() ? "" : c.said + "\r\n";
+    EXPECT_EQ(r.errors, head + said + expected.errors.substr(head.size()));
+    // Quiet before or after the key: the same report, and not a word.
+    for (const bool quiet_first : {true, false}) {
+      Args keys = c.keys;
+      keys.insert(quiet_first ? keys.begin() : keys.end(), "-quiet");
+      const RunResult quiet = run(keys);
+      EXPECT_EQ(quiet.exit_code, expected.exit_code);
+      EXPECT_EQ(quiet.console, expected.console);
+      EXPECT_EQ(quiet.errors, "");
+    }
+  }
+  // The report of -ps:7d is today's toss alone, as -ps:0 gives it.
+  const RunResult today = run({"-ps:7d", "-format:json", "-quiet"});
+  EXPECT_NE(today.console.find("\"tossed\": 7,"), std::string::npos) << today.console;
+}
+
 TEST(Run, ConfigurationThatCannotBeOpened) {
   MemoryFileSystem files;
   files.MakeDirectory("/fido/bin");
