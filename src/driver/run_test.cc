@@ -617,6 +617,48 @@ TEST(Binary, RealClockGivesTheCalendarDate) {
 }
 
 // A rotated set is read as one log; none of its files is ever a destination.
+// The log's stamps carry no zone: the JSON document gives each the offset
+// from UTC that the system's zone rules (here TZ) give that local time, and
+// the time of the run its own.
+TEST(Binary, JsonTimesCarryTheOffsetsOfTheZoneRules) {
+  const TempDir dir;
+  const std::string log = dir.Write("tosser.log",
+                                    "15/01/2025 10:00:00 M-STAT: 1 pkt tossed, 5 msgs\r\n"
+                                    "15/01/2025 10:00:00 0 personal\r\n"
+                                    "15/01/2025 10:00:00 toss time: 1.00 sec 5Kb\r\n"
+                                    "10/06/2025 06:00:10 Vostak: Exporting a.b.\r\n");
+  const std::string config = dir.Write("tolvex.cfg", "source " + log + "\r\n");
+  const struct {
+    const char* zone;  // Rules written out, needing no zone files.
+    const char* winter;
+    const char* summer;
+  } cases[] = {
+      {"TZ=EET-2EEST,M3.5.0/3,M10.5.0/4", "+02:00", "+03:00"},
+      {"TZ=NST3:30NDT,M3.2.0,M11.1.0", "-03:30", "-02:30"},
+      {"TZ=UTC0", "+00:00", "+00:00"},
+      {"TZ=<+0545>-5:45", "+05:45", "+05:45"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zone);
+    ProcessOptions options;
+    options.environment = {c.zone};
+    const ProcessResult r = RunProgram(
+        TOLVEX_BINARY, {"-cfg:" + config, "-ps:36500", "-quiet", "-format:json"}, options);
+    EXPECT_EQ(r.exit_code, 0) << r.errors;
+    EXPECT_NE(r.output.find("\"first_line\": \"2025-01-15T10:00:00" + std::string(c.winter) + "\""),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("\"last_line\": \"2025-06-10T06:00:10" + std::string(c.summer) + "\""),
+              std::string::npos)
+        << r.output;
+    // The run's own time: in one of the two, whatever today is.
+    const std::size_t created = r.output.find("\"created\": \"");
+    ASSERT_NE(created, std::string::npos) << r.output;
+    const std::string offset = r.output.substr(created + 12 + 19, 6);  // After the key and time.
+    EXPECT_TRUE(offset == c.winter || offset == c.summer) << r.output;
+  }
+}
+
 TEST(Run, RotatedSetIsOneLogAndNoneOfItIsADestination) {
   MemoryFileSystem files;
   const std::string summary =
