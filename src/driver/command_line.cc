@@ -15,20 +15,23 @@ namespace {
 
 constexpr CharSet kDateDelims(".:");
 
-constexpr std::array<std::string_view, 14> kHelpText = {
+constexpr std::array<std::string_view, 17> kHelpText = {
     "usage: tolvex [key ...]",
     " Available keys:",
     "   -cfg:<file>      - config file (default: Tolvex.Cfg beside the program,",
     "                      ~/.config/tolvex/tolvex.cfg or /etc/tolvex/tolvex.cfg)",
     "   -src:<file>      - the tosser log; overrides 'source' (- reads stdin)",
     "   -out:<file>      - the report file; overrides 'destination' (- is stdout)",
-    "   -ps:<date>       - the start date of getting statistic",
-    "   -pe:<date>       - the end date of getting statistic",
-    "                      format of <date> you can see in man tolvex",
+    "   -ps:<date>       - start of the period (default: 3650 days back, 00:00)",
+    "   -pe:<date>       - end of the period (default: beyond the end of today)",
+    "                      <date> is days[.hours]: today 00:00 less the days plus",
+    "                      the hours (-ps:7 a week back, -pe:1.23 yesterday 23:00)",
     "   -format:<type>   - text (default) or json",
-    "   -quiet           - quiet mode",
-    "   -version         - show the version",
-    "   -help, -h, -?    - show this help",
+    "   -quiet           - no messages but the failures",
+    "   -version         - show the version (also --version)",
+    "   -help, -h, -?    - show this help (also --help)",
+    " Exit status: 0 report written, or help or version shown; 1 nothing to",
+    " report (no message tossed in the period); 2 failure.",
     "",
 };
 

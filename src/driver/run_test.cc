@@ -37,13 +37,16 @@ constexpr char kHelp[] =
     "                      ~/.config/tolvex/tolvex.cfg or /etc/tolvex/tolvex.cfg)\r\n"
     "   -src:<file>      - the tosser log; overrides 'source' (- reads stdin)\r\n"
     "   -out:<file>      - the report file; overrides 'destination' (- is stdout)\r\n"
-    "   -ps:<date>       - the start date of getting statistic\r\n"
-    "   -pe:<date>       - the end date of getting statistic\r\n"
-    "                      format of <date> you can see in man tolvex\r\n"
+    "   -ps:<date>       - start of the period (default: 3650 days back, 00:00)\r\n"
+    "   -pe:<date>       - end of the period (default: beyond the end of today)\r\n"
+    "                      <date> is days[.hours]: today 00:00 less the days plus\r\n"
+    "                      the hours (-ps:7 a week back, -pe:1.23 yesterday 23:00)\r\n"
     "   -format:<type>   - text (default) or json\r\n"
-    "   -quiet           - quiet mode\r\n"
-    "   -version         - show the version\r\n"
-    "   -help, -h, -?    - show this help\r\n"
+    "   -quiet           - no messages but the failures\r\n"
+    "   -version         - show the version (also --version)\r\n"
+    "   -help, -h, -?    - show this help (also --help)\r\n"
+    " Exit status: 0 report written, or help or version shown; 1 nothing to\r\n"
+    " report (no message tossed in the period); 2 failure.\r\n"
     "\r\n";
 
 constexpr char kNow[] = "Tuesday, 7 Mar 2000, 09:05:03";
