@@ -1,7 +1,9 @@
 // Whole runs against recorded outputs. Each folder under tests/golden/ is one
 // case:
 //   args             the command-line arguments, one per line
-//   clock            optional: "YYYY-MM-DD D HH:MM:SS" (D: day of week, 0 = Sunday)
+//   clock            optional: "YYYY-MM-DD D HH:MM:SS" (D: day of week, 0 = Sunday),
+//                    then optionally the zone's offset from UTC, "+HH:MM" or
+//                    "-HH:MM", all year (else UTC)
 //   expected.console optional: standard output (else it must stay empty)
 //   expected.errors  optional: standard error, where every message goes
 //                    (else it must stay empty)
@@ -97,11 +99,17 @@ std::vector<std::string> ArgsOf(const std::string& text) {
 FixedClock ClockOf(const std::string& text) {
   CalendarDate date;
   ClockTime time;
-  if (std::sscanf(text.c_str(), "%d-%d-%d %d %d:%d:%d", &date.year, &date.month, &date.day,
-                  &date.day_of_week, &time.hour, &time.min, &time.sec) != 7) {
+  char sign = '+';
+  int offset_hours = 0;
+  int offset_minutes = 0;
+  const int fields = std::sscanf(text.c_str(), "%d-%d-%d %d %d:%d:%d %c%d:%d", &date.year,
+                                 &date.month, &date.day, &date.day_of_week, &time.hour, &time.min,
+                                 &time.sec, &sign, &offset_hours, &offset_minutes);
+  if ((fields != 7 && fields != 10) || (sign != '+' && sign != '-')) {
     ADD_FAILURE() << "bad clock file: " << text;
   }
-  return FixedClock(date, time);
+  const int offset = (offset_hours * 60 + offset_minutes) * 60;
+  return FixedClock(date, time, sign == '-' ? -offset : offset);
 }
 
 bool IsInput(const std::string& name) {

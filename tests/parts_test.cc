@@ -41,11 +41,12 @@ int ExpectPartsMatchOnePass(const std::string& log, const std::string& config,
 }
 
 // A log of the lines a tosser writes, in random order and shape: heads with
-// their blocks and summaries, chatter, undated lines, empty lines, both
-// year widths and every line end; now and then 0x1A.
+// their blocks and summaries, chatter, undated lines, empty lines (also
+// inside blocks and between a summary's lines), both year widths and every
+// line end; now and then 0x1A.
 class LogMaker {
  public:
-  explicit LogMaker(unsigned seed) : rng_(seed) {}
+  explicit LogMaker(unsigned seed) : rng_(seed), stray_rng_(seed + 1000) {}
 
   std::string Make(int sessions) {
     std::string log;
@@ -91,9 +92,28 @@ class LogMaker {
     static const char* const kEnds[] = {"\r\n", "\r\n", "\n", "\r"};
     return kEnds[Pick(4)];
   }
+  // Now and then a few stray lines: empty or undated, some beginning with
+  // a blank as a block's lines do. Drawn from a generator of their own, so
+  // the rest of the log is what it would be without them.
+  void MaybeStray(std::string& log) {
+    const auto pick = [this](int n) {
+      return std::uniform_int_distribution<int>(0, n - 1)(stray_rng_);
+    };
+    if (pick(6) != 0) return;
+    for (int n = 1 + pick(3); n > 0; --n) {
+      static const char* const kStray[] = {"", "", "  wrapped text", "note: see 30",
+                                           " 2:5020/9, msgs 1/1, bytes 9/9"};
+      static const char* const kEnds[] = {"\r\n", "\n", "\r"};
+      log += kStray[pick(5)];
+      log += kEnds[pick(3)];
+    }
+  }
+
   // A dated line, a minute or so after the one before (seldom before it),
-  // between 20 December 1998 and mid-January 1999.
+  // between 20 December 1998 and mid-January 1999; stray lines may come
+  // before it.
   void Line(std::string& log, const std::string& text) {
+    MaybeStray(log);
     if (Pick(3) == 0) minute_ += Pick(4) == 0 ? -Pick(30) : Pick(300);
     const int day = 20 + minute_ / 1440;
     const int hour = minute_ / 60 % 24;
@@ -113,6 +133,7 @@ class LogMaker {
   }
 
   std::mt19937 rng_;
+  std::mt19937 stray_rng_;
   int minute_ = 0;
 };
 

@@ -27,6 +27,11 @@ class Clock {
   virtual ~Clock() = default;
   virtual CalendarDate CurrentDate() = 0;
   virtual ClockTime CurrentTime() = 0;
+  /// How far east of UTC, in seconds, the local time of `date` (its day of
+  /// the week aside) and `time` lies by the zone's rules for that moment,
+  /// summer time included: what a reader in another zone needs to place a
+  /// local time, the log's stamps among them, which carry no zone.
+  virtual std::int32_t UtcOffsetSeconds(const CalendarDate& date, const ClockTime& time) = 0;
 };
 
 }  // namespace tolvex

@@ -33,6 +33,24 @@ ClockTime SystemClock::CurrentTime() {
   return {t.tm_hour, t.tm_min, t.tm_sec > 59 ? 59 : t.tm_sec};
 }
 
+std::int32_t SystemClock::UtcOffsetSeconds(const CalendarDate& date, const ClockTime& time) {
+  struct tm local {};
+  local.tm_year = date.year - 1900;
+  local.tm_mon = date.month - 1;
+  local.tm_mday = date.day;
+  local.tm_hour = time.hour;
+  local.tm_min = time.min;
+  local.tm_sec = time.sec;
+  // Whether summer time was in force then is for the zone's rules to say.
+  local.tm_isdst = -1;
+  // mktime fills in the day of the week only when it finds the moment (-1
+  // is also a moment it may find).
+  local.tm_wday = -1;
+  ::mktime(&local);
+  if (local.tm_wday < 0) return 0;
+  return static_cast<std::int32_t>(local.tm_gmtoff);
+}
+
 namespace {
 
 // A write whose reader has gone, where SIGPIPE did not already end the

@@ -14,6 +14,8 @@ class SystemClock : public Clock {
  public:
   CalendarDate CurrentDate() override;
   ClockTime CurrentTime() override;
+  /// By the system's zone rules (TZ, else /etc/localtime).
+  std::int32_t UtcOffsetSeconds(const CalendarDate& date, const ClockTime& time) override;
 };
 
 /// Standard output, unbuffered. A reader that has gone (EPIPE) ends the

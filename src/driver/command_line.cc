@@ -1,7 +1,10 @@
 #include "driver/command_line.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "base/calendar.h"
 #include "base/version.h"
@@ -12,25 +15,36 @@ namespace {
 
 constexpr CharSet kDateDelims(".:");
 
-constexpr std::array<std::string_view, 14> kHelpText = {
+constexpr std::array<std::string_view, 17> kHelpText = {
     "usage: tolvex [key ...]",
     " Available keys:",
     "   -cfg:<file>      - config file (default: Tolvex.Cfg beside the program,",
     "                      ~/.config/tolvex/tolvex.cfg or /etc/tolvex/tolvex.cfg)",
     "   -src:<file>      - the tosser log; overrides 'source' (- reads stdin)",
     "   -out:<file>      - the report file; overrides 'destination' (- is stdout)",
-    "   -ps:<date>       - the start date of getting statistic",
-    "   -pe:<date>       - the end date of getting statistic",
-    "                      format of <date> you can see in man tolvex",
+    "   -ps:<date>       - start of the period (default: 3650 days back, 00:00)",
+    "   -pe:<date>       - end of the period (default: beyond the end of today)",
+    "                      <date> is days[.hours]: today 00:00 less the days plus",
+    "                      the hours (-ps:7 a week back, -pe:1.23 yesterday 23:00)",
     "   -format:<type>   - text (default) or json",
-    "   -quiet           - quiet mode",
-    "   -version         - show the version",
-    "   -help, -h, -?    - show this help",
+    "   -quiet           - no messages but the failures",
+    "   -version         - show the version (also --version)",
+    "   -help, -h, -?    - show this help (also --help)",
+    " Exit status: 0 report written, or help or version shown; 1 nothing to",
+    " report (no message tossed in the period); 2 failure.",
     "",
 };
 
 bool StartsWithKey(std::string_view key, std::string_view name) {
   return key.size() >= name.size() && LowerText(key.substr(0, name.size())) == name;
+}
+
+// The key without the "-" or "/" it may begin with.
+std::string_view KeyOf(std::string_view parameter) {
+  if (!parameter.empty() && (parameter.front() == '-' || parameter.front() == '/')) {
+    parameter.remove_prefix(1);
+  }
+  return parameter;
 }
 
 // The value of "format:<name>", in any case; none for an unknown name.
@@ -45,6 +59,54 @@ std::optional<ReportFormat> FormatOf(std::string_view name) {
 PackedDateTime DateKey(std::string_view key, Clock& clock) {
   return PeriodBound(clock, TextToInt(NthWord(2, key, kDateDelims)),
                      TextToInt(NthWord(3, key, kDateDelims)));
+}
+
+// The bound a date key gives, as a person would say it: "today at 00:00",
+// "7 days ago at 12:00", "in 2 days at 05:00".
+std::string BoundText(std::int32_t days, std::int32_t hours) {
+  const std::int64_t hours_from_today = std::int64_t{hours} - std::int64_t{days} * 24;
+  std::int64_t day = hours_from_today / 24;
+  std::int64_t hour = hours_from_today % 24;
+  if (hour < 0) {
+    hour += 24;
+    --day;
+  }
+  std::string when;
+  if (day == 0) {
+    when = "today";
+  } else if (day == -1) {
+    when = "yesterday";
+  } else if (day == 1) {
+    when = "tomorrow";
+  } else if (day < 0) {
+    when = IntToText(-day) + " days ago";
+  } else {
+    when = "in " + IntToText(day) + " days";
+  }
+  return when + " at " + TwoDigits(static_cast<std::int32_t>(hour)) + ":00";
+}
+
+// A date key whose days or hours are a word that is no number: they read
+// as 0, as they always have (`-ps:x` is today), but a person who typed
+// `7d` meant something else and hears of it. A missing word is no mistake.
+std::optional<std::string> DateKeyWarning(std::string_view key, std::string_view bound) {
+  std::string typos;
+  int typo_count = 0;
+  std::int32_t values[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    const std::string_view word = NthWord(i + 2, key, kDateDelims);
+    if (word.empty()) continue;
+    if (const std::optional<std::int32_t> value = ReadInt(word)) {
+      values[i] = *value;
+      continue;
+    }
+    typos += (typo_count == 0 ? "`" : "' and `") + std::string(word);
+    ++typo_count;
+  }
+  if (typo_count == 0) return std::nullopt;
+  return "`" + std::string(key) + "': " + typos +
+         (typo_count == 1 ? "' is no number; " : "' are no numbers; ") + "the period " +
+         std::string(bound) + " " + BoundText(values[0], values[1]) + "\r\n";
 }
 
 }  // namespace
@@ -65,8 +127,7 @@ std::vector<std::string> SplitParameters(const std::vector<std::string>& args) {
 KeysOutcome ReadKeys(const std::vector<std::string>& parameters, Settings& settings, Clock& clock,
                      const ConsoleOut& out) {
   for (const std::string& parameter : parameters) {
-    std::string_view key = parameter;
-    if (!key.empty() && (key.front() == '-' || key.front() == '/')) key.remove_prefix(1);
+    const std::string_view key = KeyOf(parameter);
     const std::string lower = LowerText(key);
     if (StartsWithKey(key, "cfg:")) {
       settings.config_file = key.substr(4);
@@ -97,6 +158,29 @@ KeysOutcome ReadKeys(const std::vector<std::string>& parameters, Settings& setti
     }
   }
   return KeysOutcome::kRun;
+}
+
+std::vector<std::string> PeriodKeyWarnings(const std::vector<std::string>& parameters) {
+  // A key given twice counts the last time: only that one is in force.
+  std::string_view start;
+  std::string_view end;
+  for (const std::string& parameter : parameters) {
+    const std::string_view key = KeyOf(parameter);
+    if (StartsWithKey(key, "ps:")) start = key;
+    if (StartsWithKey(key, "pe:")) end = key;
+  }
+  std::vector<std::string> warnings;
+  if (!start.empty()) {
+    if (std::optional<std::string> warning = DateKeyWarning(start, "starts")) {
+      warnings.push_back(std::move(*warning));
+    }
+  }
+  if (!end.empty()) {
+    if (std::optional<std::string> warning = DateKeyWarning(end, "ends")) {
+      warnings.push_back(std::move(*warning));
+    }
+  }
+  return warnings;
 }
 
 std::string ConfigPath(std::string_view config_file, std::string_view program_path) {

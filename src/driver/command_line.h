@@ -30,6 +30,12 @@ enum class KeysOutcome {
 KeysOutcome ReadKeys(const std::vector<std::string>& parameters, Settings& settings, Clock& clock,
                      const ConsoleOut& out);
 
+/// What the run says of the period keys in force, the last ps: and the last
+/// pe: of `parameters` (all read by ReadKeys), whose value holds a word that
+/// is no number and so reads as 0: a message each, naming the key as typed
+/// and the bound it gives, with its CR LF.
+std::vector<std::string> PeriodKeyWarnings(const std::vector<std::string>& parameters);
+
 /// The configuration file: `config_file` itself when it holds a "/", else in
 /// the directory of the program's own file.
 std::string ConfigPath(std::string_view config_file, std::string_view program_path);

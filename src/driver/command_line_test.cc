@@ -245,6 +245,47 @@ TEST(ReadKeys, LongParameterIsTakenWhole) {
   EXPECT_EQ(r.settings.config_file, std::string(300, 'n'));
 }
 
+TEST(PeriodKeyWarnings, NameTheKeyTheWordAndTheBoundItGives) {
+  using Texts = std::vector<std::string>;
+  const struct {
+    Texts args;
+    Texts warnings;
+  } cases[] = {
+      // Words that are numbers, or no word at all: nothing to say.
+      {{"-ps:7", "-pe:1.23", "-ps:$A", "-pe:-1", "/ps:1:36"}, {}},
+      {{"-ps:"}, {}},
+      {{"-ps:7."}, {}},
+      {{"-pe:.12"}, {}},
+      {{"-ps:7.12.x"}, {}},  // A fourth word is not read at all.
+      // Days that are no number read as 0: today.
+      {{"-ps:7d"}, {"`ps:7d': `7d' is no number; the period starts today at 00:00\r\n"}},
+      {{"-ps:seven"}, {"`ps:seven': `seven' is no number; the period starts today at 00:00\r\n"}},
+      {{"-ps:1,5"}, {"`ps:1,5': `1,5' is no number; the period starts today at 00:00\r\n"}},
+      {{"-ps:x"}, {"`ps:x': `x' is no number; the period starts today at 00:00\r\n"}},
+      {{"-ps:99999999999"},
+       {"`ps:99999999999': `99999999999' is no number; the period starts today at 00:00\r\n"}},
+      // The key as typed, its prefix aside; the hours as the bound takes them.
+      {{"/PS:2x.5"}, {"`PS:2x.5': `2x' is no number; the period starts today at 05:00\r\n"}},
+      {{"-ps:7.x"}, {"`ps:7.x': `x' is no number; the period starts 7 days ago at 00:00\r\n"}},
+      {{"-ps:1.2h"}, {"`ps:1.2h': `2h' is no number; the period starts yesterday at 00:00\r\n"}},
+      {{"-ps:x.36"}, {"`ps:x.36': `x' is no number; the period starts tomorrow at 12:00\r\n"}},
+      {{"-ps:x.-5"}, {"`ps:x.-5': `x' is no number; the period starts yesterday at 19:00\r\n"}},
+      {{"-pe:-3.x"}, {"`pe:-3.x': `x' is no number; the period ends in 3 days at 00:00\r\n"}},
+      {{"-pe:x.y"}, {"`pe:x.y': `x' and `y' are no numbers; the period ends today at 00:00\r\n"}},
+      // Only the keys in force: the last of each.
+      {{"-ps:x", "-ps:7"}, {}},
+      {{"-ps:7", "-ps:x"}, {"`ps:x': `x' is no number; the period starts today at 00:00\r\n"}},
+      {{"-pe:0d", "-cfg:a", "-ps:1w"},
+       {"`ps:1w': `1w' is no number; the period starts today at 00:00\r\n",
+        "`pe:0d': `0d' is no number; the period ends today at 00:00\r\n"}},
+  };
+  for (const auto& c : cases) {
+    const Texts parameters = SplitParameters(c.args);
+    ASSERT_EQ(ReadArgs(c.args).outcome, KeysOutcome::kRun) << c.args.front();
+    EXPECT_EQ(PeriodKeyWarnings(parameters), c.warnings) << c.args.front();
+  }
+}
+
 TEST(ConfigPath, BesideTheProgramUnlessTheNameHasASlash) {
   struct {
     std::string config_file;

@@ -146,7 +146,8 @@ std::optional<std::string> ChooseConfigPath(const Settings& settings, Env& env) 
 int Run(const std::vector<std::string>& args, Env& env) {
   Settings settings;
   const ConsoleOut out(env.console, env.errors, settings.quiet);
-  switch (ReadKeys(SplitParameters(args), settings, env.clock, out)) {
+  const std::vector<std::string> parameters = SplitParameters(args);
+  switch (ReadKeys(parameters, settings, env.clock, out)) {
     case KeysOutcome::kRun:
       break;
     case KeysOutcome::kHelpShown:
@@ -159,6 +160,9 @@ int Run(const std::vector<std::string>& args, Env& env) {
   out("Tolvex ver." + std::string(kVersion) + ", quelta-tosser/2 statistic tool\r\n");
   out("totaly based on Halvorn v0.3 sources\r\n");
   out("started at " + NowText(env.clock) + "\r\n\r\n");
+  const std::vector<std::string> period_warnings = PeriodKeyWarnings(parameters);
+  for (const std::string& warning : period_warnings) out(warning);
+  if (!period_warnings.empty()) out("\r\n");
 
   if (settings.period_start == 0)
     settings.period_start = PeriodBound(env.clock, kDefaultStartDays, 0);

@@ -39,13 +39,16 @@ constexpr char kHelp[] =
     "                      ~/.config/tolvex/tolvex.cfg or /etc/tolvex/tolvex.cfg)\r\n"
     "   -src:<file>      - the tosser log; overrides 'source' (- reads stdin)\r\n"
     "   -out:<file>      - the report file; overrides 'destination' (- is stdout)\r\n"
-    "   -ps:<date>       - the start date of getting statistic\r\n"
-    "   -pe:<date>       - the end date of getting statistic\r\n"
-    "                      format of <date> you can see in man tolvex\r\n"
+    "   -ps:<date>       - start of the period (default: 3650 days back, 00:00)\r\n"
+    "   -pe:<date>       - end of the period (default: beyond the end of today)\r\n"
+    "                      <date> is days[.hours]: today 00:00 less the days plus\r\n"
+    "                      the hours (-ps:7 a week back, -pe:1.23 yesterday 23:00)\r\n"
     "   -format:<type>   - text (default) or json\r\n"
-    "   -quiet           - quiet mode\r\n"
-    "   -version         - show the version\r\n"
-    "   -help, -h, -?    - show this help\r\n"
+    "   -quiet           - no messages but the failures\r\n"
+    "   -version         - show the version (also --version)\r\n"
+    "   -help, -h, -?    - show this help (also --help)\r\n"
+    " Exit status: 0 report written, or help or version shown; 1 nothing to\r\n"
+    " report (no message tossed in the period); 2 failure.\r\n"
     "\r\n";
 
 constexpr char kNow[] = "Tuesday, 7 Mar 2000, 09:05:03";
@@ -302,6 +305,66 @@ TEST(Run, JsonReportAloneOnStandardOutput) {
     EXPECT_TRUE(r.console.starts_with("{\n") && r.console.ends_with("}\n")) << r.console;
     EXPECT_EQ(r.errors.empty(), quiet) << r.errors;
   }
+}
+
+// A period key whose word is no number reads as 0, as it always has, and
+// the run says so after its banner; the status and the report are those of
+// the key with the 0 written out, and -quiet silences the message wherever
+// it stands.
+TEST(Run, DateWordThatIsNoNumberIsNamed) {
+  MemoryFileSystem files;
+  // Today is Tuesday, 7 March 2000: one toss a week ago, one this morning.
+  const std::string log = files.Write("/fido/tosser.log",
+                                      "29/02/2000 10:00:00 M-STAT: 1 pkt tossed, 5 msgs\r\n"
+                                      "29/02/2000 10:00:00 0 personal\r\n"
+                                      "29/02/2000 10:00:00 toss time: 1.00 sec 5Kb\r\n"
+                                      "07/03/2000 08:00:00 M-STAT: 1 pkt tossed, 7 msgs\r\n"
+                                      "07/03/2000 08:00:00 0 personal\r\n"
+                                      "07/03/2000 08:00:00 toss time: 1.00 sec 7Kb\r\n");
+  const std::string cfg = files.Write("/fido/tolvex.cfg", "source " + log + "\r\n");
+  const auto run = [&](Args keys) {
+    keys.insert(keys.begin(), "-cfg:" + cfg);
+    FixedClock clock;
+    return RunTolvex(keys, clock, files);
+  };
+  const std::string head = Banner(kNow);
+  const struct {
+    Args keys;
+    Args same_as;  // The keys of the run it must equal, the message aside.
+    std::string said;
+  } cases[] = {
+      {{"-ps:7d"}, {"-ps:0"}, "`ps:7d': `7d' is no number; the period starts today at 00:00\r\n"},
+      {{"-PS:seven", "-pe:-1.x"},
+       {"-ps:0", "-pe:-1"},
+       "`PS:seven': `seven' is no number; the period starts today at 00:00\r\n"
+       "`pe:-1.x': `x' is no number; the period ends tomorrow at 00:00\r\n"},
+      {{"-pe:1,5"}, {"-pe:0"}, "`pe:1,5': `1,5' is no number; the period ends today at 00:00\r\n"},
+      // Overridden: the key in force is a number.
+      {{"-ps:7d", "-ps:0"}, {"-ps:0"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Describe(c.keys));
+    const RunResult expected = run(c.same_as);
+    ASSERT_NE(expected.console.find(" tossed "), std::string::npos) << expected.console;
+    const RunResult r = run(c.keys);
+    EXPECT_EQ(r.exit_code, expected.exit_code);
+    EXPECT_EQ(r.console, expected.console);
+    ASSERT_TRUE(expected.errors.starts_with(head)) << expected.errors;
+    const std::string said = c.said.empty() ? "" : c.said + "\r\n";
+    EXPECT_EQ(r.errors, head + said + expected.errors.substr(head.size()));
+    // Quiet before or after the key: the same report, and not a word.
+    for (const bool quiet_first : {true, false}) {
+      Args keys = c.keys;
+      keys.insert(quiet_first ? keys.begin() : keys.end(), "-quiet");
+      const RunResult quiet = run(keys);
+      EXPECT_EQ(quiet.exit_code, expected.exit_code);
+      EXPECT_EQ(quiet.console, expected.console);
+      EXPECT_EQ(quiet.errors, "");
+    }
+  }
+  // The report of -ps:7d is today's toss alone, as -ps:0 gives it.
+  const RunResult today = run({"-ps:7d", "-format:json", "-quiet"});
+  EXPECT_NE(today.console.find("\"tossed\": 7,"), std::string::npos) << today.console;
 }
 
 TEST(Run, ConfigurationThatCannotBeOpened) {
@@ -615,6 +678,48 @@ TEST(Binary, RealClockGivesTheCalendarDate) {
 }
 
 // A rotated set is read as one log; none of its files is ever a destination.
+// The log's stamps carry no zone: the JSON document gives each the offset
+// from UTC that the system's zone rules (here TZ) give that local time, and
+// the time of the run its own.
+TEST(Binary, JsonTimesCarryTheOffsetsOfTheZoneRules) {
+  const TempDir dir;
+  const std::string log = dir.Write("tosser.log",
+                                    "15/01/2025 10:00:00 M-STAT: 1 pkt tossed, 5 msgs\r\n"
+                                    "15/01/2025 10:00:00 0 personal\r\n"
+                                    "15/01/2025 10:00:00 toss time: 1.00 sec 5Kb\r\n"
+                                    "10/06/2025 06:00:10 Vostak: Exporting a.b.\r\n");
+  const std::string config = dir.Write("tolvex.cfg", "source " + log + "\r\n");
+  const struct {
+    const char* zone;  // Rules written out, needing no zone files.
+    const char* winter;
+    const char* summer;
+  } cases[] = {
+      {"TZ=EET-2EEST,M3.5.0/3,M10.5.0/4", "+02:00", "+03:00"},
+      {"TZ=NST3:30NDT,M3.2.0,M11.1.0", "-03:30", "-02:30"},
+      {"TZ=UTC0", "+00:00", "+00:00"},
+      {"TZ=<+0545>-5:45", "+05:45", "+05:45"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zone);
+    ProcessOptions options;
+    options.environment = {c.zone};
+    const ProcessResult r = RunProgram(
+        TOLVEX_BINARY, {"-cfg:" + config, "-ps:36500", "-quiet", "-format:json"}, options);
+    EXPECT_EQ(r.exit_code, 0) << r.errors;
+    EXPECT_NE(r.output.find("\"first_line\": \"2025-01-15T10:00:00" + std::string(c.winter) + "\""),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("\"last_line\": \"2025-06-10T06:00:10" + std::string(c.summer) + "\""),
+              std::string::npos)
+        << r.output;
+    // The run's own time: in one of the two, whatever today is.
+    const std::size_t created = r.output.find("\"created\": \"");
+    ASSERT_NE(created, std::string::npos) << r.output;
+    const std::string offset = r.output.substr(created + 12 + 19, 6);  // After the key and time.
+    EXPECT_TRUE(offset == c.winter || offset == c.summer) << r.output;
+  }
+}
+
 TEST(Run, RotatedSetIsOneLogAndNoneOfItIsADestination) {
   MemoryFileSystem files;
   const std::string summary =

@@ -423,5 +423,34 @@ TEST(JsonReport, NamesCannotEndAPagesScriptElement) {
   EXPECT_EQ(json.find_first_of("<>&"), std::string::npos) << json;
 }
 
+// A zone whose offset changes with summer time, half an hour off the hour
+// and west of UTC: -03:30 in winter, -02:30 from April to October.
+class SummerTimeClock : public Clock {
+ public:
+  CalendarDate CurrentDate() override { return {2000, 8, 15, 2}; }
+  ClockTime CurrentTime() override { return {12, 0, 0}; }
+  std::int32_t UtcOffsetSeconds(const CalendarDate& date, const ClockTime&) override {
+    const bool summer = date.month >= 4 && date.month <= 10;
+    return summer ? -(2 * 3600 + 1800) : -(3 * 3600 + 1800);
+  }
+};
+
+// Each time of the document is a local time that carries its own offset
+// from UTC, by the zone's rules for that moment: the run's in summer, the
+// log's first stamp in winter, its last in summer.
+TEST(JsonReport, EachTimeCarriesTheOffsetOfItsOwnMoment) {
+  RunFiles run("01/03/2000 10:00:00 Vostak: Exporting a.b.\r\n" +
+               std::string("01/07/2000 10:00:00 M-STAT: 1 pkt tossed, 5 msgs\r\n"));
+  std::vector<std::string> args = run.Args("", /*quiet=*/true);
+  args.push_back("-format:json");
+  SummerTimeClock clock;
+  const std::string json = RunTolvex(args, clock, run.files).console;
+  EXPECT_NE(json.find("\n  \"created\": \"2000-08-15T12:00:00-02:30\",\n"
+                      "  \"first_line\": \"2000-03-01T10:00:00-03:30\",\n"
+                      "  \"last_line\": \"2000-07-01T10:00:00-02:30\",\n"),
+            std::string::npos)
+      << json;
+}
+
 }  // namespace
 }  // namespace tolvex

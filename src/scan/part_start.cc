@@ -6,6 +6,7 @@
 
 #include "scan/heads.h"
 #include "scan/stamp.h"
+#include "text/line_date.h"
 
 namespace tolvex {
 namespace {
@@ -116,17 +117,25 @@ std::uint64_t PartStart(ReadFile& log, std::uint64_t size, std::uint64_t offset)
   } else if (before != '\n') {
     stop = PassLine(bytes, nullptr);
   }
-  std::string lines[2];  // The two lines before the one in hand: [0] the earlier.
-  for (int passed = 0;; ++passed) {
+  // The two dated lines before the one in hand: [0] the earlier. Undated
+  // and empty lines are passed over inside a block or a summary as
+  // anywhere, so they are left out of the rule.
+  std::string lines[2];
+  std::string line;
+  for (int dated = 0;;) {
     if (stop == kFailed) return kNoPartStart;
     if (stop != '\n') return size;
-    if (passed >= 2 && StartsAfresh(lines[0], lines[1])) return bytes.Place();
+    if (dated >= 2 && StartsAfresh(lines[0], lines[1])) return bytes.Place();
     // A line's start is no start when nothing follows it.
     const std::uint64_t start = bytes.Place();
     if (start >= size) return size;
-    lines[0].swap(lines[1]);
-    lines[1].clear();
-    stop = PassLine(bytes, &lines[1]);
+    line.clear();
+    stop = PassLine(bytes, &line);
+    if (DateOfLine(line)) {
+      lines[0].swap(lines[1]);
+      lines[1].swap(line);
+      ++dated;
+    }
   }
 }
 

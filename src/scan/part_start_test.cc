@@ -77,6 +77,49 @@ TEST(PartStartTest, FindsTheThirdLineOnThatIsReadAfresh) {
   }
 }
 
+TEST(PartStartTest, UndatedAndEmptyLinesAreLeftOutOfTheRule) {
+  // A block or a summary reads on past them, so only the dated lines before
+  // a line say whether it is read afresh.
+  const char* const lines[] = {"01/12/98 00:06:00 a\r\n",
+                               "01/12/98 00:06:00 E-STAT: x\r\n",
+                               "01/12/98 00:06:00  n, 1/1\r\n",
+                               "\r\n",
+                               "  wrapped\r\n",
+                               "01/12/98 00:06:00  m, 1/1\r\n",
+                               "note\n",
+                               "01/12/98 00:06:00 b\r\n",
+                               "01/12/98 00:06:00 c\r\n",
+                               "01/12/98 00:06:00 M-STAT: 1 pkt tossed\r\n",
+                               "note\r\n",
+                               "01/12/98 00:06:00 3 personal\r\n",
+                               "\r",
+                               "01/12/98 00:06:00 toss time\r\n",
+                               "01/12/98 00:06:00 d\r\n",
+                               "01/12/98 00:06:00 e\r\n"};
+  std::string text;
+  std::uint64_t at[16];
+  for (int i = 0; i < 16; ++i) {
+    at[i] = text.size();
+    text += lines[i];
+  }
+  MemoryFileSystem files;
+  files.Write("/log", text);
+  const auto log = files.OpenForReading("/log");
+  const std::uint64_t size = text.size();
+  struct Case {
+    std::uint64_t offset;
+    std::uint64_t start;
+  };
+  const Case cases[] = {
+      {at[1], at[8]},      // The block runs past the stray lines to m; b ends it.
+      {at[3] + 1, at[8]},  // Between CR and LF: m and b, then c.
+      {at[6], at[9]},      // From the stray note: b and c, then the summary head.
+      {at[9], at[14]},     // The summary reads its lines past the stray ones.
+      {at[10], at[14]},    // From inside the summary: its last two lines, then d.
+  };
+  for (const Case& c : cases) EXPECT_EQ(PartStart(*log, size, c.offset), c.start) << c.offset;
+}
+
 TEST(PartStartTest, TextEndAndFailedReads) {
   const std::string text =
       "01/12/98 00:06:00 a\r\n01/12/98 00:06:00 b\r\n\x1a"

@@ -205,9 +205,28 @@ bool ReadUsualLinkLine(std::string_view line, LinkAddress& address, std::int32_t
 Scanner::Scanner(const Settings& settings, const MaskLists& masks, Statistics& stats)
     : settings_(settings), masks_(masks), stats_(stats), totals_(stats.totals()) {}
 
-std::string_view Scanner::Further() {
+template <typename BeforeNextBlock>
+std::string_view Scanner::Further(BeforeNextBlock before_next_block) {
+  LineReader& reader = *reader_;
+  for (;;) {
+    if (reader.LinesLeftInBlock() == 0) {
+      before_next_block();
+      if (reader.AtEnd()) {
+        ++count_;
+        return {};
+      }
+    }
+    // The mark tells an undated line (or a row of empty ones) from a line
+    // of the block without its bytes being read.
+    if ((*reader.MarksLeftInBlock() & kEmptyLine) == 0) break;
+    reader.PassBy(1);
+  }
   ++count_;
-  return CutPrefixOf(reader_->ReadLine(), width_);
+  return CutPrefixOf(reader.ReadLine(), width_);
+}
+
+std::string_view Scanner::Further() {
+  return Further([] {});
 }
 
 template <typename Handler>
@@ -312,8 +331,7 @@ std::string_view Scanner::AreaBlock() {
     }
     // The names wait where they stand, in the reader's block: added up
     // before the reader moves on to the next block.
-    if (reader_->LinesLeftInBlock() == 0) areas.Flush();
-    line = Further();
+    line = Further([&areas] { areas.Flush(); });
   }
   areas.Flush();
   return line;

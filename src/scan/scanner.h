@@ -57,8 +57,14 @@ class Scanner {
     bool passes;
   };
 
-  // The next line, counted and cut by the year of the line that began the
-  // block; at the end of the log the empty line.
+  // The next dated line, counted and cut by the year of the line that began
+  // the block; at the end of the log the empty line, counted too. Undated
+  // and empty lines on the way are passed by uncounted: a stray line inside
+  // a block or a summary is none of its lines. `before_next_block` runs
+  // each time the reader is about to leave its block, while the views into
+  // it still hold.
+  template <typename BeforeNextBlock>
+  std::string_view Further(BeforeNextBlock before_next_block);
   std::string_view Further();
 
   // Hands each line of a block (those that begin with a blank) to `handle`;

@@ -186,10 +186,31 @@ TEST(ScannerTest, EmptyLinesAndTheYearOfTheHead) {
   ExpectOutcomes({
       {"empty lines are skipped uncounted",
        "\r\n\r\n" + Entry("Vostak: Exporting a.b.") + "\r\n\r\n\n\r", "lines=1 exported=1\n"},
-      // Inside a block an empty line is read, counted and ends the block.
-      {"empty line ends a block",
+      // Inside a block or a summary, empty and undated lines are passed over
+      // uncounted as anywhere: the block reads on past them.
+      {"empty line inside an area block",
        LogText({Entry("E-STAT: "), Entry(" a, 1, 2, 3, 4, 5"), "", Entry(" b, 1, 2, 3, 4, 5")}),
-       "lines=4\n[a] 1 2 3 4 5\n"},
+       "lines=4\n[a] 1 2 3 4 5\n[b] 1 2 3 4 5\n"},
+      {"undated lines inside a link block",
+       LogText({Entry("L-STAT: "), "  wrapped text", Entry(" 2:50/1, msgs 1/2, bytes 10/20"),
+                " 2:50/2, msgs 1/1, bytes 5/5", "01/12/98 00:06:00x 2:50/3, msgs 1/1, bytes 7/7",
+                Entry(" 2:50/1, msgs 1/2, bytes 1/2")}),
+       "lines=4\n2:50/1.0 11 22\n"},
+      {"undated and empty lines between a summary's lines",
+       LogText({Entry("M-STAT: 3 pkt tossed, 1234 msgs"), "note: see 30",
+                Entry("5 personal, 12 dupes, 3 bad, 2345 sent, 7 netmail, 1 areafix"), "",
+                "M-STAT: 1 pkt tossed, 5 msgs",
+                Entry("toss time: 45.67 sec 3456Kb 150Kb/s 60Msg/s")}),
+       "lines=3" + std::string(kSummaryTotals) + "\n"},
+      // They never end a block: the line after them does, or the end of the
+      // log, whose empty read still counts.
+      {"undated line before the next head",
+       LogText({Entry("E-STAT: "), Entry(" a, 1, 2, 3, 4, 5"), "note",
+                Entry("Vostak: Exporting x.y.")}),
+       "lines=3 exported=1\n[a] 1 2 3 4 5\n"},
+      {"undated line at the end of a block at the end of the log",
+       LogText({Entry("E-STAT: "), Entry(" a, 1, 2, 3, 4, 5"), "note"}),
+       "lines=3\n[a] 1 2 3 4 5\n"},
       {"bare prefix ends a block",
        LogText(
            {Entry("E-STAT: "), Entry(" a, 1, 2, 3, 4, 5"), Entry(""), Entry(" b, 1, 2, 3, 4, 5")}),
@@ -635,27 +656,46 @@ TEST(ScannerTest, LineEndsAndTheEndOfText) {
   });
 }
 
-// Empty lines in a row are kept together while the log is read; where a
-// block or a summary reads on, it still takes them one line at a time.
-TEST(ScannerTest, RowsOfEmptyLinesAreReadOneLineAtATime) {
+// Empty lines in a row are kept together while the log is read, and a
+// block or a summary passes the whole row over, however the reader's blocks
+// cut it; so it does with undated lines, and the names of the area lines
+// before them stay where they were read until they are added up.
+TEST(ScannerTest, StrayLinesInsideBlocksAcrossReadBlocks) {
   const std::string area_head = LogText({Entry("E-STAT: "), Entry(" a, 1, 2, 3, 4, 5")});
+  const std::string link_head =
+      LogText({Entry("L-STAT: "), Entry(" 2:50/1, msgs 1/2, bytes 10/20")});
   const std::string summary_head = LogText({Entry("M-STAT: 3 pkt tossed, 7 msgs")});
+  const std::string second = LogText({Entry("1 personal")});
   const std::string third = LogText({Entry("toss time: 1.00 sec 2Kb 3Kb/s 4Msg/s")});
+  const char summary_totals[] = " tossed=7 personal=1 toss_time=100 tossed_kb=2 maxKb=3 maxMsgs=4";
   std::string long_row;
   for (int i = 0; i < 130; ++i) long_row += "\r\n";
+  std::string undated_lines;
+  for (int i = 0; i < 9; ++i) {
+    undated_lines += "  wrapped text of the line before, part " + IntToText(i) + "\r\n";
+  }
   const std::vector<LogCase> cases = {
-      // The second and third summary lines are the first two empty ones.
-      {"two after a summary head", summary_head + "\r\n\r\n" + third, "lines=4 tossed=7\n"},
-      {"LF, CR and CR LF after a summary head", summary_head + "\n\r\r\n" + third,
-       "lines=4 tossed=7\n"},
-      {"a long row after a summary head", summary_head + long_row + third, "lines=4 tossed=7\n"},
-      {"one after a summary head", summary_head + "\n" + third,
-       "lines=3 tossed=7 toss_time=100 tossed_kb=2 maxKb=3 maxMsgs=4\n"},
-      // The first empty line ends the block and counts; the rest are passed by.
-      {"a row ending an area block", area_head + "\n\r\r\n" + LogText({Entry(" b, 1, 1, 1, 1, 1")}),
-       "lines=4\n[a] 1 2 3 4 5\n"},
-      {"a long row ending an area block", area_head + long_row + SummaryLog(),
-       "lines=6" + std::string(kSummaryTotals) + "\n[a] 1 2 3 4 5\n"},
+      {"two empty lines in a summary", summary_head + "\r\n" + second + "\r\n" + third,
+       "lines=3" + std::string(summary_totals) + "\n"},
+      {"LF, CR and CR LF in a summary", summary_head + "\n\r\r\n" + second + third,
+       "lines=3" + std::string(summary_totals) + "\n"},
+      {"a long row in a summary", summary_head + long_row + second + long_row + third,
+       "lines=3" + std::string(summary_totals) + "\n"},
+      {"a row in an area block", area_head + "\n\r\r\n" + LogText({Entry(" b, 1, 1, 1, 1, 1")}),
+       "lines=4\n[a] 1 2 3 4 5\n[b] 1 1 1 1 1\n"},
+      {"a long row in an area block",
+       area_head + long_row + LogText({Entry(" b, 1, 1, 1, 1, 1")}) + third,
+       "lines=4\n[a] 1 2 3 4 5\n[b] 1 1 1 1 1\n"},
+      {"undated lines in an area block",
+       area_head + undated_lines + LogText({Entry(" b, 1, 1, 1, 1, 1")}) + undated_lines +
+           LogText({Entry(" a, 1, 1, 1, 1, 1")}),
+       "lines=5\n[a] 2 3 4 5 6\n[b] 1 1 1 1 1\n"},
+      {"a long row ending an area block at the end of the log", area_head + long_row,
+       "lines=3\n[a] 1 2 3 4 5\n"},
+      {"a long row and undated lines in a link block",
+       link_head + long_row + undated_lines + LogText({Entry(" 2:50/1, msgs 1/2, bytes 1/2")}) +
+           SummaryLog(),
+       "lines=6" + std::string(kSummaryTotals) + "\n2:50/1.0 11 22\n"},
   };
   for (const LogCase& c : cases) {
     for (const ReadTuning tuning : {ReadTuning{}, ReadTuning{40, false}, ReadTuning{40, true},

@@ -5,6 +5,7 @@
 // that records its bytes, and a scratch directory for configuration, log and
 // report files.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,17 +17,23 @@
 
 namespace tolvex::testing {
 
-/// A clock stopped at one moment. By default Tuesday, 7 March 2000, 09:05:03.
+/// A clock stopped at one moment, in a zone of one offset from UTC all year.
+/// By default Tuesday, 7 March 2000, 09:05:03, at UTC.
 class FixedClock : public Clock {
  public:
   FixedClock() = default;
-  FixedClock(CalendarDate date, ClockTime time) : date_(date), time_(time) {}
+  FixedClock(CalendarDate date, ClockTime time, std::int32_t utc_offset_seconds = 0)
+      : date_(date), time_(time), utc_offset_seconds_(utc_offset_seconds) {}
   CalendarDate CurrentDate() override { return date_; }
   ClockTime CurrentTime() override { return time_; }
+  std::int32_t UtcOffsetSeconds(const CalendarDate&, const ClockTime&) override {
+    return utc_offset_seconds_;
+  }
 
  private:
   CalendarDate date_{2000, 3, 7, 2};
   ClockTime time_{9, 5, 3};
+  std::int32_t utc_offset_seconds_ = 0;
 };
 
 /// Records every byte written; can be made to fail its writes.
