@@ -203,7 +203,10 @@ bool ReadUsualLinkLine(std::string_view line, LinkAddress& address, std::int32_t
 }  // namespace
 
 Scanner::Scanner(const Settings& settings, const MaskLists& masks, Statistics& stats)
-    : settings_(settings), masks_(masks), stats_(stats), totals_(stats.totals()) {}
+    : settings_(settings), masks_(masks), stats_(stats), totals_(stats.totals()) {
+  // The days' area and link sums pass the masks the report's total rows pass.
+  stats_.SetDayMasks(masks_);
+}
 
 std::string_view Scanner::Further() {
   ++count_;
@@ -299,16 +302,19 @@ std::string_view Scanner::AreaBlock() {
     // Read by the marker already, unless the line's own prefix is not as
     // wide as the head's, which decides how the block's lines are cut.
     const std::uint64_t mark = reader_->LineMark();
+    const PackedDate date = DateOf(StampOf(mark));  // Each line counts on its own day.
     const std::uint64_t record_number = mark >> kAreaRecordShift;
     if (record_number != 0 && ((mark & kNarrowPrefix) != 0) == narrow) {
       const std::uint64_t* record =
           reader_->MarkerSideWords() + (record_number - 1) * kAreaRecordWords;
-      areas.AddInPlace(
-          line.substr(1, static_cast<std::uint32_t>(record[3] >> 32)), record[0],
-          {Low(record[1]), High(record[1]), Low(record[2]), High(record[2]), Low(record[3])});
+      areas.AddInPlace(line.substr(1, static_cast<std::uint32_t>(record[3] >> 32)), record[0],
+                       {Low(record[1]), High(record[1]), Low(record[2]), High(record[2]),
+                        Low(record[3]), date});
     } else {
       const AreaLineFields fields = read_area_line_(line);
-      areas.AddInPlace(fields.name, CountsOf(fields));
+      AreaCounts counts = CountsOf(fields);
+      counts.date = date;
+      areas.AddInPlace(fields.name, counts);
     }
     // The names wait where they stand, in the reader's block: added up
     // before the reader moves on to the next block.
@@ -323,8 +329,9 @@ void Scanner::LinkLine(std::string_view line) {
   LinkAddress usual;
   std::int32_t bytes_in;
   std::int32_t bytes_out;
+  const PackedDate date = DateOf(StampOf(reader_->LineMark()));
   if (ReadUsualLinkLine(line, usual, bytes_in, bytes_out)) {
-    links_.Add(usual, bytes_in, bytes_out);
+    links_.Add(usual, bytes_in, bytes_out, date);
     return;
   }
   const std::string_view address_text = NthWord(1, line, kBlankComma);
@@ -334,11 +341,14 @@ void Scanner::LinkLine(std::string_view line) {
                             WordValue(parts, part_count, 3), WordValue(parts, part_count, 4)};
   std::string_view words[8];
   const int found = link_words_(line, kBlankCommaSlash, words, 8);
-  links_.Add(address, WordValue(words, found, 7), WordValue(words, found, 8));
+  links_.Add(address, WordValue(words, found, 7), WordValue(words, found, 8), date);
 }
 
 std::string_view Scanner::Summary(std::string_view head) {
-  AddTo(totals_.tossed, TextToInt(NthWord(5, head, kBlank)));
+  // The summary counts on the day of its head line, which the reader holds.
+  const PackedDate date = DateOf(StampOf(reader_->LineMark()));
+  const std::int32_t tossed = TextToInt(NthWord(5, head, kBlank));
+  AddTo(totals_.tossed, tossed);
 
   const std::string_view second = Further();
   std::string_view words[11];
@@ -349,6 +359,14 @@ std::string_view Scanner::Summary(std::string_view head) {
   AddTo(totals_.sent, WordValue(words, found, 7));
   AddTo(totals_.netmail, WordValue(words, found, 9));
   AddTo(totals_.areafix, WordValue(words, found, 11));
+  DayTotals& day = stats_.days().At(date);
+  AddTo(day.tossed, tossed);
+  AddTo(day.personal, WordValue(words, found, 1));
+  AddTo(day.dupes, WordValue(words, found, 3));
+  AddTo(day.bad, WordValue(words, found, 5));
+  AddTo(day.sent, WordValue(words, found, 7));
+  AddTo(day.netmail, WordValue(words, found, 9));
+  AddTo(day.areafix, WordValue(words, found, 11));
 
   const std::string_view third = Further();
   const std::int32_t seconds = TextToInt(NthWord(3, third, kBlankPoint));
@@ -371,19 +389,21 @@ void Scanner::ExportLine(std::string_view line) {
   const std::size_t point = rest.rfind('.');
   const std::string_view name =
       point == std::string_view::npos ? std::string_view() : rest.substr(0, point);
+  const PackedDate date = DateOf(StampOf(reader_->LineMark()));
   if (masks_.exclude_areas.empty()) {
     AddTo(totals_.exported, 1);
+    AddTo(stats_.days().At(date).exported, 1);
   } else {
-    QueueExport(name);
+    QueueExport(name, date);
   }
 }
 
-void Scanner::QueueExport(std::string_view name) {
+void Scanner::QueueExport(std::string_view name, PackedDate date) {
   // The name stands in the reader's line, with readable bytes after it; it
   // waits as a copy, the line's block may go first.
   char* copy = export_copies_[exports_.NextPlace()];
   if (!name.empty()) std::memcpy(copy, name.data(), name.size());
-  if (exports_.Push({std::string_view(copy, name.size()), export_index_.HashPadded(name)})) {
+  if (exports_.Push({std::string_view(copy, name.size()), export_index_.HashPadded(name), date})) {
     SettleOldestExport();
   }
 }
@@ -402,7 +422,10 @@ void Scanner::SettleOldestExport() {
     export_verdicts_.push_back({std::string(p.name), passes});
     export_index_.Add(p.hash, &export_verdicts_.back());
   }
-  if (passes) AddTo(totals_.exported, 1);
+  if (passes) {
+    AddTo(totals_.exported, 1);
+    AddTo(stats_.days().At(p.date).exported, 1);
+  }
   exports_.PopOldest();
 }
 

@@ -17,13 +17,15 @@
 
 namespace tolvex {
 
-/// What one area line holds: messages in, out, dupes, bad, bytes in.
+/// What one area line holds: messages in, out, dupes, bad, bytes in, and
+/// the day of its stamp.
 struct AreaCounts {
   std::int32_t msgs_in = 0;
   std::int32_t msgs_out = 0;
   std::int32_t dupes = 0;
   std::int32_t bad = 0;
   std::int32_t bytes_in = 0;
+  PackedDate date = 0;
 };
 
 class AreaBatch {
@@ -78,6 +80,7 @@ class AreaBatch {
     AreaStat& area = stats_.FindOrAddArea(p.name, p.hash);
     stats_.Count(area, p.counts.msgs_in, p.counts.msgs_out, p.counts.dupes, p.counts.bad,
                  p.counts.bytes_in);
+    stats_.CountDay(area, p.counts.date, p.counts.msgs_in, p.counts.bytes_in);
     queue_.PopOldest();
   }
 
