@@ -22,7 +22,7 @@ constexpr std::array<std::string_view, 14> kHelpText = {
     "   -ps:<date>       - the start date of getting statistic",
     "   -pe:<date>       - the end date of getting statistic",
     "                      format of <date> you can see in man tolvex",
-    "   -format:<type>   - text (default) or json",
+    "   -format:<type>   - text (default), json or html",
     "   -quiet           - quiet mode",
     "   -version         - show the version",
     "   -help, -h, -?    - show this help",
@@ -38,6 +38,7 @@ std::optional<ReportFormat> FormatOf(std::string_view name) {
   const std::string lower = LowerText(name);
   if (lower == "text") return ReportFormat::kText;
   if (lower == "json") return ReportFormat::kJson;
+  if (lower == "html") return ReportFormat::kHtml;
   return std::nullopt;
 }
 

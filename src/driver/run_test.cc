@@ -40,7 +40,7 @@ constexpr char kHelp[] =
     "   -ps:<date>       - the start date of getting statistic\r\n"
     "   -pe:<date>       - the end date of getting statistic\r\n"
     "                      format of <date> you can see in man tolvex\r\n"
-    "   -format:<type>   - text (default) or json\r\n"
+    "   -format:<type>   - text (default), json or html\r\n"
     "   -quiet           - quiet mode\r\n"
     "   -version         - show the version\r\n"
     "   -help, -h, -?    - show this help\r\n"
