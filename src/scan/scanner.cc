@@ -297,23 +297,38 @@ std::string_view Scanner::AreaBlock() {
   // A batch of the block's own: its ring stays in registers and the stack.
   AreaBatch areas(stats_);
   const bool narrow = width_ == 18;
+  // The lines' messages and bytes in, summed while they stay on one day,
+  // wrapping as the counters do.
+  std::int32_t day = -1;  // None yet.
+  std::uint64_t day_msgs = 0;
+  std::uint64_t day_bytes = 0;
   std::string_view line = Further();
   while (IsContinuation(line)) {
     // Read by the marker already, unless the line's own prefix is not as
     // wide as the head's, which decides how the block's lines are cut.
     const std::uint64_t mark = reader_->LineMark();
     const PackedDate date = DateOf(StampOf(mark));  // Each line counts on its own day.
+    if (date != day) {
+      if (day >= 0) stats_.AddToDay(static_cast<PackedDate>(day), day_msgs, day_bytes);
+      areas.SetDay(date);
+      day = date;
+      day_msgs = day_bytes = 0;
+    }
     const std::uint64_t record_number = mark >> kAreaRecordShift;
     if (record_number != 0 && ((mark & kNarrowPrefix) != 0) == narrow) {
       const std::uint64_t* record =
           reader_->MarkerSideWords() + (record_number - 1) * kAreaRecordWords;
+      const std::int32_t msgs_in = Low(record[1]);
+      const std::int32_t bytes_in = Low(record[3]);
+      day_msgs += static_cast<std::uint64_t>(std::int64_t{msgs_in});
+      day_bytes += static_cast<std::uint64_t>(std::int64_t{bytes_in});
       areas.AddInPlace(line.substr(1, static_cast<std::uint32_t>(record[3] >> 32)), record[0],
-                       {Low(record[1]), High(record[1]), Low(record[2]), High(record[2]),
-                        Low(record[3]), date});
+                       {msgs_in, High(record[1]), Low(record[2]), High(record[2]), bytes_in});
     } else {
       const AreaLineFields fields = read_area_line_(line);
-      AreaCounts counts = CountsOf(fields);
-      counts.date = date;
+      const AreaCounts counts = CountsOf(fields);
+      day_msgs += static_cast<std::uint64_t>(std::int64_t{counts.msgs_in});
+      day_bytes += static_cast<std::uint64_t>(std::int64_t{counts.bytes_in});
       areas.AddInPlace(fields.name, counts);
     }
     // The names wait where they stand, in the reader's block: added up
@@ -322,6 +337,7 @@ std::string_view Scanner::AreaBlock() {
     line = Further();
   }
   areas.Flush();
+  if (day >= 0) stats_.AddToDay(static_cast<PackedDate>(day), day_msgs, day_bytes);
   return line;
 }
 
@@ -348,25 +364,28 @@ std::string_view Scanner::Summary(std::string_view head) {
   // The summary counts on the day of its head line, which the reader holds.
   const PackedDate date = DateOf(StampOf(reader_->LineMark()));
   const std::int32_t tossed = TextToInt(NthWord(5, head, kBlank));
-  AddTo(totals_.tossed, tossed);
 
   const std::string_view second = Further();
   std::string_view words[11];
   const int found = FirstWords(second, kBlank, words, 11);
-  AddTo(totals_.personal, WordValue(words, found, 1));
-  AddTo(totals_.dupes, WordValue(words, found, 3));
-  AddTo(totals_.bad, WordValue(words, found, 5));
-  AddTo(totals_.sent, WordValue(words, found, 7));
-  AddTo(totals_.netmail, WordValue(words, found, 9));
-  AddTo(totals_.areafix, WordValue(words, found, 11));
-  DayTotals& day = stats_.days().At(date);
-  AddTo(day.tossed, tossed);
-  AddTo(day.personal, WordValue(words, found, 1));
-  AddTo(day.dupes, WordValue(words, found, 3));
-  AddTo(day.bad, WordValue(words, found, 5));
-  AddTo(day.sent, WordValue(words, found, 7));
-  AddTo(day.netmail, WordValue(words, found, 9));
-  AddTo(day.areafix, WordValue(words, found, 11));
+  const std::int32_t personal = WordValue(words, found, 1);
+  const std::int32_t dupes = WordValue(words, found, 3);
+  const std::int32_t bad = WordValue(words, found, 5);
+  const std::int32_t sent = WordValue(words, found, 7);
+  const std::int32_t netmail = WordValue(words, found, 9);
+  const std::int32_t areafix = WordValue(words, found, 11);
+  // The period's totals and the day's have these sums alike.
+  const auto add = [&](auto& sums) {
+    AddTo(sums.tossed, tossed);
+    AddTo(sums.personal, personal);
+    AddTo(sums.dupes, dupes);
+    AddTo(sums.bad, bad);
+    AddTo(sums.sent, sent);
+    AddTo(sums.netmail, netmail);
+    AddTo(sums.areafix, areafix);
+  };
+  add(totals_);
+  add(stats_.days().At(date));
 
   const std::string_view third = Further();
   const std::int32_t seconds = TextToInt(NthWord(3, third, kBlankPoint));

@@ -65,6 +65,13 @@ class Statistics {
   /// one does. Set before the first record is made.
   void SetDayMasks(const MaskLists& masks) { day_masks_ = &masks; }
 
+  /// Adds area lines' messages and bytes in to their day; see AreaBatch.
+  void AddToDay(PackedDate date, std::uint64_t msgs_in, std::uint64_t bytes_in) {
+    DayTotals& day = days_.At(date);
+    AddTo(day.area_msgs_in, static_cast<std::int64_t>(msgs_in));
+    AddTo(day.area_bytes_in, static_cast<std::int64_t>(bytes_in));
+  }
+
   /// The record of an address or name, created and inserted when new.
   LinkStat& FindOrAddLink(const LinkAddress& address);
   AreaStat& FindOrAddArea(std::string_view name);
@@ -154,15 +161,7 @@ class Statistics {
     if (keep_area_lines_) area_lines_.push_back({&area, msgs_in, msgs_out, dupes, bad, bytes_in});
   }
 
-  // Adds an area line's messages and bytes in to its day.
-  void CountDay(const AreaStat& area, PackedDate date, std::int32_t msgs_in,
-                std::int32_t bytes_in) {
-    if (!area.passes_masks) return;
-    DayTotals& day = days_.At(date);
-    AddTo(day.area_msgs_in, msgs_in);
-    AddTo(day.area_bytes_in, bytes_in);
-  }
-  // And a link line's bytes.
+  // Adds a link line's bytes to its day, when its link passes the masks.
   void CountDay(const LinkStat& link, PackedDate date, std::int32_t bytes_in,
                 std::int32_t bytes_out) {
     if (!link.passes_masks) return;
