@@ -37,6 +37,10 @@ std::string SizeCell(std::int64_t bytes) {
   return "<td title=\"" + IntToGroupedText(bytes) + " bytes\">" + ShortSizeText(bytes) + "</td>";
 }
 
+// A table's body, left out when it has no rows, as an empty one is of no use.
+std::string BodyOpen(std::size_t rows) { return rows == 0 ? "" : "<tbody>\n"; }
+std::string BodyClose(std::size_t rows) { return rows == 0 ? "" : "</tbody>\n"; }
+
 std::string RowHead(std::string_view html) {
   return "<th scope=\"row\">" + std::string(html) + "</th>";
 }
@@ -225,14 +229,15 @@ void WriteLinks(const LinkRows& links, ReportOutput& page) {
              : "of the " + IntToText(static_cast<std::int64_t>(kChartRows)) + " busiest links") +
         "</figcaption>\n</figure>\n");
   }
-  page.Text("<table class=\"links\">\n" + ColumnHeads({"link", "in (s)", "out (s)"}) + "<tbody>\n");
+  page.Text("<table class=\"links\">\n" + ColumnHeads({"link", "in (s)", "out (s)"}) +
+            BodyOpen(links.rows.size()));
   for (const LinkStat* link : links.rows) {
     page.Text("<tr>" + RowHead(AddressText(*link)) + SizeCell(link->bytes_in) +
               SizeCell(link->bytes_out) + "</tr>\n");
   }
-  page.Text("</tbody>\n<tfoot><tr>" + RowHead("total link(s): " + IntToText(links.count)) +
-            SizeCell(links.bytes_in) + SizeCell(links.bytes_out) +
-            "</tr></tfoot>\n</table>\n</section>\n");
+  page.Text(BodyClose(links.rows.size()) + "<tfoot><tr>" +
+            RowHead("total link(s): " + IntToText(links.count)) + SizeCell(links.bytes_in) +
+            SizeCell(links.bytes_out) + "</tr></tfoot>\n</table>\n</section>\n");
 }
 
 void WriteAreas(const AreaRows& areas, const Settings& settings, ReportOutput& page) {
@@ -257,7 +262,7 @@ void WriteAreas(const AreaRows& areas, const Settings& settings, ReportOutput& p
               " of the areas listed, by bytes received</figcaption>\n</figure>\n");
   }
   page.Text("<table class=\"areas\">\n" + ColumnHeads({"area", "in (s)", "in (m)", "out (m)"}) +
-            "<tbody>\n");
+            BodyOpen(areas.rows.size()));
   std::string row;
   for (const AreaStat* area : areas.rows) {
     row = "<tr><th scope=\"row\">";
@@ -266,8 +271,9 @@ void WriteAreas(const AreaRows& areas, const Settings& settings, ReportOutput& p
            CountCell(area->msgs_out) + "</tr>\n";
     page.Text(row);
   }
-  page.Text("</tbody>\n<tfoot><tr>" + RowHead("total area(s): " + IntToText(areas.count)) +
-            SizeCell(areas.bytes_in) + CountCell(areas.msgs_in) + CountCell(areas.msgs_out) +
+  page.Text(BodyClose(areas.rows.size()) + "<tfoot><tr>" +
+            RowHead("total area(s): " + IntToText(areas.count)) + SizeCell(areas.bytes_in) +
+            CountCell(areas.msgs_in) + CountCell(areas.msgs_out) +
             "</tr></tfoot>\n</table>\n</section>\n");
 }
 
