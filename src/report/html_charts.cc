@@ -24,9 +24,11 @@ constexpr int kPlotRoom = 720;  // What a short period's columns fill.
 constexpr int kLabelRoom = 52;  // Pixels a label under the columns needs.
 constexpr int kLeastWidth = 320;
 
-// Row charts: the label column, the longest bar, the room for its value.
-constexpr int kRowLabelWidth = 300;
-constexpr int kBarLeft = kRowLabelWidth + 6;
+// Row charts: the label column as wide as the longest label needs, within
+// bounds; the longest bar, the room for its value.
+constexpr int kLeastLabelWidth = 60;
+constexpr int kMostLabelWidth = 300;
+constexpr int kLabelCharWidth = 7;  // About, at 11 pixels.
 constexpr int kBarRoom = 360;
 constexpr int kValueRoom = 100;
 constexpr int kRowHeight = 11;
@@ -139,20 +141,29 @@ void WriteRowChart(std::string_view title, std::string_view group_class,
   const std::int64_t top = TopOf(groups);
   const int group_height = static_cast<int>(BarsOf(groups)) * kRowHeight + kRowGap;
   const int height = static_cast<int>(groups.size()) * group_height + kRowGap;
-  OpenSvg(title, kBarLeft + kBarRoom + kValueRoom, height, out);
+  std::size_t longest = 0;  // In characters: UTF-8 bytes that begin one.
+  for (const ChartGroup& group : groups) {
+    longest = std::max<std::size_t>(longest, static_cast<std::size_t>(std::count_if(
+                                                 group.label.begin(), group.label.end(),
+                                                 [](char c) { return (c & 0xC0) != 0x80; })));
+  }
+  const int label_width =
+      std::clamp(static_cast<int>(longest) * kLabelCharWidth, kLeastLabelWidth, kMostLabelWidth);
+  const int bar_left = label_width + 6;
+  OpenSvg(title, bar_left + kBarRoom + kValueRoom, height, out);
   for (std::size_t i = 0; i < groups.size(); ++i) {
     const ChartGroup& group = groups[i];
     const std::int64_t y10 = (kRowGap + static_cast<std::int64_t>(i) * group_height) * 10;
     out.Text("<g class=\"" + std::string(group_class) + "\">");
     const std::int64_t middle10 =
         y10 + static_cast<std::int64_t>(group.bars.size()) * kRowHeight * 5 + 35;
-    Label(kRowLabelWidth * 10, middle10, "end", group.label, out);
+    Label(label_width * 10, middle10, "end", group.label, out);
     for (std::size_t b = 0; b < group.bars.size(); ++b) {
       const ChartBar& bar = group.bars[b];
       const std::int64_t w10 = BarTenths(bar.value, top, kBarRoom);
       const std::int64_t bar_y10 = y10 + static_cast<std::int64_t>(b) * kRowHeight * 10;
-      Bar(bar, kBarLeft * 10, bar_y10, w10, (kRowHeight - 1) * 10, out);
-      Label(kBarLeft * 10 + w10 + 40, bar_y10 + 85, "start", ValueText(bar.value, values), out);
+      Bar(bar, bar_left * 10, bar_y10, w10, (kRowHeight - 1) * 10, out);
+      Label(bar_left * 10 + w10 + 40, bar_y10 + 85, "start", ValueText(bar.value, values), out);
     }
     out.Text("</g>\n");
   }

@@ -27,6 +27,8 @@ thead th{color:var(--muted);font-size:.85rem}
 thead th+th{text-align:right}
 tbody tr:nth-child(even){background:var(--stripe)}
 tfoot th,tfoot td{font-weight:600;border-top:2px solid var(--rule)}
+.side{display:flex;flex-wrap:wrap;gap:0 2.5rem;align-items:flex-start}
+.side>*{min-width:0;max-width:100%}
 figure{margin:.4rem 0 .8rem}
 figcaption{color:var(--muted);font-size:.85rem}
 .chart{overflow-x:auto;max-width:100%}

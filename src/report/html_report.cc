@@ -105,8 +105,10 @@ void WriteHead(const Totals& totals, Clock& clock, ReportOutput& page) {
 }
 
 void WriteOverall(const Totals& e, const ReportRows& rows, ReportOutput& page) {
-  std::string html = "<section id=\"overall\">\n<h2>Overall</h2>\n<table class=\"overall\">\n" +
-                     ColumnHeads({"", "count", ""}) + "<tbody>\n";
+  std::string html =
+      "<section id=\"overall\">\n<h2>Overall</h2>\n<div class=\"side\">\n<table "
+      "class=\"overall\">\n" +
+      ColumnHeads({"", "count", ""}) + "<tbody>\n";
   const auto row = [&](std::string_view label, std::int64_t value, std::string_view unit) {
     html += "<tr>" + RowHead(label) + CountCell(value) + "<td class=\"unit\">" + std::string(unit) +
             "</td></tr>\n";
@@ -132,7 +134,7 @@ void WriteOverall(const Totals& e, const ReportRows& rows, ReportOutput& page) {
             RowHead("maximum") + CountCell(e.max_kb_per_sec) + CountCell(e.max_msgs_per_sec) +
             "</tr>\n</tbody>\n</table>\n";
   }
-  page.Text(html + "</section>\n");
+  page.Text(html + "</div>\n</section>\n");
 }
 
 std::string DayLabel(const PeriodDay& day) {
@@ -142,7 +144,9 @@ std::string DayLabel(const PeriodDay& day) {
 }
 
 void WriteDays(const std::vector<PeriodDay>& days, ReportOutput& page) {
-  page.Text("<section id=\"days\">\n<h2>Day by day</h2>\n<figure class=\"chart\">\n");
+  page.Text(
+      "<section id=\"days\">\n<h2>Day by day</h2>\n<div class=\"side\">\n<figure "
+      "class=\"chart\">\n");
   std::vector<ChartGroup> groups;
   groups.reserve(days.size());
   for (const PeriodDay& day : days) {
@@ -168,7 +172,7 @@ void WriteDays(const std::vector<PeriodDay>& days, ReportOutput& page) {
                    page);
   page.Text(
       "<figcaption><span class=\"key kb\">\xE2\x96\xA0</span>bytes received in the areas per "
-      "day</figcaption>\n</figure>\n<details>\n<summary>The days as a table</summary>\n"
+      "day</figcaption>\n</figure>\n</div>\n<details>\n<summary>The days as a table</summary>\n"
       "<table class=\"days\">\n" +
       ColumnHeads({"day", "tossed", "sent", "dupes", "bad", "personal", "exported", "netmail",
                    "areafix", "areas in (s)", "areas in (m)", "links in (s)", "links out (s)"}) +
