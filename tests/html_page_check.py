@@ -6,7 +6,8 @@ and as the HTML page (written with -out: to a file, as a web site gets it),
 then:
   - `tidy -errors` finds no error in the page;
   - headless Chromium (see headless_browser.py: a new profile, no network)
-    opens it and the page makes no request but its own and logs no error;
+    opens it and the page makes no request but its own and logs no error,
+    and no element or style rule refers to anything to fetch;
   - the charts are drawn: the day chart has one bar group per day of the
     JSON document's days, each bar titled with its day's exact count, and
     every chart has bars of some size on the screen;
@@ -106,7 +107,16 @@ PAGE_FACTS = """(() => {
   });
   const days = [...document.querySelectorAll('svg g.day')].map(
       g => [...g.querySelectorAll('rect > title')].map(text));
-  return { tables, charts, days, header: text(document.querySelector('header')),
+  // Whatever could make the browser fetch something, requested or not.
+  const references = [...document.querySelectorAll(
+      '[src],[href],[srcset],[data],[poster],link,script,iframe,object,embed,base')]
+      .map(e => e.outerHTML.slice(0, 100));
+  for (const sheet of document.styleSheets) {
+    for (const rule of sheet.cssRules) {
+      if (/url\(|@import/.test(rule.cssText)) references.push(rule.cssText.slice(0, 100));
+    }
+  }
+  return { tables, charts, days, references, header: text(document.querySelector('header')),
            title: document.title };
 })()"""
 
@@ -149,6 +159,8 @@ def check(binary, keys, work):
         facts = page.evaluate(PAGE_FACTS)
         if not browser.network_off:
             print("note: no network namespace here; the page's requests were checked alone")
+
+    expect("references to other resources", facts["references"], [])
 
     # The charts, drawn.
     days = document["days"]
