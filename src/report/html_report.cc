@@ -1,6 +1,7 @@
 #include "report/html_report.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +26,6 @@ constexpr std::size_t kChartRows = 20;
 // Area names are cut in a chart's labels as in the text report; the table
 // and the bar's title hold them whole.
 constexpr std::size_t kLabelNameWidth = 46;
-
-std::string Escaped(std::string_view utf8) { return HtmlText(utf8); }
 
 std::string NameText(std::string_view cp866) { return Cp866ToUtf8(cp866); }
 
@@ -57,7 +56,7 @@ std::string StampHtml(PackedDateTime stamp) {
   const DateTimeFields f = UnpackDateTime(stamp);
   const std::string iso = IsoDateTimeText(f);
   std::string shown = iso;
-  shown[10] = ' ';
+  shown[shown.find('T')] = ' ';
   if (!IsCalendarMoment(f)) return "<span>" + shown + "</span>";
   return "<time datetime=\"" + iso + "\">" + shown + "</time>";
 }
@@ -93,7 +92,7 @@ void WriteHead(const Totals& totals, Clock& clock, ReportOutput& page) {
   const CalendarDate date = clock.CurrentDate();
   const ClockTime time = clock.CurrentTime();
   const DateTimeFields now{date.year, date.month, date.day, time.hour, time.min, time.sec};
-  const std::string made = Escaped(NowText(clock));
+  const std::string made = HtmlText(NowText(clock));
   page.Text(
       "</style>\n</head>\n<body>\n<header>\n<h1>Echomail statistics</h1>\n<p>For the period "
       "from " +
@@ -285,7 +284,7 @@ void WriteBad(const BadRows& bad, ReportOutput& page) {
   page.Text("<section id=\"bad\">\n<h2>Bad and dupes</h2>\n<table class=\"bad\">\n" +
             ColumnHeads({"area", "bad (m)", "dupes (m)"}) + "<tbody>\n");
   for (const AreaStat* area : bad.rows) {
-    page.Text("<tr>" + RowHead(Escaped(NameText(area->name))) + CountCell(area->bad) +
+    page.Text("<tr>" + RowHead(HtmlText(NameText(area->name))) + CountCell(area->bad) +
               CountCell(area->dupes) + "</tr>\n");
   }
   page.Text("</tbody>\n<tfoot><tr>" + RowHead("total") + CountCell(bad.bad) + CountCell(bad.dupes) +
