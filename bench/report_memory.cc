@@ -1,16 +1,18 @@
-// tolvex_report_memory: the peak memory and time of a tolvex binary writing
-// the text report and the JSON report of one log of very many areas. The
-// JSON document of a million areas is about twice the size of the text
-// report, so a JSON writer that held it whole would show here at once; one
-// that writes as it goes takes no more memory than the text report.
+// tolvex_report_memory: the peak memory, time and output size of a tolvex
+// binary writing the text report, the JSON report and the HTML page of one
+// log of very many areas. The JSON document and the page of a million areas
+// are larger than the text report, so a writer that held either whole would
+// show here at once; one that writes as it goes takes no more memory than
+// the text report.
 //
 // Usage: tolvex_report_memory TOLVEX [--areas N] [--runs N] [--dir DIR]
 // Writes a log of N distinct areas (default 1,000,000) and its configuration
 // to a fresh directory under DIR (default $TMPDIR or /tmp), runs TOLVEX on it
-// with -format:text and with -format:json in turn (the report to /dev/null),
-// once unmeasured and then N rounds (default 3), and prints the least and
-// the most of each format's peak resident memory (the child's ru_maxrss,
-// KiB) and wall time. The directory is removed at the end.
+// with -format:text, -format:json and -format:html in turn (the report to a
+// file there), once unmeasured and then N rounds (default 3), and prints the
+// least and the most of each format's peak resident memory (the child's
+// ru_maxrss, KiB) and wall time, and the report's size. The directory is
+// removed at the end.
 //
 // The log is a tosser's as far as the report is concerned: toss sessions of
 // 50 areas each, every one an "E-STAT: " block of area lines followed by its
@@ -121,9 +123,10 @@ struct Measure {
   long max_rss_kib = 0;
 };
 
-// Runs `argv` with standard output to /dev/null; false when it could not be
-// run or did not exit with 0.
-bool RunMeasured(const std::vector<std::string>& args, Measure& measure) {
+// Runs `argv` with standard output to the file `out`; false when it could not
+// be run or did not exit with 0.
+bool RunMeasured(const std::vector<std::string>& args, const std::string& out,
+                 Measure& measure) {
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -134,9 +137,9 @@ bool RunMeasured(const std::vector<std::string>& args, Measure& measure) {
     return false;
   }
   if (child == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0) _exit(127);
-    ::close(null);
+    const int file = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (file < 0 || ::dup2(file, STDOUT_FILENO) < 0) _exit(127);
+    ::close(file);
     execv(argv[0], argv.data());
     std::fprintf(stderr, "tolvex_report_memory: cannot run %s: %s\n", argv[0],
                  std::strerror(errno));
@@ -211,19 +214,25 @@ int Main(int argc, char** argv) {
     }
   }
 
-  const char* const formats[] = {"text", "json"};
-  std::vector<Measure> measures[2];
+  constexpr int kFormats = 3;
+  const char* const formats[kFormats] = {"text", "json", "html"};
+  std::vector<Measure> measures[kFormats];
+  long long sizes[kFormats] = {};
+  const std::string out_path = work + "/report";
   bool ok = true;
   // Round 0 warms the page cache and the binary; it is not counted.
   for (int round = 0; round <= runs && ok; ++round) {
-    for (int f = 0; f < 2 && ok; ++f) {
+    for (int f = 0; f < kFormats && ok; ++f) {
       Measure measure;
       ok = RunMeasured(
           {tolvex, "-quiet", "-cfg:" + cfg_path, "-ps:36500", std::string("-format:") + formats[f]},
-          measure);
+          out_path, measure);
+      struct stat out_stat {};
+      if (ok && ::stat(out_path.c_str(), &out_stat) == 0) sizes[f] = out_stat.st_size;
       if (round > 0) measures[f].push_back(measure);
     }
   }
+  std::remove(out_path.c_str());
   std::remove(log_path.c_str());
   std::remove(cfg_path.c_str());
   ::rmdir(work.c_str());
@@ -233,9 +242,9 @@ int Main(int argc, char** argv) {
               static_cast<long long>(areas), log_size, runs);
   // The scan's threads make the peak vary by a few hundred KiB from run to
   // run, hence the least and the most of the rounds.
-  std::printf("%-7s %12s %12s %10s %10s\n", "format", "RSS KiB min", "RSS KiB max", "wall s min",
-              "wall s max");
-  for (int f = 0; f < 2; ++f) {
+  std::printf("%-7s %12s %12s %10s %10s %14s\n", "format", "RSS KiB min", "RSS KiB max",
+              "wall s min", "wall s max", "bytes");
+  for (int f = 0; f < kFormats; ++f) {
     long least = measures[f][0].max_rss_kib, most = least;
     double fastest = measures[f][0].wall_seconds, slowest = fastest;
     for (const Measure& m : measures[f]) {
@@ -244,7 +253,8 @@ int Main(int argc, char** argv) {
       fastest = std::min(fastest, m.wall_seconds);
       slowest = std::max(slowest, m.wall_seconds);
     }
-    std::printf("%-7s %12ld %12ld %10.3f %10.3f\n", formats[f], least, most, fastest, slowest);
+    std::printf("%-7s %12ld %12ld %10.3f %10.3f %14lld\n", formats[f], least, most, fastest,
+                slowest, sizes[f]);
   }
   return 0;
 }

@@ -1,9 +1,10 @@
 // Fuzzes the scan in parts against the one pass: the same report, messages
 // and status from one, two and four threads, at part and block sizes the
-// input picks.
+// input picks; the report as text, as JSON or as the HTML page, which also
+// hold the days.
 //
 // Input: a byte choosing the part size (1 to 256 bytes), a byte choosing the
-// areas' sort order and the period, then the tosser log.
+// areas' sort order, the period and the format, then the tosser log.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> keys;
   if ((data[1] & 0x08) != 0) keys.push_back("-pe:10");
   if ((data[1] & 0x10) != 0) keys.push_back("-ps:30");
+  if ((data[1] & 0x60) == 0x20) keys.push_back("-format:json");
+  if ((data[1] & 0x60) == 0x40) keys.push_back("-format:html");
   const std::string log(reinterpret_cast<const char*>(data + 2), size - 2);
 
   FixedClock clock({1999, 1, 10, 0}, {12, 0, 0});

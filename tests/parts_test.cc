@@ -161,6 +161,63 @@ TEST(PartsTest, RandomLogsGiveTheOnePassOutputs) {
   EXPECT_GT(failures, 5);
 }
 
+// The sums of `key` in the JSON document `json` from `from` on, up to the
+// end of the array or object that `from` opens (pretty-printed, so it ends
+// at the first line that is as far in as the line of `from`).
+std::int64_t SumOf(const std::string& json, const std::string& from, const std::string& key) {
+  const std::size_t begin = json.find(from);
+  if (begin == std::string::npos) return -1;
+  const std::size_t indent = begin - (json.rfind('\n', begin) + 1);
+  const char closer = from.back() == '[' ? ']' : '}';
+  // An empty one is written "[]" or "{}".
+  if (begin + from.size() < json.size() && json[begin + from.size()] == closer) return 0;
+  const std::size_t end = json.find("\n" + std::string(indent, ' ') + closer, begin);
+  std::int64_t sum = 0;
+  const std::string needle = "\"" + key + "\": ";
+  for (std::size_t at = json.find(needle, begin); at < end; at = json.find(needle, at + 1)) {
+    sum += std::stoll(json.substr(at + needle.size(), 24));
+  }
+  return sum;
+}
+
+// The days of the JSON document add up to its totals, its link rows and its
+// areas' total row, the masks applied alike, whether the log is read in
+// one pass or in parts.
+TEST(PartsTest, RandomLogsDaysAddUpToTheTotals) {
+  static const char* const kSorts[] = {"name", "size", "minsize", "moutsize", "min-out"};
+  int checked = 0;
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    LogMaker maker(seed);
+    const std::string log = maker.Make(40 + static_cast<int>(seed % 7) * 30);
+    const std::string config = std::string("areas-sort ") + kSorts[seed % 5] +
+                               "\r\nexclude-area area.1*\r\nremain-area area.13\r\n"
+                               "exclude-link 2:5020/3.*\r\n";
+    const std::vector<std::string> keys = {"-format:json"};
+    if (ExpectPartsMatchOnePass(log, config, keys, std::nullopt, 7 + seed * 13 % 300) != 0) continue;
+    FixedClock clock;
+    const std::string json = RunOnLog(log, config, keys, clock, {}).report;
+    for (const char* key : {"tossed", "sent", "dupes", "bad", "personal", "exported", "netmail",
+                            "areafix"}) {
+      EXPECT_EQ(SumOf(json, "\"days\": [", key), SumOf(json, "\"totals\": {", key)) << key;
+    }
+    const std::string areas_total = "\"total\": {";
+    const std::size_t areas = json.find("\"areas\": {");
+    ASSERT_NE(areas, std::string::npos);
+    const std::string after_areas = json.substr(areas);
+    EXPECT_EQ(SumOf(json, "\"days\": [", "area_bytes_in"),
+              SumOf(after_areas, areas_total, "bytes_in"));
+    EXPECT_EQ(SumOf(json, "\"days\": [", "area_msgs_in"),
+              SumOf(after_areas, areas_total, "msgs_in"));
+    EXPECT_EQ(SumOf(json, "\"days\": [", "link_bytes_in"),
+              SumOf(json, "\"links\": [", "bytes_in"));
+    EXPECT_EQ(SumOf(json, "\"days\": [", "link_bytes_out"),
+              SumOf(json, "\"links\": [", "bytes_out"));
+    ++checked;
+  }
+  EXPECT_GT(checked, 30);
+}
+
 // Cases where adding up parts could go wrong, each with parts small enough
 // to put every line in one of its own.
 TEST(PartsTest, StateAcrossPartsIsKept) {

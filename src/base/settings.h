@@ -13,8 +13,9 @@ namespace tolvex {
 
 enum class AreasStatMode : std::uint8_t { kNo = 0, kYes = 1, kTop = 2 };
 
-/// How the report is written: the text report, or one JSON document.
-enum class ReportFormat : std::uint8_t { kText = 0, kJson = 1 };
+/// How the report is written: the text report, one JSON document, or one
+/// HTML page.
+enum class ReportFormat : std::uint8_t { kText = 0, kJson = 1, kHtml = 2 };
 
 enum class AreasSortMode : std::uint8_t {
   kName = 0,

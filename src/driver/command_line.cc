@@ -26,7 +26,7 @@ constexpr std::array<std::string_view, 17> kHelpText = {
     "   -pe:<date>       - end of the period (default: beyond the end of today)",
     "                      <date> is days[.hours]: today 00:00 less the days plus",
     "                      the hours (-ps:7 a week back, -pe:1.23 yesterday 23:00)",
-    "   -format:<type>   - text (default) or json",
+    "   -format:<type>   - text (default), json or html",
     "   -quiet           - no messages but the failures",
     "   -version         - show the version (also --version)",
     "   -help, -h, -?    - show this help (also --help)",
@@ -52,6 +52,7 @@ std::optional<ReportFormat> FormatOf(std::string_view name) {
   const std::string lower = LowerText(name);
   if (lower == "text") return ReportFormat::kText;
   if (lower == "json") return ReportFormat::kJson;
+  if (lower == "html") return ReportFormat::kHtml;
   return std::nullopt;
 }
 

@@ -14,6 +14,7 @@
 #include "driver/command_line.h"
 #include "input/log_reader.h"
 #include "input/log_set.h"
+#include "report/html_report.h"
 #include "report/json_report.h"
 #include "report/report.h"
 #include "scan/parted_scan.h"
@@ -32,9 +33,15 @@ constexpr std::int32_t kDefaultStartDays = 3650;
 
 bool WriteReportAs(const Statistics& stats, const Settings& settings, const MaskLists& masks,
                    Clock& clock, ByteSink& sink) {
-  return settings.format == ReportFormat::kJson
-             ? WriteJsonReport(stats, settings, masks, clock, sink)
-             : WriteReport(stats, settings, masks, clock, sink);
+  switch (settings.format) {
+    case ReportFormat::kJson:
+      return WriteJsonReport(stats, settings, masks, clock, sink);
+    case ReportFormat::kHtml:
+      return WriteHtmlReport(stats, settings, masks, clock, sink);
+    case ReportFormat::kText:
+    default:
+      return WriteReport(stats, settings, masks, clock, sink);
+  }
 }
 
 // Writes the report to its destination file, or to standard output when

@@ -43,7 +43,7 @@ constexpr char kHelp[] =
     "   -pe:<date>       - end of the period (default: beyond the end of today)\r\n"
     "                      <date> is days[.hours]: today 00:00 less the days plus\r\n"
     "                      the hours (-ps:7 a week back, -pe:1.23 yesterday 23:00)\r\n"
-    "   -format:<type>   - text (default) or json\r\n"
+    "   -format:<type>   - text (default), json or html\r\n"
     "   -quiet           - no messages but the failures\r\n"
     "   -version         - show the version (also --version)\r\n"
     "   -help, -h, -?    - show this help (also --help)\r\n"

@@ -5,7 +5,9 @@
 #include <string_view>
 
 #include "base/version.h"
+#include "report/period_days.h"
 #include "report/report_rows.h"
+#include "text/date_text.h"
 #include "text/json.h"
 #include "text/text.h"
 
@@ -158,6 +160,30 @@ void WriteBad(JsonWriter& json, const BadRows& bad) {
   json.EndObject();
 }
 
+void WriteDays(JsonWriter& json, const Statistics& stats) {
+  json.Key("days");
+  json.BeginArray();
+  for (const PeriodDay& day : PeriodDays(stats)) {
+    const DayTotals& t = day.totals;
+    json.BeginObject();
+    Member(json, "date", IsoDateText(day.year, day.month, day.day));
+    Member(json, "tossed", t.tossed);
+    Member(json, "sent", t.sent);
+    Member(json, "dupes", t.dupes);
+    Member(json, "bad", t.bad);
+    Member(json, "personal", t.personal);
+    Member(json, "exported", t.exported);
+    Member(json, "netmail", t.netmail);
+    Member(json, "areafix", t.areafix);
+    Member(json, "area_bytes_in", t.area_bytes_in);
+    Member(json, "area_msgs_in", t.area_msgs_in);
+    Member(json, "link_bytes_in", t.link_bytes_in);
+    Member(json, "link_bytes_out", t.link_bytes_out);
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
 }  // namespace
 
 bool WriteJsonReport(const Statistics& stats, const Settings& settings, const MaskLists& masks,
@@ -180,6 +206,8 @@ bool WriteJsonReport(const Statistics& stats, const Settings& settings, const Ma
   if (rows.has_links) WriteLinks(json, rows.links);
   if (rows.has_areas) WriteAreas(json, rows.areas, settings.areas_sort);
   if (rows.has_bad) WriteBad(json, rows.bad);
+  // Last, after the sections: a year of days is the longest part.
+  WriteDays(json, stats);
   json.EndObject();
   return json.Finish();
 }

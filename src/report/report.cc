@@ -18,14 +18,6 @@ constexpr char kMark = 0x04;
 constexpr int kSpeedLabelWidth = 37;
 constexpr int kSpeedCellWidth = 20;
 
-// "45.67": hundredths of a second with at least one digit before the point.
-std::string TossTimeText(std::int64_t toss_time) {
-  std::string text = IntToText(toss_time);
-  while (text.size() < 3) text.insert(text.begin(), '0');
-  text.insert(text.size() - 2, 1, '.');
-  return text;
-}
-
 // A grouped wide number: "-1,234".
 std::string WideToGroupedText(WideInt n) { return GroupThousands(WideToText(n)); }
 

@@ -14,6 +14,12 @@ void ReportOutput::Line(std::string_view text) {
   if (buffer_.size() >= kFlushSize) Flush();
 }
 
+void ReportOutput::Text(std::string_view text) {
+  if (failed_) return;
+  buffer_.append(text);
+  if (buffer_.size() >= kFlushSize) Flush();
+}
+
 void ReportOutput::Flush() {
   if (!failed_ && !buffer_.empty() && !sink_.Write(buffer_)) failed_ = true;
   buffer_.clear();

@@ -19,6 +19,9 @@ class ReportOutput {
   /// Writes `text` and CR LF.
   void Line(std::string_view text);
 
+  /// Writes `text` as it is, line ends and all.
+  void Text(std::string_view text);
+
   /// Writes what is left. False when any write failed.
   bool Finish();
 

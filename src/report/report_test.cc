@@ -344,7 +344,7 @@ TEST(ReportFile, LargeJsonReportIsWrittenWholeOrNotAtAll) {
   ASSERT_EQ(RunTolvex(json_args(run), clock, run.files).exit_code, 0);
   const std::string whole = run.files.Read("/fido/report.json").value_or("");
   ASSERT_GT(whole.size(), 3 * 65536u);
-  EXPECT_TRUE(whole.ends_with("\n    }\n  }\n}\n"));
+  EXPECT_TRUE(whole.ends_with("\n    }\n  ]\n}\n"));  // The days close the document.
 
   for (const std::size_t limit : {std::size_t{1}, std::size_t{70000}, whole.size() - 1}) {
     SCOPED_TRACE(limit);

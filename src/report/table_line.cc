@@ -17,6 +17,13 @@ std::string InnerCount(std::int64_t value) { return " " + IntToGroupedText(value
 
 std::string LastCount(std::int64_t value) { return " " + IntToGroupedText(value); }
 
+std::string TossTimeText(std::int64_t toss_time) {
+  std::string text = IntToText(toss_time);
+  while (text.size() < 3) text.insert(text.begin(), '0');
+  text.insert(text.size() - 2, 1, '.');
+  return text;
+}
+
 std::string SizeText(std::int64_t value, bool last_column) {
   constexpr std::size_t kWidest = 7;
   std::string t = IntToGroupedText(value);

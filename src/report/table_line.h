@@ -24,6 +24,9 @@ std::string InnerCount(std::int64_t value);
 /// A blank and the grouped number.
 std::string LastCount(std::int64_t value);
 
+/// "45.67": hundredths of a second with at least one digit before the point.
+std::string TossTimeText(std::int64_t toss_time);
+
 /// The 10-character text of a byte count: plain up to 7 characters, else
 /// whole kilobytes ("976k"), else whole megabytes ("97m"), point-filled.
 std::string SizeText(std::int64_t value, bool last_column);

@@ -98,6 +98,7 @@ class PartedScan {
       if (part->slot != nullptr) {
         Statistics& later = part->slot->stats;
         AddTotals(stats.totals(), later.totals(), part->speed_records);
+        stats.days().Add(later.days());
         stats.AddTablesOf(later, part->slot->map);
         {
           std::lock_guard<std::mutex> lock(mutex_);

@@ -203,7 +203,10 @@ bool ReadUsualLinkLine(std::string_view line, LinkAddress& address, std::int32_t
 }  // namespace
 
 Scanner::Scanner(const Settings& settings, const MaskLists& masks, Statistics& stats)
-    : settings_(settings), masks_(masks), stats_(stats), totals_(stats.totals()) {}
+    : settings_(settings), masks_(masks), stats_(stats), totals_(stats.totals()) {
+  // The days' area and link sums pass the masks the report's total rows pass.
+  stats_.SetDayMasks(masks_);
+}
 
 template <typename BeforeNextBlock>
 std::string_view Scanner::Further(BeforeNextBlock before_next_block) {
@@ -313,27 +316,46 @@ std::string_view Scanner::AreaBlock() {
   // A batch of the block's own: its ring stays in registers and the stack.
   AreaBatch areas(stats_);
   const bool narrow = width_ == 18;
+  // The lines' messages and bytes in, summed while they stay on one day,
+  // wrapping as the counters do.
+  std::int32_t day = -1;  // None yet.
+  std::uint64_t day_msgs = 0;
+  std::uint64_t day_bytes = 0;
   std::string_view line = Further();
   while (IsContinuation(line)) {
     // Read by the marker already, unless the line's own prefix is not as
     // wide as the head's, which decides how the block's lines are cut.
     const std::uint64_t mark = reader_->LineMark();
+    const PackedDate date = DateOf(StampOf(mark));  // Each line counts on its own day.
+    if (date != day) {
+      if (day >= 0) stats_.AddToDay(static_cast<PackedDate>(day), day_msgs, day_bytes);
+      areas.SetDay(date);
+      day = date;
+      day_msgs = day_bytes = 0;
+    }
     const std::uint64_t record_number = mark >> kAreaRecordShift;
     if (record_number != 0 && ((mark & kNarrowPrefix) != 0) == narrow) {
       const std::uint64_t* record =
           reader_->MarkerSideWords() + (record_number - 1) * kAreaRecordWords;
-      areas.AddInPlace(
-          line.substr(1, static_cast<std::uint32_t>(record[3] >> 32)), record[0],
-          {Low(record[1]), High(record[1]), Low(record[2]), High(record[2]), Low(record[3])});
+      const std::int32_t msgs_in = Low(record[1]);
+      const std::int32_t bytes_in = Low(record[3]);
+      day_msgs += static_cast<std::uint64_t>(std::int64_t{msgs_in});
+      day_bytes += static_cast<std::uint64_t>(std::int64_t{bytes_in});
+      areas.AddInPlace(line.substr(1, static_cast<std::uint32_t>(record[3] >> 32)), record[0],
+                       {msgs_in, High(record[1]), Low(record[2]), High(record[2]), bytes_in});
     } else {
       const AreaLineFields fields = read_area_line_(line);
-      areas.AddInPlace(fields.name, CountsOf(fields));
+      const AreaCounts counts = CountsOf(fields);
+      day_msgs += static_cast<std::uint64_t>(std::int64_t{counts.msgs_in});
+      day_bytes += static_cast<std::uint64_t>(std::int64_t{counts.bytes_in});
+      areas.AddInPlace(fields.name, counts);
     }
     // The names wait where they stand, in the reader's block: added up
     // before the reader moves on to the next block.
     line = Further([&areas] { areas.Flush(); });
   }
   areas.Flush();
+  if (day >= 0) stats_.AddToDay(static_cast<PackedDate>(day), day_msgs, day_bytes);
   return line;
 }
 
@@ -341,8 +363,9 @@ void Scanner::LinkLine(std::string_view line) {
   LinkAddress usual;
   std::int32_t bytes_in;
   std::int32_t bytes_out;
+  const PackedDate date = DateOf(StampOf(reader_->LineMark()));
   if (ReadUsualLinkLine(line, usual, bytes_in, bytes_out)) {
-    links_.Add(usual, bytes_in, bytes_out);
+    links_.Add(usual, bytes_in, bytes_out, date);
     return;
   }
   const std::string_view address_text = NthWord(1, line, kBlankComma);
@@ -352,21 +375,35 @@ void Scanner::LinkLine(std::string_view line) {
                             WordValue(parts, part_count, 3), WordValue(parts, part_count, 4)};
   std::string_view words[8];
   const int found = link_words_(line, kBlankCommaSlash, words, 8);
-  links_.Add(address, WordValue(words, found, 7), WordValue(words, found, 8));
+  links_.Add(address, WordValue(words, found, 7), WordValue(words, found, 8), date);
 }
 
 std::string_view Scanner::Summary(std::string_view head) {
-  AddTo(totals_.tossed, TextToInt(NthWord(5, head, kBlank)));
+  // The summary counts on the day of its head line, which the reader holds.
+  const PackedDate date = DateOf(StampOf(reader_->LineMark()));
+  const std::int32_t tossed = TextToInt(NthWord(5, head, kBlank));
 
   const std::string_view second = Further();
   std::string_view words[11];
   const int found = FirstWords(second, kBlank, words, 11);
-  AddTo(totals_.personal, WordValue(words, found, 1));
-  AddTo(totals_.dupes, WordValue(words, found, 3));
-  AddTo(totals_.bad, WordValue(words, found, 5));
-  AddTo(totals_.sent, WordValue(words, found, 7));
-  AddTo(totals_.netmail, WordValue(words, found, 9));
-  AddTo(totals_.areafix, WordValue(words, found, 11));
+  const std::int32_t personal = WordValue(words, found, 1);
+  const std::int32_t dupes = WordValue(words, found, 3);
+  const std::int32_t bad = WordValue(words, found, 5);
+  const std::int32_t sent = WordValue(words, found, 7);
+  const std::int32_t netmail = WordValue(words, found, 9);
+  const std::int32_t areafix = WordValue(words, found, 11);
+  // The period's totals and the day's have these sums alike.
+  const auto add = [&](auto& sums) {
+    AddTo(sums.tossed, tossed);
+    AddTo(sums.personal, personal);
+    AddTo(sums.dupes, dupes);
+    AddTo(sums.bad, bad);
+    AddTo(sums.sent, sent);
+    AddTo(sums.netmail, netmail);
+    AddTo(sums.areafix, areafix);
+  };
+  add(totals_);
+  add(stats_.days().At(date));
 
   const std::string_view third = Further();
   const std::int32_t seconds = TextToInt(NthWord(3, third, kBlankPoint));
@@ -389,19 +426,21 @@ void Scanner::ExportLine(std::string_view line) {
   const std::size_t point = rest.rfind('.');
   const std::string_view name =
       point == std::string_view::npos ? std::string_view() : rest.substr(0, point);
+  const PackedDate date = DateOf(StampOf(reader_->LineMark()));
   if (masks_.exclude_areas.empty()) {
     AddTo(totals_.exported, 1);
+    AddTo(stats_.days().At(date).exported, 1);
   } else {
-    QueueExport(name);
+    QueueExport(name, date);
   }
 }
 
-void Scanner::QueueExport(std::string_view name) {
+void Scanner::QueueExport(std::string_view name, PackedDate date) {
   // The name stands in the reader's line, with readable bytes after it; it
   // waits as a copy, the line's block may go first.
   char* copy = export_copies_[exports_.NextPlace()];
   if (!name.empty()) std::memcpy(copy, name.data(), name.size());
-  if (exports_.Push({std::string_view(copy, name.size()), export_index_.HashPadded(name)})) {
+  if (exports_.Push({std::string_view(copy, name.size()), export_index_.HashPadded(name), date})) {
     SettleOldestExport();
   }
 }
@@ -420,7 +459,10 @@ void Scanner::SettleOldestExport() {
     export_verdicts_.push_back({std::string(p.name), passes});
     export_index_.Add(p.hash, &export_verdicts_.back());
   }
-  if (passes) AddTo(totals_.exported, 1);
+  if (passes) {
+    AddTo(totals_.exported, 1);
+    AddTo(stats_.days().At(p.date).exported, 1);
+  }
   exports_.PopOldest();
 }
 

@@ -85,8 +85,9 @@ class Scanner {
   struct PendingExport {
     std::string_view name;  // In export_copies_.
     std::uint64_t hash;
+    PackedDate date;  // Of the export line.
   };
-  void QueueExport(std::string_view name);
+  void QueueExport(std::string_view name, PackedDate date);
   void SettleOldestExport();
   void SettleExports() {
     while (!exports_.empty()) SettleOldestExport();

@@ -35,6 +35,11 @@ class AreaBatch {
 
   /// Adds the counts to the area `name` (at most kMaxText bytes), now or a
   /// little later; the name is copied, so its bytes may go at once.
+  ///
+  /// The caller adds the lines' messages and bytes in to their day itself
+  /// (Statistics::AddToDay), summed as it likes, and names the day with
+  /// SetDay; the batch takes back those of an area that does not pass the
+  /// day masks, once it has found its record.
   void Add(std::string_view name, const AreaCounts& counts) {
     char* copy = copies_[queue_.NextPlace()];
     if (!name.empty()) std::memcpy(copy, name.data(), name.size());
@@ -55,6 +60,13 @@ class AreaBatch {
 
   /// Adds everything still waiting: at the end of a block.
   void Flush();
+
+  /// The day of the lines added from now on; those still waiting are added
+  /// first, on the day before.
+  void SetDay(PackedDate date) {
+    Flush();
+    date_ = date;
+  }
 
  private:
   struct Pending {
@@ -78,10 +90,15 @@ class AreaBatch {
     AreaStat& area = stats_.FindOrAddArea(p.name, p.hash);
     stats_.Count(area, p.counts.msgs_in, p.counts.msgs_out, p.counts.dupes, p.counts.bad,
                  p.counts.bytes_in);
+    if (!area.passes_masks) [[unlikely]] {
+      stats_.AddToDay(date_, 0 - static_cast<std::uint64_t>(std::int64_t{p.counts.msgs_in}),
+                      0 - static_cast<std::uint64_t>(std::int64_t{p.counts.bytes_in}));
+    }
     queue_.PopOldest();
   }
 
   Statistics& stats_;
+  PackedDate date_ = 0;  // Of the lines waiting.
   Queue queue_{stats_.area_index_};
   char copies_[Queue::kRing][kMaxText];  // Names that Add copied, by their place in the queue.
 };

@@ -22,9 +22,12 @@ class LinkBatch {
   LinkBatch& operator=(const LinkBatch&) = delete;
   ~LinkBatch() { Flush(); }
 
-  /// Adds the bytes to the link of `address`, now or a little later.
-  void Add(const LinkAddress& address, std::int32_t bytes_in, std::int32_t bytes_out) {
-    if (queue_.Push({address, stats_.link_index_.keys().Hash(address), bytes_in, bytes_out})) {
+  /// Adds the bytes to the link of `address`, and to the day `date` of its
+  /// line, now or a little later.
+  void Add(const LinkAddress& address, std::int32_t bytes_in, std::int32_t bytes_out,
+           PackedDate date = 0) {
+    if (queue_.Push(
+            {address, stats_.link_index_.keys().Hash(address), bytes_in, bytes_out, date})) {
       AddOldest();
     }
   }
@@ -40,6 +43,7 @@ class LinkBatch {
     std::uint64_t hash;
     std::int32_t bytes_in;
     std::int32_t bytes_out;
+    PackedDate date;
   };
 
   void AddOldest() {
@@ -47,6 +51,7 @@ class LinkBatch {
     LinkStat& link = stats_.FindOrAddLink(p.address, p.hash);
     AddTo(link.bytes_in, p.bytes_in);
     AddTo(link.bytes_out, p.bytes_out);
+    stats_.CountDay(link, p.date, p.bytes_in, p.bytes_out);
     queue_.PopOldest();
   }
 

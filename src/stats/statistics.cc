@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "filters/masks.h"
+
 namespace tolvex {
 
 std::uint64_t Statistics::AddressKeys::Hash(const LinkAddress& a) const {
@@ -26,6 +28,7 @@ LinkStat& Statistics::FindOrAddLink(const LinkAddress& address) {
 LinkStat& Statistics::FindOrAddLink(const LinkAddress& address, std::uint64_t hash) {
   if (LinkStat* found = link_index_.Find(address, hash)) return *found;
   LinkStat* record = Place(links_, std::make_unique<LinkStat>(address));
+  record->passes_masks = day_masks_ == nullptr || LinkPasses(*day_masks_, address);
   link_index_.Add(hash, record);
   return *record;
 }
@@ -36,6 +39,7 @@ AreaStat& Statistics::FindOrAddArea(std::string_view name) {
 
 AreaStat& Statistics::AddArea(std::string_view name, std::uint64_t hash) {
   AreaStat* record = Place(areas_, std::make_unique<AreaStat>(name));
+  record->passes_masks = day_masks_ == nullptr || AreaPasses(*day_masks_, name);
   area_index_.Add(hash, record);
   return *record;
 }
@@ -89,6 +93,7 @@ void Statistics::AddTablesOf(const Statistics& later, RecordMap& map) {
 
 void Statistics::ClearCounts() {
   totals_ = Totals();
+  days_.Clear();
   links_.ForEach([](LinkStat& link) {
     link.bytes_in = 0;
     link.bytes_out = 0;

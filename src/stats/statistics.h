@@ -14,6 +14,7 @@
 #include "base/calendar.h"
 #include "base/link_address.h"
 #include "base/settings.h"
+#include "stats/day_series.h"
 #include "stats/keyed_hash.h"
 #include "stats/name_index.h"
 #include "stats/record_index.h"
@@ -56,6 +57,20 @@ class Statistics {
   const Totals& totals() const { return totals_; }
   const LinkTable& links() const { return links_; }
   const AreaTable& areas() const { return areas_; }
+  DaySeries& days() { return days_; }
+  const DaySeries& days() const { return days_; }
+
+  /// The masks that decide, once a record, whether a link's or an area's
+  /// lines count in the day series (see passes_masks); without them every
+  /// one does. Set before the first record is made.
+  void SetDayMasks(const MaskLists& masks) { day_masks_ = &masks; }
+
+  /// Adds area lines' messages and bytes in to their day; see AreaBatch.
+  void AddToDay(PackedDate date, std::uint64_t msgs_in, std::uint64_t bytes_in) {
+    DayTotals& day = days_.At(date);
+    AddTo(day.area_msgs_in, static_cast<std::int64_t>(msgs_in));
+    AddTo(day.area_bytes_in, static_cast<std::int64_t>(bytes_in));
+  }
 
   /// The record of an address or name, created and inserted when new.
   LinkStat& FindOrAddLink(const LinkAddress& address);
@@ -89,7 +104,7 @@ class Statistics {
   /// the caller's.
   void AddTablesOf(const Statistics& later, RecordMap& map);
 
-  /// Sets the totals and every counter to 0 and forgets the kept area lines,
+  /// Sets the totals, the days and every counter to 0 and forgets the kept area lines,
   /// keeping the records, their order and their index: for statistics of one
   /// text after another, each added into others when done.
   void ClearCounts();
@@ -146,9 +161,20 @@ class Statistics {
     if (keep_area_lines_) area_lines_.push_back({&area, msgs_in, msgs_out, dupes, bad, bytes_in});
   }
 
+  // Adds a link line's bytes to its day, when its link passes the masks.
+  void CountDay(const LinkStat& link, PackedDate date, std::int32_t bytes_in,
+                std::int32_t bytes_out) {
+    if (!link.passes_masks) return;
+    DayTotals& day = days_.At(date);
+    AddTo(day.link_bytes_in, bytes_in);
+    AddTo(day.link_bytes_out, bytes_out);
+  }
+
   AreasSortMode sort_mode_;  // The areas table reads it at every comparison.
   Order order_;
   Totals totals_;
+  DaySeries days_;
+  const MaskLists* day_masks_ = nullptr;
   LinkTable links_;
   AreaTable areas_;
   NameIndex<AreaStat> area_index_;

@@ -43,6 +43,7 @@ struct LinkStat {
   std::int32_t point;  // 0 stands for the node itself.
   std::int64_t bytes_in = 0;
   std::int64_t bytes_out = 0;
+  bool passes_masks = true;  // Counted in the day series' link sums.
 };
 
 struct AreaStat {
@@ -54,6 +55,7 @@ struct AreaStat {
   std::int64_t msgs_out = 0;
   std::int64_t dupes = 0;
   std::int64_t bad = 0;
+  bool passes_masks = true;  // Counted in the day series' area sums.
 };
 
 /// The sequence of record references shared by both kinds of table; Derived
