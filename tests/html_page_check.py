@@ -173,8 +173,10 @@ def check(binary, keys, work):
             failures.append(f"chart {chart['title']!r} is not drawn: {chart}")
     expect("day table rows", [row[0] for row in facts["tables"]["days"]["body"]],
            [d["date"] for d in days])
-    expect("period", document["first_line"].replace("T", " ") in facts["header"]
-           and document["last_line"].replace("T", " ") in facts["header"], True)
+    # The page shows the local time; the document's time carries its offset.
+    shown = lambda moment: moment[:19].replace("T", " ")
+    expect("period", shown(document["first_line"]) in facts["header"]
+           and shown(document["last_line"]) in facts["header"], True)
 
     # The overall figures, as the text report has them.
     tables = facts["tables"]

@@ -9,6 +9,7 @@
 #include "base/version.h"
 #include "report/html_charts.h"
 #include "report/html_page_style.h"
+#include "report/local_time.h"
 #include "report/period_days.h"
 #include "report/report_output.h"
 #include "report/report_rows.h"
@@ -50,15 +51,16 @@ std::string ColumnHeads(std::initializer_list<std::string_view> heads) {
   return row + "</tr></thead>\n";
 }
 
-// A moment of a stamp in a <time> element, "1998-12-01 00:05:12"; a stamp
-// that names no moment of the calendar is shown as it is, without one.
-std::string StampHtml(PackedDateTime stamp) {
+// A moment of a stamp in a <time> element, "1998-12-01 00:05:12", whose
+// machine-readable time carries its offset from UTC as the JSON document's
+// times do; a stamp that names no moment of the calendar is shown as it is,
+// without one.
+std::string StampHtml(Clock& clock, PackedDateTime stamp) {
   const DateTimeFields f = UnpackDateTime(stamp);
-  const std::string iso = IsoDateTimeText(f);
-  std::string shown = iso;
+  std::string shown = IsoDateTimeText(f);
   shown[shown.find('T')] = ' ';
   if (!IsCalendarMoment(f)) return "<span>" + shown + "</span>";
-  return "<time datetime=\"" + iso + "\">" + shown + "</time>";
+  return "<time datetime=\"" + StampLocalTimeText(clock, stamp) + "\">" + shown + "</time>";
 }
 
 std::string_view SortWords(AreasSortMode mode) {
@@ -96,10 +98,11 @@ void WriteHead(const Totals& totals, Clock& clock, ReportOutput& page) {
   page.Text(
       "</style>\n</head>\n<body>\n<header>\n<h1>Echomail statistics</h1>\n<p>For the period "
       "from " +
-      StampHtml(totals.first_stamp) + " to " + StampHtml(totals.last_stamp) +
+      StampHtml(clock, totals.first_stamp) + " to " + StampHtml(clock, totals.last_stamp) +
       ".</p>\n<p>Made by Tolvex " + std::string(kVersion) + " on " +
-      (IsCalendarMoment(now) ? "<time datetime=\"" + IsoDateTimeText(now) + "\">" + made + "</time>"
-                             : made) +
+      (IsCalendarMoment(now)
+           ? "<time datetime=\"" + LocalTimeText(clock, date, time) + "\">" + made + "</time>"
+           : made) +
       ".</p>\n</header>\n<main>\n");
 }
 

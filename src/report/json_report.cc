@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/version.h"
+#include "report/local_time.h"
 #include "report/period_days.h"
 #include "report/report_rows.h"
 #include "text/date_text.h"
@@ -28,34 +29,6 @@ std::string_view SortName(AreasSortMode mode) {
     default:
       return "name";
   }
-}
-
-// `n` as printf's "%0*d" writes it: zeros between the sign and the digits
-// up to `width` characters in all; a wider number comes whole.
-std::string ZeroPadded(std::int32_t n, int width) {
-  const std::string digits = IntToText(n < 0 ? -std::int64_t{n} : std::int64_t{n});
-  return n < 0 ? "-" + PadLeft(digits, '0', width - 1) : PadLeft(digits, '0', width);
-}
-
-// "2026-12-16T12:00:00+02:00": a local time, its fields as they are whatever
-// their range, and the offset from UTC that the zone's rules give it, so
-// that a reader in another zone places it right. (An offset with seconds,
-// from before zones kept to whole minutes, loses them.) Put together by
-// hand: the printf family would bring its code, over 100 KiB of the C
-// library that nothing else in the run touches, into memory.
-std::string LocalTimeText(Clock& clock, const CalendarDate& date, const ClockTime& time) {
-  const std::int32_t offset = clock.UtcOffsetSeconds(date, time);
-  const std::int32_t offset_minutes = (offset < 0 ? -offset : offset) / 60;
-  return ZeroPadded(date.year, 4) + "-" + ZeroPadded(date.month, 2) + "-" +
-         ZeroPadded(date.day, 2) + "T" + ZeroPadded(time.hour, 2) + ":" + ZeroPadded(time.min, 2) +
-         ":" + ZeroPadded(time.sec, 2) + (offset < 0 ? "-" : "+") +
-         ZeroPadded(offset_minutes / 60, 2) + ":" + ZeroPadded(offset_minutes % 60, 2);
-}
-
-// A log stamp, a local time of the tosser's clock.
-std::string StampText(Clock& clock, PackedDateTime stamp) {
-  const DateTimeFields f = UnpackDateTime(stamp);
-  return LocalTimeText(clock, {f.year, f.month, f.day, 0}, {f.hour, f.min, f.sec});
 }
 
 void Member(JsonWriter& json, std::string_view key, std::int64_t value) {
@@ -199,8 +172,8 @@ bool WriteJsonReport(const Statistics& stats, const Settings& settings, const Ma
   const CalendarDate date = clock.CurrentDate();
   const ClockTime time = clock.CurrentTime();
   Member(json, "created", LocalTimeText(clock, date, time));
-  Member(json, "first_line", StampText(clock, totals.first_stamp));
-  Member(json, "last_line", StampText(clock, totals.last_stamp));
+  Member(json, "first_line", StampLocalTimeText(clock, totals.first_stamp));
+  Member(json, "last_line", StampLocalTimeText(clock, totals.last_stamp));
   WriteTotals(json, totals);
   if (rows.has_speeds) WriteSpeeds(json, totals, rows);
   if (rows.has_links) WriteLinks(json, rows.links);
