@@ -1,7 +1,10 @@
-// The log on a real disk that fails or changes while it is read: a file cut
-// under its reader (in-process through PosixFileSystem, and through the real
-// program with the fault shim, tests/shim/fault_shim.cc), and a bad stretch
-// of the disk in one pass and in parts.
+// The log on a real disk that fails or changes while it is read, and what
+// only the real program sees of it: a file cut under its reader (in-process
+// through PosixFileSystem, and through the real program with the fault shim,
+// tests/shim/fault_shim.cc), a bad stretch of the disk in one pass and in
+// parts, a file of a set that vanishes after its first look, a rotated set
+// through the system's own glob, a thousand files under a small limit of
+// descriptors, and standard input as a pipe or as a file.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +22,7 @@
 
 #include "base/posix_file_system.h"
 #include "gtest/gtest.h"
+#include "testing/compressed.h"
 #include "testing/fakes.h"
 #include "testing/process.h"
 #include "testing/same_bytes.h"
@@ -49,6 +53,22 @@ std::string LogOf(int count, int first = 0) {
     log += Summary(stamp, i + 1);
   }
   return log;
+}
+
+// Noon today, local time, less `days` days.
+time_t NoonDaysAgo(int days) {
+  const time_t now = ::time(nullptr);
+  struct tm local {};
+  ::localtime_r(&now, &local);
+  local.tm_hour = 12;
+  local.tm_min = 0;
+  local.tm_sec = 0;
+  return ::mktime(&local) - static_cast<time_t>(days) * 86400;
+}
+
+// The lines of `text` but the report's footer, which holds the real clock.
+std::string WithoutStartTime(const std::string& text) {
+  return text.substr(0, text.rfind(" \x04 started at "));
 }
 
 // The tossed count of a text report, commas dropped; -1 without one.
@@ -240,6 +260,160 @@ TEST_F(ReadFaultsThroughTheShim, LogCutUnderTheReader) {
       if (written_again) environment.push_back("TOLVEX_FAULT_CUT_WRITE=" + later);
       ExpectCannotRead(Run(log, environment), log);
     }
+  }
+}
+
+// A file of a set removed after its first look (logrotate's last rotation
+// removes the oldest): the set is looked at afresh and read without it.
+TEST_F(ReadFaultsThroughTheShim, FileOfASetVanishesAfterItsLook) {
+  dir_.Write("tosser.log.2", LogOf(100, 0));
+  const std::string middle = dir_.Write("tosser.log.1", LogOf(100, 100));
+  dir_.Write("tosser.log", LogOf(100, 200));
+  const ProcessResult r = Run(dir_.File("tosser.log*"), {"TOLVEX_FAULT_VANISH_PATH=" + middle});
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_FALSE(fs::exists(middle));
+  // 1..100 and 201..300.
+  EXPECT_EQ(Tossed(r.output), 5050 + 25050);
+}
+
+// ---------------------------------------------------------------------------
+// Sets and standard input, as only the real program sees them.
+
+ProcessResult RunQuiet(const std::vector<std::string>& keys, const ProcessOptions& options = {}) {
+  std::vector<std::string> args = {
+      "-quiet", "-cfg:" + std::string(TOLVEX_SOURCE_DIR) + "/examples/tolvex.cfg"};
+  args.insert(args.end(), keys.begin(), keys.end());
+  return RunProgram(TOLVEX_BINARY, args, options);
+}
+
+// A rotated set through the system's glob: plain and compressed files, a
+// symbolic link and a hard link to files of the set, a directory and a
+// FIFO the pattern matches, read as one log in the order of their dates,
+// each file once: the report of the files' text one after another on a pipe.
+TEST(RealSet, RotatedSetThroughTheRealGlob) {
+  const TempDir dir;
+  const std::string weeks[] = {LogOf(300, 0), LogOf(300, 300), LogOf(300, 600), LogOf(300, 900),
+                               LogOf(300, 1200)};
+  dir.Write("tosser.log.4.bz2", Compress(Compression::kBzip2, weeks[0]));
+  dir.Write("tosser.log.3.zst", Compress(Compression::kZstd, weeks[1]));
+  dir.Write("tosser.log.2.xz", Compress(Compression::kXz, weeks[2]));
+  dir.Write("tosser.log.1", weeks[3]);
+  dir.Write("tosser.log", weeks[4]);
+  fs::create_symlink("tosser.log", dir.File("tosser.log.current"));
+  fs::create_hard_link(dir.File("tosser.log.1"), dir.File("tosser.log.old"));
+  fs::create_directory(dir.File("tosser.log.d"));
+  ASSERT_EQ(::mkfifo(dir.File("tosser.log.pipe").c_str(), 0600), 0);
+  ProcessOptions on_a_pipe;
+  on_a_pipe.input = weeks[0] + weeks[1] + weeks[2] + weeks[3] + weeks[4];
+  const ProcessResult expected = RunQuiet({"-ps:36500", "-src:-"}, on_a_pipe);
+  ASSERT_EQ(expected.exit_code, 0) << expected.errors;
+  const ProcessResult r = RunQuiet({"-ps:36500", "-src:" + dir.File("tosser.log*")});
+  EXPECT_FALSE(r.timed_out) << "the FIFO is no file of the set";
+  EXPECT_EQ(r.exit_code, 0) << r.errors;
+  EXPECT_EQ(r.errors, "");
+  EXPECT_TRUE(SameBytes(WithoutStartTime(r.output), WithoutStartTime(expected.output)));
+  EXPECT_EQ(Tossed(r.output), 1500LL * 1501 / 2);
+}
+
+// Today's date less `days`, as "DD/MM/YYYY".
+std::string DaysAgo(int days) {
+  const time_t then = NoonDaysAgo(days);
+  struct tm local {};
+  ::localtime_r(&then, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%d/%m/%Y", &local);
+  return text;
+}
+
+// 1,100 files, one a day up to today, under `ulimit -n 64`: a set holds a
+// few descriptors at a time, whatever its period.
+TEST(RealSet, ThousandFilesUnderASmallLimitOfDescriptors) {
+  const TempDir dir;
+  constexpr int kFiles = 1100;
+  for (int i = 0; i < kFiles; ++i) {
+    dir.Write("tosser.log." + std::to_string(i),
+              Summary(DaysAgo(kFiles - 1 - i) + " 12:00:00", i + 1));
+  }
+  ProcessOptions limited;
+  limited.open_files_limit = 64;
+  const struct {
+    const char* start;
+    long long tossed;
+  } periods[] = {{"-ps:1", (kFiles - 1) + kFiles}, {"-ps:36500", kFiles * (kFiles + 1LL) / 2}};
+  for (const auto& p : periods) {
+    SCOPED_TRACE(p.start);
+    const ProcessResult r = RunQuiet({p.start, "-src:" + dir.File("tosser.log.*")}, limited);
+    EXPECT_EQ(r.exit_code, 0) << r.errors;
+    EXPECT_EQ(Tossed(r.output), p.tossed);
+  }
+}
+
+// -src:- reads standard input: a pipe, or a file (`< tosser.log`), plain or
+// compressed, told by its bytes alone; a file that was read from already is
+// read on from where it stands. A damaged compressed log there fails as a
+// named one does, also past the end of the period.
+TEST(RealSet, StandardInput) {
+  const TempDir dir;
+  const std::string log = LogOf(3000);
+  const std::string half = LogOf(1500, 1500);
+  const std::string plain = dir.Write("tosser.log", log);
+  const std::string gz = Compress(Compression::kGzip, log);
+  const std::string gz_file = dir.Write("tosser.log.1", gz);
+  const ProcessResult expected = RunQuiet({"-ps:36500", "-src:" + plain});
+  ASSERT_EQ(expected.exit_code, 0) << expected.errors;
+  const ProcessResult expected_half =
+      RunQuiet({"-ps:36500", "-src:" + dir.Write("half.log", half)});
+
+  const auto pipe = [](const std::string& bytes) {
+    ProcessOptions options;
+    options.input = bytes;
+    return options;
+  };
+  const auto file = [](const std::string& path, std::size_t offset = 0) {
+    ProcessOptions options;
+    options.input_file = path;
+    options.input_offset = static_cast<long long>(offset);
+    return options;
+  };
+  const struct {
+    const char* what;
+    ProcessOptions options;
+    const ProcessResult& expected;
+  } cases[] = {
+      {"a pipe", pipe(log), expected},
+      {"a pipe of gzip", pipe(gz), expected},
+      {"a file", file(plain), expected},
+      {"a file of gzip", file(gz_file), expected},
+      {"a file read from already", file(plain, log.size() - half.size()), expected_half},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProcessResult r = RunQuiet({"-ps:36500", "-src:-"}, c.options);
+    EXPECT_EQ(r.exit_code, 0) << r.errors;
+    EXPECT_TRUE(SameBytes(WithoutStartTime(r.output), WithoutStartTime(c.expected.output)));
+  }
+
+  // Cut by its last bytes, which the period (up to 2 June 2025) does not
+  // need: -pe: counts days back from today.
+  struct tm june {};
+  june.tm_year = 2025 - 1900;
+  june.tm_mon = 5;
+  june.tm_mday = 2;
+  june.tm_hour = 12;
+  const long long days_back = (NoonDaysAgo(0) - ::mktime(&june) + 43200) / 86400;
+  const std::string cut = dir.Write("cut.gz", gz.substr(0, gz.size() - 4));
+  for (const bool on_a_pipe : {true, false}) {
+    SCOPED_TRACE(on_a_pipe ? "damaged, on a pipe" : "damaged, from a file");
+    ProcessOptions options;
+    if (on_a_pipe) {
+      options.input = gz.substr(0, gz.size() - 4);
+    } else {
+      options.input_file = cut;
+    }
+    const ProcessResult r =
+        RunQuiet({"-ps:36500", "-pe:" + std::to_string(days_back), "-src:-"}, options);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.errors, "unable to read -. halting!\r\n");
   }
 }
 

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,13 +24,29 @@ int MillisecondsLeft(Deadline deadline) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
+// What the child sets up before exec, besides its pipes.
+struct ChildSetup {
+  const char* out_file;     // Opened as standard output instead of out_fd, when not null.
+  const char* in_file;      // Opened as standard input, when not null...
+  off_t in_offset;          // ...standing there.
+  rlim_t open_files_limit;  // 0: left as it is.
+};
+
 // Runs in the child between fork and exec: only async-signal-safe calls.
 // `in_fd` is the read end of the input pipe, or -1 for /dev/null.
-// `out_file`, when not null, is opened as standard output instead of out_fd.
 [[noreturn]] void ExecChild(int in_fd, int out_fd, int err_fd, const std::vector<char*>& argv,
-                            const std::vector<char*>& envp, const char* out_file) {
-  const int stdin_fd = in_fd >= 0 ? in_fd : ::open("/dev/null", O_RDONLY);
+                            const std::vector<char*>& envp, const ChildSetup& setup) {
+  int stdin_fd = in_fd >= 0 ? in_fd : ::open("/dev/null", O_RDONLY);
+  if (setup.in_file != nullptr) {
+    stdin_fd = ::open(setup.in_file, O_RDONLY);
+    if (stdin_fd < 0 || ::lseek(stdin_fd, setup.in_offset, SEEK_SET) < 0) ::_exit(126);
+  }
   if (stdin_fd >= 0) ::dup2(stdin_fd, STDIN_FILENO);
+  if (setup.open_files_limit > 0) {
+    const rlimit limit{setup.open_files_limit, setup.open_files_limit};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
+  }
+  const char* out_file = setup.out_file;
   if (out_file != nullptr) out_fd = ::open(out_file, O_WRONLY);
   ::dup2(out_fd, STDOUT_FILENO);
   ::dup2(err_fd, STDERR_FILENO);
@@ -86,8 +103,11 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    ExecChild(in[0], out[1], err[1], argv, envp,
-              options.output_file.empty() ? nullptr : options.output_file.c_str());
+    const ChildSetup setup{options.output_file.empty() ? nullptr : options.output_file.c_str(),
+                           options.input_file.empty() ? nullptr : options.input_file.c_str(),
+                           static_cast<off_t>(options.input_offset),
+                           static_cast<rlim_t>(options.open_files_limit)};
+    ExecChild(in[0], out[1], err[1], argv, envp, setup);
   }
   ::close(out[1]);
   ::close(err[1]);
