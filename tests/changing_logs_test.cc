@@ -572,6 +572,13 @@ TEST(ChangingSet, FileEndedBy0x1A) {
     files.Write(kLog, kWeek3);
     EXPECT_TRUE(Failed(RunOn(files, kSet, {kWholeLog}, way.tuning), CannotRead("/log/t.log.1.gz")));
 
+    // A mark before the first dated line leaves a file nothing to add:
+    // unless damage made the mark.
+    const std::string banner_gz = Compress(Compression::kGzip, "banner\r\n" + tail);
+    files.Write("/log/t.log.1.gz", banner_gz.substr(0, banner_gz.size() - 4));
+    files.Write(kReport, kOldReport);
+    EXPECT_TRUE(Failed(RunOn(files, kSet, {kWholeLog}, way.tuning), CannotRead("/log/t.log.1.gz")));
+
     MemoryFileSystem plain;
     plain.Write("/log/t.log.1", kWeek1 + tail);
     plain.FailReadsAfter("/log/t.log.1", kWeek1.size() + 10);

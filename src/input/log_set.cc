@@ -92,8 +92,11 @@ LogSetProbe ProbeLogSet(FileSystem& files, const std::vector<std::string>& names
                     [&](const LogSetMember& m) { return m.id == member.id; })) {
       continue;
     }
-    const std::unique_ptr<ByteSource> text = open_text(*file, name, nullptr);
-    if (!FindFirstStamp(*text, member)) {
+    bool compressed = false;
+    const std::unique_ptr<ByteSource> text = open_text(*file, name, &compressed);
+    // A compressed file without a dated line adds nothing, unless damage
+    // made it so (a 0x1A): it is checked to its end.
+    if (!FindFirstStamp(*text, member) || (compressed && !member.dated && !ReadToEnd(*text))) {
       return stop(file->Shrank() ? ReadOutcome::kChanged : ReadOutcome::kFailed, name);
     }
     probe.members.push_back(std::move(member));
