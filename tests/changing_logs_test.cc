@@ -36,7 +36,7 @@ FixedClock Clock() { return FixedClock({2025, 6, 30, 1}, {8, 0, 0}); }
 
 // A summary of three lines at `second` of day `day` of June 2025.
 std::string Summary(int day, int second, int tossed) {
-  char stamp[24];
+  char stamp[48];
   std::snprintf(stamp, sizeof stamp, "%02d/06/2025 %02d:%02d:%02d", day, second / 3600,
                 second / 60 % 60, second % 60);
   const std::string s(stamp);

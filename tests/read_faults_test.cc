@@ -46,7 +46,7 @@ std::string LogOf(int count, int first = 0) {
   std::string log;
   for (int i = first; i < first + count; ++i) {
     const year_month_day date{sys_days{year{2025} / June / 1} + days{i / 1440}};
-    char stamp[24];
+    char stamp[48];
     std::snprintf(stamp, sizeof stamp, "%02u/%02u/%04d %02d:%02d:00",
                   static_cast<unsigned>(date.day()), static_cast<unsigned>(date.month()),
                   static_cast<int>(date.year()), i / 60 % 24, i % 60);
