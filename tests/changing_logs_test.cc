@@ -334,7 +334,10 @@ TEST(ChangingLog, NamedForAFormatItIsNotIn) {
       EXPECT_TRUE(Failed(RunOn(files, c.name, {kWholeLog}, way.tuning), CannotRead(c.name)));
       // In a set, too: the file is damaged where its first line is looked for.
       files.Write(kLog, DaysLog(20, 21));
-      EXPECT_TRUE(Failed(RunOn(files, "/log/*", {kWholeLog}, way.tuning), CannotRead(c.name)));
+      const LogRun in_a_set = RunOn(files, "/log/*", {kWholeLog}, way.tuning);
+      EXPECT_TRUE(Failed(in_a_set, CannotRead(c.name)));
+      EXPECT_TRUE(in_a_set.run.errors.ends_with("scanning `/log/*'...\r\n" + CannotRead(c.name)))
+          << "a failure of the first look is one of the scan";
     }
   }
   // The name's format, in any case, and other names, read as their bytes say.
@@ -474,7 +477,8 @@ TEST(ChangingSet, NewestCopiedAndCutBeforeItsRead) {
 }
 
 // A file gone between the glob and its look, or between its look and its
-// read, is a change: the set is looked at afresh, without it.
+// read, is a change: the set is looked at afresh, without it. A file that
+// is there and cannot be opened is no change.
 TEST(ChangingSet, FileGoneIsAChange) {
   const LogRun without =
       RunOnFiles({{"/log/t.log.2", kWeek1}, {"/log/t.log", kWeek3}}, kSet, {kWholeLog});
@@ -486,6 +490,12 @@ TEST(ChangingSet, FileGoneIsAChange) {
     files.WhenOpened(after, 1, [&] { files.Remove("/log/t.log.1"); });
     EXPECT_TRUE(Same(RunOn(files, kSet, {kWholeLog}), without));
   }
+  MemoryFileSystem files;
+  WriteSet(files);
+  files.RefuseOpening("/log/t.log.1");
+  EXPECT_TRUE(Failed(RunOn(files, kSet, {kWholeLog}), "unable to open /log/t.log.1. halting!\r\n"));
+  EXPECT_EQ(std::count(files.opened().begin(), files.opened().end(), "/log/t.log.1"), 1)
+      << "looked at once";
 }
 
 // A set that changes at every look is looked at four times in all, then the

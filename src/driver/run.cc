@@ -132,8 +132,9 @@ std::optional<Scanned> ScanFile(ReadFile& file, const std::string& name, const S
 }
 
 // Globs the set `pattern` and looks at its files; nullopt after the
-// message when that fails. A set that changed since the glob comes with
-// the outcome kChanged.
+// message when none matches or one cannot be opened. A set that changed
+// since the glob comes with the outcome kChanged; one whose first lines
+// could not be read, with kFailed.
 std::optional<LogSetProbe> FindSet(const std::string& pattern, Env& env, const ConsoleOut& out) {
   const std::vector<std::string> names = env.files.Glob(pattern);
   if (names.empty()) {
@@ -141,16 +142,9 @@ std::optional<LogSetProbe> FindSet(const std::string& pattern, Env& env, const C
     return std::nullopt;
   }
   LogSetProbe probe = ProbeLogFiles(env.files, names);
-  switch (probe.outcome) {
-    case ReadOutcome::kCannotOpen:
-      out.Failure("unable to open " + probe.failed_name + ". halting!\r\n");
-      return std::nullopt;
-    case ReadOutcome::kFailed:
-      out.Failure("unable to read " + probe.failed_name + ". halting!\r\n");
-      return std::nullopt;
-    case ReadOutcome::kRead:
-    case ReadOutcome::kChanged:
-      break;
+  if (probe.outcome == ReadOutcome::kCannotOpen) {
+    out.Failure("unable to open " + probe.failed_name + ". halting!\r\n");
+    return std::nullopt;
   }
   return probe;
 }
@@ -168,6 +162,10 @@ std::optional<Scanned> ScanSet(LogSetProbe probe, const Settings& settings, cons
       probe = std::move(*again);
     }
     for (const LogSetMember& member : probe.members) read_files.push_back(member.id);
+    if (probe.outcome == ReadOutcome::kFailed) {
+      out.Failure("unable to read " + probe.failed_name + ". halting!\r\n");
+      return std::nullopt;
+    }
     if (probe.outcome == ReadOutcome::kRead) {
       Scanned scanned{std::make_unique<Statistics>(settings.areas_sort)};
       const std::unique_ptr<LogReader> reader =

@@ -269,7 +269,7 @@ std::unique_ptr<ReadFile> MemoryFileSystem::OpenForReading(const std::string& pa
   const int opening = ++openings_[path];
   const std::shared_ptr<Node> node = Find(path);
   std::unique_ptr<ReadFile> file;
-  if (node && path.find('\0') == std::string::npos) {
+  if (node && path.find('\0') == std::string::npos && !refused_.contains(path)) {
     const auto fault = read_faults_.find(path);
     MemoryReadFile::ReadActions actions;
     if (const auto it = read_actions_.find({path, opening}); it != read_actions_.end()) {

@@ -51,6 +51,9 @@ class MemoryFileSystem : public FileSystem {
   /// A symbolic link: `name` opens whatever `target` names when it is
   /// opened (nothing, when that is gone); Glob lists it while it does.
   void Symlink(const std::string& name, const std::string& target) { symlinks_[name] = target; }
+  /// The file at `path` is there, but opening it fails from now on, as
+  /// for a file the run may not read.
+  void RefuseOpening(const std::string& path) { refused_.insert(path); }
   /// Changes to a file in place, as seen by the readers that have it open:
   /// cut to `size` bytes; `bytes` added at its end.
   void Truncate(const std::string& path, std::size_t size);
@@ -129,6 +132,7 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, std::string> symlinks_;
   std::set<std::string> directories_;
   std::set<std::string> closed_directories_;
+  std::set<std::string> refused_;
   std::map<std::string, Stretch> read_faults_;
   std::map<std::string, int> openings_;  // Of each path, for reading.
   std::shared_ptr<OpenFileCount> open_count_ = std::make_shared<OpenFileCount>();
