@@ -36,6 +36,14 @@ class ByteSource {
 };
 
 /// A file opened for reading.
+///
+/// A regular file is read as it was when it was opened: Read gives no more
+/// than its size then (bytes appended later are left for the next run), and
+/// a file that turns out shorter than that, or than the bytes read from it
+/// (a copy-and-truncate rotation under the reader), fails the read: the
+/// bytes after that place are not those of the file that was opened. Read
+/// checks the size at each call and once more when it has given the last
+/// byte. After a failed Read every Read fails.
 class ReadFile : public ByteSource {
  public:
   virtual FileId Id() const = 0;
@@ -49,10 +57,21 @@ class ReadFile : public ByteSource {
   virtual std::uint64_t Size() const = 0;
   /// Reads up to `size` bytes from `offset` on, as Read does but without
   /// moving the place Read goes on from; several threads may read at once.
-  /// Only a regular file can: anything else gives -1.
+  /// Only a regular file can: anything else gives -1. It checks no size: a
+  /// reader of places checks once at its end with SizeHolds.
   virtual std::int64_t ReadAt(std::uint64_t /*offset*/, char* /*buffer*/, std::size_t /*size*/) {
     return -1;
   }
+  /// Reads from now on give no more than the first `size` bytes of the file
+  /// in all (a regular file only): for a reader that measured it earlier.
+  virtual void LimitTo(std::uint64_t /*size*/) {}
+  /// Whether a regular file is, now, no shorter than when it was opened; when
+  /// not, Shrank() is true from then on.
+  virtual bool SizeHolds() { return true; }
+  /// Whether a read failed, or SizeHolds found, that the file had become
+  /// shorter than it was: the file changed under the reader, which a failing
+  /// disk does not do.
+  virtual bool Shrank() const { return false; }
 };
 
 /// A file being written. A regular file is written as a new file beside

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "base/posix_write_file.h"
 
 namespace tolvex {
@@ -20,18 +22,40 @@ FileId IdOf(const struct stat& st) {
 
 class PosixReadFile : public ReadFile {
  public:
-  PosixReadFile(int fd, const struct stat& st)
+  // `offset`: where the descriptor stands (standard input need not stand at
+  // the start of its file).
+  PosixReadFile(int fd, const struct stat& st, std::uint64_t offset)
       : fd_(fd),
         source_(fd),
         id_(IdOf(st)),
         regular_(S_ISREG(st.st_mode)),
         device_(S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)),
-        size_(regular_ ? static_cast<std::uint64_t>(st.st_size) : 0) {}
+        size_(regular_ ? static_cast<std::uint64_t>(st.st_size) : 0),
+        limit_(size_),
+        offset_(offset) {}
   ~PosixReadFile() override { ::close(fd_); }
   PosixReadFile(const PosixReadFile&) = delete;
   PosixReadFile& operator=(const PosixReadFile&) = delete;
 
-  std::int64_t Read(char* buffer, std::size_t size) override { return source_.Read(buffer, size); }
+  std::int64_t Read(char* buffer, std::size_t size) override {
+    if (!regular_) return source_.Read(buffer, size);
+    if (failed_) return -1;
+    if (offset_ >= limit_ || size == 0) return 0;
+    // One fstat per read: a log is read in blocks of megabytes.
+    if (!SizeHolds()) return Fail();
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size, limit_ - offset_));
+    const std::int64_t n = source_.Read(buffer, want);
+    if (n < 0) return Fail();
+    // The end before the size: the file was cut since it was opened.
+    if (n == 0) {
+      shrank_ = true;
+      return Fail();
+    }
+    offset_ += static_cast<std::uint64_t>(n);
+    // The last bytes are whole only if the file was not cut before they came.
+    if (offset_ == limit_ && !SizeHolds()) return Fail();
+    return n;
+  }
   FileId Id() const override { return id_; }
   bool IsRegular() const override { return regular_; }
   bool IsDevice() const override { return device_; }
@@ -43,14 +67,32 @@ class PosixReadFile : public ReadFile {
       if (n >= 0 || errno != EINTR) return n;
     }
   }
+  void LimitTo(std::uint64_t size) override { limit_ = std::min(limit_, size); }
+  bool SizeHolds() override {
+    if (!regular_ || shrank_) return !shrank_;
+    struct stat st;
+    // A file that cannot even be looked at is taken as it stood.
+    if (::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) < size_) shrank_ = true;
+    return !shrank_;
+  }
+  bool Shrank() const override { return shrank_; }
 
  private:
+  std::int64_t Fail() {
+    failed_ = true;
+    return -1;
+  }
+
   const int fd_;
   FdSource source_;
   const FileId id_;
   const bool regular_;
   const bool device_;
   const std::uint64_t size_;
+  std::uint64_t limit_;   // Read gives no byte at or past it.
+  std::uint64_t offset_;  // Where Read goes on.
+  bool failed_ = false;
+  bool shrank_ = false;
 };
 
 }  // namespace
@@ -71,7 +113,7 @@ std::unique_ptr<ReadFile> PosixFileSystem::OpenForReading(const std::string& pat
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<PosixReadFile>(fd, st);
+  return std::make_unique<PosixReadFile>(fd, st, 0);
 }
 
 std::unique_ptr<ReadFile> PosixFileSystem::OpenStandardInput() {
@@ -83,7 +125,11 @@ std::unique_ptr<ReadFile> PosixFileSystem::OpenStandardInput() {
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<PosixReadFile>(fd, st);
+  // A file given as `< file` may have been read from already
+  // (`{ head -1; tolvex -src:-; } < file`): it is read on from there.
+  const off_t offset = S_ISREG(st.st_mode) ? ::lseek(fd, 0, SEEK_CUR) : 0;
+  return std::make_unique<PosixReadFile>(fd, st,
+                                         static_cast<std::uint64_t>(std::max<off_t>(offset, 0)));
 }
 
 bool PosixFileSystem::IsRegularFile(const std::string& path) {

@@ -80,24 +80,21 @@ int WriteReportOut(const Statistics& stats, const Settings& settings, const Mask
   return kExitDone;
 }
 
-// The log's files, opened: one file, standard input, or the files a pattern
-// names, read as one log.
-struct OpenedLog {
-  bool is_set = false;
-  std::vector<std::string> names;  // Of a set's files.
-  std::vector<std::unique_ptr<ReadFile>> files;
-};
+// A set that changes under the run is looked at and read afresh this many
+// times more before the run gives up: a rotation takes a moment, and the
+// run that meets one needs only to read the set as it is after it.
+constexpr int kSetRereads = 3;
 
 // A large plain log is scanned in parts by a thread a core; a small one,
-// a compressed one, a stream or a set of files in one pass.
-bool ReadsInParts(OpenedLog& log, const Settings& settings, const ReadTuning& tuning) {
-  if (log.is_set || settings.source == kStreamName) return false;
-  ReadFile& file = *log.files.front();
+// a compressed one or a stream in one pass. `name` is empty for standard
+// input.
+bool ReadsInParts(ReadFile& file, const std::string& name, const ReadTuning& tuning) {
+  if (name.empty()) return false;
   if (tuning.part_bytes == 0 &&
       (tuning.block_bytes != 0 || file.Size() <= PartedScanTuning().part_bytes)) {
     return false;
   }
-  return IsPlainRegularLog(file);
+  return IsPlainRegularLog(file, name);
 }
 
 PartedScanTuning PartTuningOf(const ReadTuning& tuning) {
@@ -110,30 +107,95 @@ PartedScanTuning PartTuningOf(const ReadTuning& tuning) {
   return parts;
 }
 
-// Opens the log `source`; nullopt, after the message, when it cannot be.
-std::optional<OpenedLog> OpenLog(const std::string& source, Env& env, const ConsoleOut& out) {
-  OpenedLog log;
-  if (source == kStreamName) {
-    log.files.push_back(env.files.OpenStandardInput());
-  } else if (IsLogPattern(source)) {
-    log.is_set = true;
-    log.names = env.files.Glob(source);
-    for (const std::string& name : log.names) {
-      log.files.push_back(env.files.OpenForReading(name));
-      if (!log.files.back()) {
-        out.Failure("unable to open " + name + ". halting!\r\n");
-        return std::nullopt;
-      }
-    }
-    if (log.names.empty()) log.files.push_back(nullptr);  // A pattern that matches nothing.
+// The statistics of a scan, and the lines it counted.
+struct Scanned {
+  std::unique_ptr<Statistics> stats;
+  std::int64_t lines = 0;
+};
+
+// Scans the log `file`, opened by `name` (empty: standard input); nullopt
+// after the message when it could not be read as far as the scan needed.
+std::optional<Scanned> ScanFile(ReadFile& file, const std::string& name, const Settings& settings,
+                                const MaskLists& masks, Env& env, const ConsoleOut& out) {
+  Scanned scanned{std::make_unique<Statistics>(settings.areas_sort)};
+  bool read;
+  if (ReadsInParts(file, name, env.tuning)) {
+    const PartedScanResult parts =
+        ScanInParts(file, settings, masks, *scanned.stats, PartTuningOf(env.tuning));
+    scanned.lines = parts.lines;
+    read = !parts.failed;
   } else {
-    log.files.push_back(env.files.OpenForReading(source));
+    const std::unique_ptr<LogReader> reader = MakeLogReader(file, env.tuning, name);
+    Scanner scanner(settings, masks, *scanned.stats);
+    scanned.lines = scanner.Scan(reader->lines());
+    read = reader->Finish() == ReadOutcome::kRead;
   }
-  if (!log.files.front()) {
-    out.Failure("unable to open " + source + ". halting!\r\n");
+  // Statistics of part of the period would look like a quiet week.
+  if (!read) {
+    out.Failure("unable to read " + settings.source + ". halting!\r\n");
     return std::nullopt;
   }
-  return log;
+  return scanned;
+}
+
+// Globs the set `pattern` and looks at its files; nullopt after the
+// message when none matches or one cannot be opened. A set that changed
+// since the glob comes with the outcome kChanged; one whose first lines
+// could not be read, with kFailed.
+std::optional<LogSetProbe> FindSet(const std::string& pattern, Env& env, const ConsoleOut& out) {
+  const std::vector<std::string> names = env.files.Glob(pattern);
+  if (names.empty()) {
+    out.Failure("unable to open " + pattern + ". halting!\r\n");
+    return std::nullopt;
+  }
+  LogSetProbe probe = ProbeLogFiles(env.files, names);
+  if (probe.outcome == ReadOutcome::kCannotOpen) {
+    out.Failure("unable to open " + probe.failed_name + ". halting!\r\n");
+    return std::nullopt;
+  }
+  return probe;
+}
+
+// Scans the set `probe` found (looked at already by FindSet), and as often
+// as it changes under the run, looks at it and scans it afresh; nullopt
+// after the message when that fails. Every file of every look goes into
+// `read_files`.
+std::optional<Scanned> ScanSet(LogSetProbe probe, const Settings& settings, const MaskLists& masks,
+                               std::vector<FileId>& read_files, Env& env, const ConsoleOut& out) {
+  for (int look = 0;; ++look) {
+    if (look > 0) {
+      std::optional<LogSetProbe> again = FindSet(settings.source, env, out);
+      if (!again) return std::nullopt;
+      probe = std::move(*again);
+    }
+    for (const LogSetMember& member : probe.members) read_files.push_back(member.id);
+    if (probe.outcome == ReadOutcome::kFailed) {
+      out.Failure("unable to read " + probe.failed_name + ". halting!\r\n");
+      return std::nullopt;
+    }
+    if (probe.outcome == ReadOutcome::kRead) {
+      Scanned scanned{std::make_unique<Statistics>(settings.areas_sort)};
+      const std::unique_ptr<LogReader> reader =
+          MakeLogSetReader(env.files, probe.members, settings.period_start, env.tuning);
+      Scanner scanner(settings, masks, *scanned.stats);
+      scanned.lines = scanner.Scan(reader->lines());
+      switch (reader->Finish()) {
+        case ReadOutcome::kRead:
+          return scanned;
+        case ReadOutcome::kCannotOpen:
+        case ReadOutcome::kFailed:
+          out.Failure("unable to read " + reader->FailedName(settings.source) + ". halting!\r\n");
+          return std::nullopt;
+        case ReadOutcome::kChanged:
+          break;
+      }
+    }
+    if (look == kSetRereads) {
+      out.Failure("the files of `" + settings.source +
+                  "' changed while they were read. halting!\r\n");
+      return std::nullopt;
+    }
+  }
 }
 
 // The configuration to read: the one -cfg: names, else the first of the
@@ -191,33 +253,28 @@ int Run(const std::vector<std::string>& args, Env& env) {
     out.Failure("source log-file is undefined. halting!\r\n");
     return kExitFailed;
   }
-  std::optional<OpenedLog> log = OpenLog(settings.source, env, out);
-  if (!log) return kExitFailed;
-  for (const std::unique_ptr<ReadFile>& file : log->files) read_files.push_back(file->Id());
-
-  Statistics stats(settings.areas_sort);
-  out("scanning `" + settings.source + "'...\r\n");
-  std::int64_t lines = 0;
-  std::string failed_name;
-  if (ReadsInParts(*log, settings, env.tuning)) {
-    const PartedScanResult scanned =
-        ScanInParts(*log->files.front(), settings, masks, stats, PartTuningOf(env.tuning));
-    lines = scanned.lines;
-    if (scanned.failed) failed_name = settings.source;
+  std::optional<Scanned> scanned;
+  if (IsLogPattern(settings.source)) {
+    std::optional<LogSetProbe> probe = FindSet(settings.source, env, out);
+    if (!probe) return kExitFailed;
+    out("scanning `" + settings.source + "'...\r\n");
+    scanned = ScanSet(std::move(*probe), settings, masks, read_files, env, out);
   } else {
-    const std::unique_ptr<LogReader> reader =
-        log->is_set ? MakeLogSetReader(env.files, std::move(log->names), std::move(log->files),
-                                       settings.period_start, env.tuning)
-                    : MakeLogReader(*log->files.front(), env.tuning);
-    Scanner scanner(settings, masks, stats);
-    lines = scanner.Scan(reader->lines());
-    if (reader->lines().Failed()) failed_name = reader->FailedName(settings.source);
+    const bool is_stdin = settings.source == kStreamName;
+    const std::unique_ptr<ReadFile> file =
+        is_stdin ? env.files.OpenStandardInput() : env.files.OpenForReading(settings.source);
+    if (!file) {
+      out.Failure("unable to open " + settings.source + ". halting!\r\n");
+      return kExitFailed;
+    }
+    read_files.push_back(file->Id());
+    out("scanning `" + settings.source + "'...\r\n");
+    scanned =
+        ScanFile(*file, is_stdin ? std::string() : settings.source, settings, masks, env, out);
   }
-  // Statistics of part of the period would look like a quiet week.
-  if (!failed_name.empty()) {
-    out.Failure("unable to read " + failed_name + ". halting!\r\n");
-    return kExitFailed;
-  }
+  if (!scanned) return kExitFailed;
+  const std::int64_t lines = scanned->lines;
+  const Statistics& stats = *scanned->stats;
   out(" " + IntToGroupedText(lines) + " line(s) found.\r\n\r\n");
 
   return WriteReportOut(stats, settings, masks, read_files, out, env);

@@ -93,12 +93,14 @@ void BlockFiller::Restart() {
   done_ = false;
   failed_ = false;
   ended_at_mark_ = false;
+  source_bytes_ = 0;
 }
 
 void BlockFiller::Fill(Block& block) {
   block.count = 0;
   block.last = true;
   block.failed = failed_;
+  block.source_end = source_bytes_;
   if (done_) return;
   char* const base = block.storage.get();
   char* const data = base + kHeadroom;
@@ -113,6 +115,7 @@ void BlockFiller::Fill(Block& block) {
     const std::int64_t n = source_.Read(data, chunk_);
     if (n > 0) size = static_cast<std::size_t>(n);
     if (n < 0) failed_ = true;
+    source_bytes_ += size;
   }
   // An empty read is the end; a failed one ends the text too.
   bool last = size == 0;
@@ -179,6 +182,7 @@ void BlockFiller::Fill(Block& block) {
   }
   block.last = last;
   block.failed = failed_;
+  block.source_end = source_bytes_;
 }
 
 }  // namespace tolvex

@@ -79,6 +79,7 @@ struct Block {
   std::size_t count = 0;                   // Lines to hand out.
   bool last = false;                       // Nothing follows: the end, a read error, or 0x1A.
   bool failed = false;                     // Last, because a read failed.
+  std::uint64_t source_end = 0;            // Bytes read from the source when it was filled.
 };
 
 /// Words of a block's marker side: one per 32 bytes of data.
@@ -131,6 +132,7 @@ class BlockFiller {
   bool done_ = false;     // The last block has been filled.
   bool failed_ = false;   // A read failed: the text ends there.
   bool ended_at_mark_ = false;
+  std::uint64_t source_bytes_ = 0;  // Read from the source since the start.
 };
 
 }  // namespace tolvex

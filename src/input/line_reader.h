@@ -80,6 +80,11 @@ class LineReader {
   /// True once AtEnd found that the text ended at 0x1A, before its bytes did.
   bool EndedAtMark() const { return filler_.EndedAtMark(); }
 
+  /// How many bytes of the source lie up to the end of the block of the line
+  /// ReadLine gave last: the bytes a reader that stops there has used (0
+  /// before the first block).
+  std::uint64_t SourceBytesUsed() const { return block_->source_end; }
+
   /// Reads on from the source's present place as a new reader would (the
   /// marker unset), keeping the block it allocated: for a reader that reads
   /// one part of a file after another. Not for a reader that reads ahead.

@@ -39,6 +39,20 @@ const CompressedFormat* FormatOf(std::string_view head) {
 // The first bytes read to tell the format: enough for the longest magic.
 constexpr std::size_t kHeadSize = kXzMagic.size();
 
+// A text whose first read fails: of a log that is damaged from its start.
+class FailingText : public ByteSource {
+ public:
+  std::int64_t Read(char* /*buffer*/, std::size_t /*size*/) override { return -1; }
+};
+
+bool EndsWithNoCase(std::string_view name, std::string_view suffix) {
+  if (name.size() < suffix.size()) return false;
+  const std::string_view tail = name.substr(name.size() - suffix.size());
+  return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
+    return (a >= 'A' && a <= 'Z' ? static_cast<char>(a + 32) : a) == b;
+  });
+}
+
 // The bytes of a log whose first bytes were already read to look at them:
 // those first, then the rest of the log.
 class HeadThenRest : public ByteSource {
@@ -122,24 +136,40 @@ std::size_t ReadHead(Read read, char* head, bool& failed) {
 
 }  // namespace
 
-std::unique_ptr<ByteSource> OpenLogText(ReadFile& log, bool* compressed) {
+const CompressedFormat* FormatNamedBy(std::string_view name) {
+  const struct {
+    std::string_view suffix;
+    const CompressedFormat& format;
+  } names[] = {
+      {".gz", GzipFormat()}, {".xz", XzFormat()}, {".zst", ZstdFormat()}, {".bz2", Bzip2Format()}};
+  for (const auto& n : names) {
+    if (EndsWithNoCase(name, n.suffix)) return &n.format;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<ByteSource> OpenLogText(ReadFile& log, std::string_view name, bool* compressed) {
   char head[kHeadSize];
   bool failed = false;
   const std::size_t head_size = ReadHead(
       [&](char* buffer, std::size_t size) { return log.Read(buffer, size); }, head, failed);
   const std::string_view head_bytes(head, head_size);
+  const CompressedFormat* format = FormatOf(head_bytes);
+  if (compressed != nullptr) *compressed = format != nullptr;
+  // Named for a format it is not in: never read as plain text, which would
+  // make a quiet week of a damaged archive.
+  const CompressedFormat* named = FormatNamedBy(name);
+  if (named != nullptr && format != named) return std::make_unique<FailingText>();
   // The head bytes are read again from here, and a read error in them comes
   // after them, for a compressed log too.
   std::unique_ptr<ByteSource> source =
       std::make_unique<HeadThenRest>(log, head_bytes, head_size < kHeadSize, failed);
-  const CompressedFormat* format = FormatOf(head_bytes);
-  if (compressed != nullptr) *compressed = format != nullptr;
   if (format != nullptr) source = std::make_unique<DecompressedLog>(std::move(source), *format);
   return source;
 }
 
-bool IsPlainRegularLog(ReadFile& log) {
-  if (!log.IsRegular()) return false;
+bool IsPlainRegularLog(ReadFile& log, std::string_view name) {
+  if (!log.IsRegular() || FormatNamedBy(name) != nullptr) return false;
   char head[kHeadSize];
   bool failed = false;
   std::uint64_t offset = 0;
@@ -154,27 +184,45 @@ bool IsPlainRegularLog(ReadFile& log) {
   return !failed && FormatOf(std::string_view(head, head_size)) == nullptr;
 }
 
-std::unique_ptr<LogReader> MakeLogReader(ReadFile& log, const ReadTuning& tuning) {
+std::unique_ptr<LogReader> MakeLogReader(ReadFile& log, const ReadTuning& tuning,
+                                         std::string_view name) {
   bool compressed = false;
-  std::unique_ptr<ByteSource> source = OpenLogText(log, &compressed);
+  std::unique_ptr<ByteSource> source = OpenLogText(log, name, &compressed);
   const bool regular = log.IsRegular();
   const bool large =
       regular && log.Size() > (compressed ? kLargeCompressedLogSize : kLogBufferSize);
   const std::size_t block_bytes = regular && !large ? kSmallLogBufferSize : kLogBufferSize;
   std::unique_ptr<LineReader> lines = LinesOf(*source, block_bytes, large, tuning);
-  return std::make_unique<LogReader>(std::move(source), std::move(lines));
+  ByteSource* text = source.get();
+  return std::make_unique<LogReader>(std::move(source), std::move(lines),
+                                     [text, compressed](bool lines_failed, std::uint64_t /*used*/) {
+                                       if (lines_failed || (compressed && !ReadToEnd(*text)))
+                                         return ReadOutcome::kFailed;
+                                       return ReadOutcome::kRead;
+                                     });
 }
 
-std::unique_ptr<LogReader> MakeLogSetReader(FileSystem& files, std::vector<std::string> names,
-                                            std::vector<std::unique_ptr<ReadFile>> opened,
+LogSetProbe ProbeLogFiles(FileSystem& files, const std::vector<std::string>& names) {
+  return ProbeLogSet(files, names, [](ReadFile& file, const std::string& name, bool* compressed) {
+    return OpenLogText(file, name, compressed);
+  });
+}
+
+std::unique_ptr<LogReader> MakeLogSetReader(FileSystem& files, std::vector<LogSetMember> members,
                                             PackedDateTime period_start, const ReadTuning& tuning) {
   auto set =
-      std::make_unique<LogSetSource>(files, std::move(names), std::move(opened), period_start,
-                                     [](ReadFile& file) { return OpenLogText(file); });
-  const LogSetSource* set_view = set.get();
+      std::make_unique<LogSetSource>(files, std::move(members), period_start,
+                                     [](ReadFile& file, const std::string& name, bool* compressed) {
+                                       return OpenLogText(file, name, compressed);
+                                     });
+  LogSetSource* set_view = set.get();
   std::unique_ptr<LineReader> lines = LinesOf(*set, kLogBufferSize, true, tuning);
-  return std::make_unique<LogReader>(std::move(set), std::move(lines),
-                                     [set_view] { return set_view->FailedName(); });
+  return std::make_unique<LogReader>(
+      std::move(set), std::move(lines),
+      [set_view](bool lines_failed, std::uint64_t used) {
+        return set_view->Finish(lines_failed, used);
+      },
+      [set_view] { return set_view->FailedName(); });
 }
 
 }  // namespace tolvex

@@ -1,17 +1,22 @@
 #ifndef TOLVEX_INPUT_LOG_READER_H_
 #define TOLVEX_INPUT_LOG_READER_H_
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/calendar.h"
 #include "base/env.h"
 #include "base/file_system.h"
 #include "input/line_reader.h"
+#include "input/log_set.h"
 
 namespace tolvex {
+
+struct CompressedFormat;
 
 /// The lines of a tosser log: a line reader over the log's bytes,
 /// decompressed first when the log is compressed with gzip, xz, zstd or
@@ -19,20 +24,39 @@ namespace tolvex {
 /// older logs.
 class LogReader {
  public:
+  /// What Finish does once the lines are no longer read: given whether the
+  /// lines met a failed read, and how many bytes of `source` they used.
+  using Finisher = std::function<ReadOutcome(bool lines_failed, std::uint64_t used)>;
+
   /// `failed_name` gives the name of the file whose read failed, for a log
   /// of several files; none for one file.
-  LogReader(std::unique_ptr<ByteSource> source, std::unique_ptr<LineReader> lines,
+  LogReader(std::unique_ptr<ByteSource> source, std::unique_ptr<LineReader> lines, Finisher finish,
             std::function<std::string()> failed_name = {})
       : source_(std::move(source)),
         lines_(std::move(lines)),
+        finish_(std::move(finish)),
         failed_name_(std::move(failed_name)) {}
   LogReader(const LogReader&) = delete;
   LogReader& operator=(const LogReader&) = delete;
 
+  /// Until Finish.
   LineReader& lines() { return *lines_; }
 
-  /// The file of a set whose read failed (see LineReader::Failed), or
-  /// `log_name` when the log is one file.
+  /// Once the scan is done with the lines: stops reading them (and the
+  /// thread that reads ahead), then tells whether the log was sound as far
+  /// as the scan read it. A compressed log the scan read from is
+  /// decompressed to its end first, whatever made the scan stop (the first
+  /// line after the period, 0x1A): damage may have made that line, and only
+  /// the stream's end shows it. A plain log has no check to read on to.
+  ReadOutcome Finish() {
+    const bool failed = lines_->Failed();
+    const std::uint64_t used = lines_->SourceBytesUsed();
+    lines_.reset();
+    return finish_(failed, used);
+  }
+
+  /// The file of a set whose read failed, or `log_name` when the log is one
+  /// file.
   std::string FailedName(const std::string& log_name) const {
     return failed_name_ ? failed_name_() : log_name;
   }
@@ -42,33 +66,47 @@ class LogReader {
   // thread) that reads from it.
   std::unique_ptr<ByteSource> source_;
   std::unique_ptr<LineReader> lines_;
+  Finisher finish_;
   std::function<std::string()> failed_name_;
 };
 
+/// The compressed format a log named `name` must be in: one named *.gz,
+/// *.xz, *.zst or *.bz2 (in any case) is in that format, and is damaged
+/// when its first bytes are not the format's magic; none for other names.
+const CompressedFormat* FormatNamedBy(std::string_view name);
+
 /// The text of a log file: its bytes, decompressed when their first bytes
-/// say they are compressed. `compressed` is set to whether they were.
-std::unique_ptr<ByteSource> OpenLogText(ReadFile& log, bool* compressed = nullptr);
+/// say they are compressed. `compressed` is set to whether they were. A
+/// file whose `name` calls for a format that its first bytes are not gives
+/// a text whose first read fails. Standard input has no name.
+std::unique_ptr<ByteSource> OpenLogText(ReadFile& log, std::string_view name = {},
+                                        bool* compressed = nullptr);
 
-/// Whether `log` is a regular file whose bytes are its text, with no magic
-/// of a compressed format in front: one whose parts can be read at their
-/// places.
-bool IsPlainRegularLog(ReadFile& log);
+/// Whether `log`, opened by `name`, is a regular file whose bytes are its
+/// text, with no magic of a compressed format in front and no name of one:
+/// one whose parts can be read at their places.
+bool IsPlainRegularLog(ReadFile& log, std::string_view name = {});
 
-/// The reader of `log`, which must outlive it. The first bytes are read here,
-/// to look for the magic of a compressed format. A regular file larger than
-/// one block is read ahead by a second thread in blocks of 2 MiB (a
-/// compressed one from a smaller size on, since it is decompressed there too); a small log needs no
-/// thread, and a pipe or device is read only as the scan asks, so that no
-/// thread is left waiting on a writer. A tuning with a block size overrides
-/// the block size and the thread.
-std::unique_ptr<LogReader> MakeLogReader(ReadFile& log, const ReadTuning& tuning = {});
+/// The reader of `log`, opened by `name`, which must outlive it. The first
+/// bytes are read here, to look for the magic of a compressed format. A
+/// regular file larger than one block is read ahead by a second thread in
+/// blocks of 2 MiB (a compressed one from a smaller size on, since it is
+/// decompressed there too); a small log needs no thread, and a pipe or device
+/// is read only as the scan asks, so that no thread is left waiting on a
+/// writer. A tuning with a block size overrides the block size and the
+/// thread.
+std::unique_ptr<LogReader> MakeLogReader(ReadFile& log, const ReadTuning& tuning = {},
+                                         std::string_view name = {});
 
-/// The reader of a rotated set (see log_set.h): the files `names` of
-/// `files`, opened already as `opened`, read as one log oldest first; the
-/// files the period from `period_start` does not need are passed over. Read
-/// ahead as one large file is.
-std::unique_ptr<LogReader> MakeLogSetReader(FileSystem& files, std::vector<std::string> names,
-                                            std::vector<std::unique_ptr<ReadFile>> opened,
+/// Looks at the files `names` of `files` for a set (see ProbeLogSet), with
+/// each file's text as OpenLogText gives it.
+LogSetProbe ProbeLogFiles(FileSystem& files, const std::vector<std::string>& names);
+
+/// The reader of a rotated set (see log_set.h): the probed files `members`
+/// of `files`, read as one log oldest first; the files the period from
+/// `period_start` does not need are passed over. Read ahead as one large
+/// file is.
+std::unique_ptr<LogReader> MakeLogSetReader(FileSystem& files, std::vector<LogSetMember> members,
                                             PackedDateTime period_start,
                                             const ReadTuning& tuning = {});
 

@@ -11,45 +11,21 @@ namespace tolvex {
 namespace {
 
 constexpr std::size_t kProbeReadSize = 16384;
+// The rest of a compressed file is decompressed in steps of this size.
+constexpr std::size_t kDrainReadSize = std::size_t{256} << 10;
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-}  // namespace
-
-bool IsLogPattern(std::string_view name) {
-  return name.find_first_of("*?[") != std::string_view::npos;
-}
-
-LogSetSource::LogSetSource(FileSystem& files, std::vector<std::string> names,
-                           std::vector<std::unique_ptr<ReadFile>> opened,
-                           PackedDateTime period_start, TextOpener open_text)
-    : files_(files), period_start_(period_start), open_text_(std::move(open_text)) {
-  for (std::size_t i = 0; i < names.size() && i < opened.size(); ++i) {
-    Member member;
-    member.name = std::move(names[i]);
-    member.probe_file = std::move(opened[i]);
-    members_.push_back(std::move(member));
-  }
-}
-
-LogSetSource::~LogSetSource() = default;
-
-std::int64_t LogSetSource::Fail(const std::string& name) {
-  if (failed_name_.empty()) failed_name_ = name;
-  current_text_.reset();
-  current_file_.reset();
-  return -1;
-}
-
-bool LogSetSource::FindFirstStamp(Member& member) {
-  const std::unique_ptr<ByteSource> text = open_text_(*member.probe_file);
+// Finds the stamp of the first dated line of `text` (up to 0x1A: what
+// follows it is not text). False when a read failed.
+bool FindFirstStamp(ByteSource& text, LogSetMember& member) {
   // The line being read, up to the longest a reader keeps of a line.
   char line[kMaxText];
   std::size_t line_size = 0;
   bool after_cr = false;
   std::string chunk(kProbeReadSize, '\0');
   for (;;) {
-    const std::int64_t n = text->Read(chunk.data(), chunk.size());
+    const std::int64_t n = text.Read(chunk.data(), chunk.size());
     if (n < 0) return false;
     if (n == 0) break;
     for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
@@ -81,19 +57,78 @@ text_ended:
   return true;
 }
 
-bool LogSetSource::Order() {
-  ordered_ = true;
-  for (Member& member : members_) {
-    const bool read = FindFirstStamp(member);
-    member.probe_file.reset();
-    if (!read) {
-      Fail(member.name);
-      return false;
-    }
+}  // namespace
+
+bool ReadToEnd(ByteSource& text) {
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kDrainReadSize);
+  for (;;) {
+    const std::int64_t n = text.Read(buffer.get(), kDrainReadSize);
+    if (n <= 0) return n == 0;
   }
+}
+
+bool IsLogPattern(std::string_view name) {
+  return name.find_first_of("*?[") != std::string_view::npos;
+}
+
+LogSetProbe ProbeLogSet(FileSystem& files, const std::vector<std::string>& names,
+                        const TextOpener& open_text) {
+  LogSetProbe probe;
+  const auto stop = [&](ReadOutcome outcome, const std::string& name) {
+    probe.outcome = outcome;
+    probe.failed_name = name;
+    return probe;
+  };
+  for (const std::string& name : names) {
+    const std::unique_ptr<ReadFile> file = files.OpenForReading(name);
+    if (!file) {
+      // Gone since the glob (a rotation renamed or removed it), or there
+      // and not to be opened.
+      return stop(files.IsRegularFile(name) ? ReadOutcome::kCannotOpen : ReadOutcome::kChanged, name);
+    }
+    LogSetMember member{name, file->Id(), file->Size()};
+    // A link to a file met before adds nothing: one file counts once.
+    if (std::any_of(probe.members.begin(), probe.members.end(),
+                    [&](const LogSetMember& m) { return m.id == member.id; })) {
+      continue;
+    }
+    bool compressed = false;
+    const std::unique_ptr<ByteSource> text = open_text(*file, name, &compressed);
+    // A compressed file without a dated line adds nothing, unless damage
+    // made it so (a 0x1A): it is checked to its end.
+    if (!FindFirstStamp(*text, member) || (compressed && !member.dated && !ReadToEnd(*text))) {
+      return stop(file->Shrank() ? ReadOutcome::kChanged : ReadOutcome::kFailed, name);
+    }
+    probe.members.push_back(std::move(member));
+  }
+  return probe;
+}
+
+LogSetSource::LogSetSource(FileSystem& files, std::vector<LogSetMember> members,
+                           PackedDateTime period_start, TextOpener open_text)
+    : files_(files),
+      members_(std::move(members)),
+      period_start_(period_start),
+      open_text_(std::move(open_text)) {
+  Order();
+}
+
+LogSetSource::~LogSetSource() = default;
+
+std::int64_t LogSetSource::Fail(const std::string& name, bool changed) {
+  if (failed_name_.empty()) {
+    failed_name_ = name;
+    changed_ = changed;
+  }
+  current_text_.reset();
+  current_file_.reset();
+  return -1;
+}
+
+void LogSetSource::Order() {
   // A file without a dated line adds nothing.
-  std::erase_if(members_, [](const Member& m) { return !m.dated; });
-  std::sort(members_.begin(), members_.end(), [](const Member& a, const Member& b) {
+  std::erase_if(members_, [](const LogSetMember& m) { return !m.dated; });
+  std::sort(members_.begin(), members_.end(), [](const LogSetMember& a, const LogSetMember& b) {
     if (a.first_stamp != b.first_stamp) return a.first_stamp < b.first_stamp;
     return a.name < b.name;
   });
@@ -106,7 +141,6 @@ bool LogSetSource::Order() {
     ++first_needed;
   }
   next_ = first_needed;
-  return true;
 }
 
 std::vector<std::string> LogSetSource::ReadOrder() const {
@@ -120,20 +154,54 @@ std::vector<std::string> LogSetSource::ReadOrder() const {
 bool LogSetSource::StartNext() {
   current_text_.reset();
   current_file_.reset();
-  if (next_ >= members_.size()) return false;
-  current_name_ = members_[next_++].name;
-  // Opened anew: the first opening was read up to its first dated line.
+  const LogSetMember& member = members_[next_++];
+  starts_.push_back(given_);
+  current_name_ = member.name;
+  // Opened anew, one file at a time: it must still be the file the probe
+  // found, and no shorter. A rotation since renames files, makes a new one
+  // under the name, or cuts one (a copy-and-truncate).
   current_file_ = files_.OpenForReading(current_name_);
-  if (!current_file_) return false;
-  current_text_ = open_text_(*current_file_);
+  if (!current_file_ || current_file_->Id() != member.id ||
+      (current_file_->IsRegular() && current_file_->Size() < member.size)) {
+    Fail(current_name_, /*changed=*/true);
+    return false;
+  }
+  // What was appended since belongs to the next run, as in a log of one file.
+  current_file_->LimitTo(member.size);
+  current_text_ = open_text_(*current_file_, current_name_, &current_compressed_);
   current_started_ = false;
   return true;
+}
+
+bool LogSetSource::ReadCurrentToEnd() {
+  if (!current_text_ || !current_compressed_) return true;
+  if (ReadToEnd(*current_text_)) return true;
+  Fail(current_name_, current_file_->Shrank());
+  return false;
+}
+
+ReadOutcome LogSetSource::Finish(bool lines_failed, std::uint64_t used) {
+  const auto failure = [this] { return changed_ ? ReadOutcome::kChanged : ReadOutcome::kFailed; };
+  if (lines_failed) return failure();
+  // The file the used bytes ended in: the last that began before them.
+  std::size_t started = starts_.size();
+  while (started > 0 && starts_[started - 1] >= used) --started;
+  // Before it, every file was read to its end (a failure would have ended
+  // the set there); after it, what was read ahead was not needed.
+  if (started == 0 || started < starts_.size()) return ReadOutcome::kRead;
+  if (!failed_name_.empty()) return failure();
+  return ReadCurrentToEnd() ? ReadOutcome::kRead : failure();
 }
 
 std::int64_t LogSetSource::Read(char* buffer, std::size_t size) {
   if (!failed_name_.empty()) return -1;
   if (size == 0) return 0;
-  if (!ordered_ && !Order()) return -1;
+  const std::int64_t n = ReadText(buffer, size);
+  if (n > 0) given_ += static_cast<std::uint64_t>(n);
+  return n;
+}
+
+std::int64_t LogSetSource::ReadText(char* buffer, std::size_t size) {
   for (;;) {
     if (pending_at_ < pending_.size()) {
       const std::size_t n = std::min(size, pending_.size() - pending_at_);
@@ -147,20 +215,20 @@ std::int64_t LogSetSource::Read(char* buffer, std::size_t size) {
       return static_cast<std::int64_t>(n);
     }
     if (!current_text_) {
-      const bool had_next = next_ < members_.size();
-      if (!StartNext()) {
-        // A file that went away between its first look and now.
-        return had_next ? Fail(current_name_) : 0;
-      }
+      if (next_ >= members_.size()) return 0;
+      if (!StartNext()) return -1;
     }
     std::int64_t n = current_text_->Read(buffer, size);
-    if (n < 0) return Fail(current_name_);
+    if (n < 0) return Fail(current_name_, current_file_->Shrank());
     // 0x1A ends this file's text.
     bool file_ended = n == 0;
     if (n > 0) {
       if (const void* mark = std::memchr(buffer, '\x1a', static_cast<std::size_t>(n))) {
         n = static_cast<const char*>(mark) - buffer;
         file_ended = true;
+        // Damage may have made the mark: a compressed file is checked to its
+        // end before the set goes on.
+        if (!ReadCurrentToEnd()) return -1;
       }
     }
     if (n > 0) {

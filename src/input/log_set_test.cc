@@ -24,7 +24,11 @@ class Plain : public ByteSource {
   ReadFile& file_;
 };
 
-std::unique_ptr<ByteSource> OpenPlain(ReadFile& file) { return std::make_unique<Plain>(file); }
+std::unique_ptr<ByteSource> OpenPlain(ReadFile& file, const std::string& /*name*/,
+                                      bool* compressed) {
+  if (compressed != nullptr) *compressed = false;
+  return std::make_unique<Plain>(file);
+}
 
 // What reading the set of `names` gives, `read_size` bytes at a time: its
 // text, and "<failed NAME>" after it when a read failed.
@@ -35,9 +39,9 @@ struct SetText {
 
 SetText ReadSet(MemoryFileSystem& files, const std::vector<std::string>& names,
                 PackedDateTime period_start = 0, std::size_t read_size = 4096) {
-  std::vector<std::unique_ptr<ReadFile>> opened;
-  for (const std::string& name : names) opened.push_back(files.OpenForReading(name));
-  LogSetSource set(files, names, std::move(opened), period_start, OpenPlain);
+  LogSetProbe probe = ProbeLogSet(files, names, OpenPlain);
+  if (probe.outcome != ReadOutcome::kRead) return {"<failed " + probe.failed_name + ">", {}};
+  LogSetSource set(files, std::move(probe.members), period_start, OpenPlain);
   SetText result;
   std::string buffer(read_size, '\0');
   std::int64_t n;
@@ -82,6 +86,22 @@ TEST(LogSetSource, OldestFirstByTheFirstDatedLine) {
             "10/06/2025 06:00:00 same second, name after .2\r\n"
             "banner without a date\r\n11/06/2025 06:00:00 middle\r\n"
             "12/06/2025 06:00:00 newest\r\n");
+}
+
+// 0x1A ends a file's text for the look at its first dated line too: a dated
+// line after the mark neither dates a file nor orders it, nor passes over
+// the file before it.
+TEST(LogSetSource, LinesAfter0x1ADateNothing) {
+  MemoryFileSystem files;
+  files.Write("/log/a", "banner\r\n\x1a\r\n01/06/2025 00:00:00 after the mark\r\n");
+  files.Write("/log/b", "03/06/2025 00:00:00 b\r\n\x1a\r\n04/06/2025 00:00:00 after\r\n");
+  files.Write("/log/c", "\x1a\r\n05/06/2025 00:00:00 after the mark\r\n");
+  files.Write("/log/d", "02/06/2025 00:00:00 d\r\n");
+  for (const PackedDateTime start : {PackedDateTime{0}, Day(2)}) {
+    const SetText set = ReadSet(files, files.Glob("/log/*"), start, 1);
+    EXPECT_EQ(set.order, (std::vector<std::string>{"/log/d", "/log/b"})) << start;
+    EXPECT_EQ(set.text, "02/06/2025 00:00:00 d\r\n03/06/2025 00:00:00 b\r\n") << start;
+  }
 }
 
 // Each file's lines are its own: its last line ends at its end, a CR at its

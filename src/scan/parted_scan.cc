@@ -211,7 +211,12 @@ class PartedScan {
 PartedScanResult ScanInParts(ReadFile& log, const Settings& settings, const MaskLists& masks,
                              Statistics& stats, const PartedScanTuning& tuning) {
   PartedScan scan(log, settings, masks, tuning);
-  return scan.Run(stats);
+  PartedScanResult result = scan.Run(stats);
+  // Parts read at their places, at different moments: a file cut meanwhile
+  // (and written again) may have given bytes of two different files. One
+  // look at the end sees a cut that no read ran into.
+  if (!log.SizeHolds()) result.failed = true;
+  return result;
 }
 
 }  // namespace tolvex

@@ -1,7 +1,19 @@
 // Faults of a real disk for the real program, put in its way with
 // LD_PRELOAD. Set by the environment:
 //   TOLVEX_FAULT_READ_PATH     a file opened by this name...
-//   TOLVEX_FAULT_READ_AFTER    ...gives this many bytes, then EIO
+//   TOLVEX_FAULT_READ_AFTER    ...fails its reads (read and pread alike) with EIO
+//                              from this byte on...
+//   TOLVEX_FAULT_READ_UNTIL    ...up to this byte, when set: the bytes after the
+//                              bad stretch read again
+//   TOLVEX_FAULT_CUT_PATH      a file opened by this name...
+//   TOLVEX_FAULT_CUT_AFTER     ...is cut, once read(2) has given this many bytes
+//                              of it, to
+//   TOLVEX_FAULT_CUT_TO        this many bytes, as a copy-and-truncate rotation
+//                              cuts a log under its reader; then
+//   TOLVEX_FAULT_CUT_WRITE     this text is written at its end, as the tosser
+//                              writes on
+//   TOLVEX_FAULT_VANISH_PATH   a file opened by this name is removed when its
+//                              first opening is closed: the next finds nothing
 //   TOLVEX_FAULT_WRITE_DIR     files opened for writing in this directory
 //                              ("/dir/"), unnamed ones (O_TMPFILE) among them...
 //   TOLVEX_FAULT_WRITE_AFTER   ...take this many bytes in all (unset: any), then
@@ -44,17 +56,32 @@
 
 namespace {
 
-enum Kind : unsigned char { kPlain = 0, kFailingRead = 1, kFailingWrite = 2 };
+enum Kind : unsigned char {
+  kPlain = 0,
+  kFailingRead = 1,
+  kFailingWrite = 2,
+  kCut = 3,
+  kVanishing = 4,
+};
 
 constexpr int kMaxFd = 4096;
 std::atomic<unsigned char> g_kinds[kMaxFd];
-std::atomic<long long> g_read_left{0};
-std::atomic<long long> g_read_limit{0};  // For reads at a place: the first byte that fails.
+// The failing stretch [begin, end) of the file to fail.
+std::atomic<long long> g_read_begin{0};
+std::atomic<long long> g_read_end{0};
 std::atomic<long long> g_write_left{0};
+std::atomic<long long> g_cut_left{0};  // Bytes to read before the cut.
+std::atomic<bool> g_cut_done{false};
+std::atomic<bool> g_vanished{false};
 
-long long NumberFromEnv(const char* name) {
+long long NumberFromEnv(const char* name, long long fallback = 0) {
   const char* value = getenv(name);
-  return value != nullptr ? atoll(value) : 0;
+  return value != nullptr ? atoll(value) : fallback;
+}
+
+bool Names(const char* variable, const char* path) {
+  const char* value = getenv(variable);
+  return value != nullptr && strcmp(path, value) == 0;
 }
 
 template <typename Fn>
@@ -85,13 +112,18 @@ bool Fails(const char* name) {
 
 // What a file opened by `path` with `flags` is to the shim.
 Kind KindOf(const char* path, int flags) {
-  const char* read_path = getenv("TOLVEX_FAULT_READ_PATH");
-  if (read_path != nullptr && strcmp(path, read_path) == 0 && (flags & O_ACCMODE) == O_RDONLY) {
-    g_read_left = NumberFromEnv("TOLVEX_FAULT_READ_AFTER");
-    g_read_limit = g_read_left.load();
+  const bool reading = (flags & O_ACCMODE) == O_RDONLY;
+  if (reading && Names("TOLVEX_FAULT_READ_PATH", path)) {
+    g_read_begin = NumberFromEnv("TOLVEX_FAULT_READ_AFTER");
+    g_read_end = NumberFromEnv("TOLVEX_FAULT_READ_UNTIL", LLONG_MAX);
     return kFailingRead;
   }
-  if ((flags & O_ACCMODE) != O_RDONLY && InWriteDir(path)) {
+  if (reading && Names("TOLVEX_FAULT_CUT_PATH", path)) {
+    g_cut_left = NumberFromEnv("TOLVEX_FAULT_CUT_AFTER");
+    return kCut;
+  }
+  if (reading && Names("TOLVEX_FAULT_VANISH_PATH", path) && !g_vanished) return kVanishing;
+  if (!reading && InWriteDir(path)) {
     g_write_left = getenv("TOLVEX_FAULT_WRITE_AFTER") != nullptr
                        ? NumberFromEnv("TOLVEX_FAULT_WRITE_AFTER")
                        : LLONG_MAX;
@@ -126,19 +158,42 @@ mode_t ModeOf(int flags, va_list args) {
 
 Kind KindOfFd(int fd) { return fd >= 0 && fd < kMaxFd ? Kind(g_kinds[fd].load()) : kPlain; }
 
-// A read at a place fails from the same byte of the file on, whichever
-// thread reads it and in whatever order.
-template <typename Fn>
-ssize_t ReadAtPlace(Fn next, int fd, void* buffer, size_t size, long long offset) {
-  if (KindOfFd(fd) != kFailingRead) return next(fd, buffer, size, offset);
-  const long long limit = g_read_limit.load();
-  if (offset >= limit) {
+// How much of a read of `size` bytes at `offset` of the failing file may
+// be read before the bad stretch; -1 (and EIO) for a read that begins in
+// it. The same bytes fail whichever thread reads them and in whatever order.
+long long ReadableAt(long long offset, size_t size) {
+  const long long begin = g_read_begin.load();
+  const long long end = g_read_end.load();
+  if (offset >= end || offset + static_cast<long long>(size) <= begin) {
+    return static_cast<long long>(size);
+  }
+  if (offset >= begin) {
     errno = EIO;
     return -1;
   }
-  const long long left = limit - offset;
-  return next(fd, buffer, size < static_cast<size_t>(left) ? size : static_cast<size_t>(left),
-              offset);
+  return begin - offset;
+}
+
+template <typename Fn>
+ssize_t ReadAtPlace(Fn next, int fd, void* buffer, size_t size, long long offset) {
+  if (KindOfFd(fd) != kFailingRead) return next(fd, buffer, size, offset);
+  const long long readable = ReadableAt(offset, size);
+  if (readable < 0) return -1;
+  return next(fd, buffer, static_cast<size_t>(readable), offset);
+}
+
+// Cuts the file to cut (and writes the tosser's text after the cut).
+void Cut() {
+  static const auto next_open = Next<int (*)(const char*, int, ...)>("open");
+  static const auto next_write = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  static const auto next_close = Next<int (*)(int)>("close");
+  const char* path = getenv("TOLVEX_FAULT_CUT_PATH");
+  if (truncate(path, static_cast<off_t>(NumberFromEnv("TOLVEX_FAULT_CUT_TO"))) != 0) abort();
+  const char* text = getenv("TOLVEX_FAULT_CUT_WRITE");
+  if (text == nullptr) return;
+  const int fd = next_open(path, O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0 || next_write(fd, text, strlen(text)) != static_cast<ssize_t>(strlen(text))) abort();
+  next_close(fd);
 }
 
 }  // namespace
@@ -177,16 +232,26 @@ int openat(int dir, const char* path, int flags, ...) {
 
 ssize_t read(int fd, void* buffer, size_t size) {
   static const auto next = Next<ssize_t (*)(int, void*, size_t)>("read");
-  if (KindOfFd(fd) != kFailingRead) return next(fd, buffer, size);
-  const long long left = g_read_left.load();
-  if (left <= 0) {
-    errno = EIO;
-    return -1;
+  const Kind kind = KindOfFd(fd);
+  if (kind == kFailingRead) {
+    const long long readable = ReadableAt(lseek(fd, 0, SEEK_CUR), size);
+    if (readable < 0) return -1;
+    return next(fd, buffer, static_cast<size_t>(readable));
   }
-  const ssize_t n =
-      next(fd, buffer, size < static_cast<size_t>(left) ? size : static_cast<size_t>(left));
-  if (n > 0) g_read_left -= n;
-  return n;
+  if (kind == kCut && !g_cut_done) {
+    const long long left = g_cut_left.load();
+    if (left <= 0) {
+      if (!g_cut_done.exchange(true)) Cut();
+      return next(fd, buffer, size);
+    }
+    // The read that reaches the place stops there; the cut comes before the
+    // next one.
+    const ssize_t n =
+        next(fd, buffer, size < static_cast<size_t>(left) ? size : static_cast<size_t>(left));
+    if (n > 0 && (g_cut_left -= n) <= 0 && !g_cut_done.exchange(true)) Cut();
+    return n;
+  }
+  return next(fd, buffer, size);
 }
 
 ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
@@ -217,6 +282,9 @@ ssize_t write(int fd, const void* buffer, size_t size) {
 
 int close(int fd) {
   static const auto next = Next<int (*)(int)>("close");
+  if (KindOfFd(fd) == kVanishing && !g_vanished.exchange(true)) {
+    unlink(getenv("TOLVEX_FAULT_VANISH_PATH"));
+  }
   const bool fails = KindOfFd(fd) == kFailingWrite && Fails("close");
   if (fd >= 0 && fd < kMaxFd) g_kinds[fd] = kPlain;
   const int result = next(fd);

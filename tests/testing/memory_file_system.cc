@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace tolvex::testing {
 namespace {
@@ -16,48 +17,100 @@ std::string ParentOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A file opened for reading: the bytes of its node as they are now (shared
+// with the node, so that a change in place reaches the reader), read as the
+// real file system reads a regular file: no more than the size at the
+// opening, and a failure once the file is shorter than that.
 class MemoryReadFile : public ReadFile {
  public:
-  MemoryReadFile(std::shared_ptr<const std::string> bytes, FileId id,
-                 std::optional<std::size_t> fail_after)
-      : bytes_(std::move(bytes)), id_(id), fail_after_(fail_after) {}
+  struct Fault {
+    std::size_t begin;
+    std::size_t end;
+  };
+  using ReadActions = std::vector<std::pair<std::size_t, std::function<void()>>>;
+
+  MemoryReadFile(std::shared_ptr<const std::string> bytes, FileId id, std::optional<Fault> fault,
+                 ReadActions actions, std::shared_ptr<OpenFileCount> open_count)
+      : bytes_(std::move(bytes)),
+        id_(id),
+        size_(bytes_->size()),
+        limit_(size_),
+        fault_(fault),
+        actions_(std::move(actions)),
+        open_count_(std::move(open_count)) {
+    std::sort(actions_.begin(), actions_.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    const int now = ++open_count_->now;
+    for (int most = open_count_->most;
+         most < now && !open_count_->most.compare_exchange_weak(most, now);) {
+    }
+  }
+  ~MemoryReadFile() override { --open_count_->now; }
+  MemoryReadFile(const MemoryReadFile&) = delete;
+  MemoryReadFile& operator=(const MemoryReadFile&) = delete;
 
   std::int64_t Read(char* buffer, std::size_t size) override {
-    std::size_t end = bytes_->size();
-    if (fail_after_) {
-      if (offset_ >= *fail_after_) return -1;
-      end = std::min(end, *fail_after_);
+    if (failed_) return -1;
+    if (offset_ >= limit_ || size == 0) return 0;
+    if (!SizeHolds()) return Fail();
+    std::size_t end = limit_;
+    if (fault_ && offset_ < fault_->end) {
+      // The failing stretch, and the error at the read that meets it.
+      if (offset_ >= fault_->begin) return Fail();
+      end = std::min(end, fault_->begin);
     }
-    const std::size_t n = std::min(size, end - std::min(end, offset_));
-    if (n > 0) std::memcpy(buffer, bytes_->data() + offset_, n);
+    if (next_action_ < actions_.size())
+      end = std::min(end, std::max(actions_[next_action_].first, offset_ + 1));
+    const std::size_t n = std::min(size, end - offset_);
+    std::memcpy(buffer, bytes_->data() + offset_, n);
     offset_ += n;
-    // The bytes before the failing place come first; the error at the next
-    // read, where a disk could not read on.
-    if (n == 0 && fail_after_ && end < bytes_->size()) return -1;
+    while (next_action_ < actions_.size() && actions_[next_action_].first <= offset_) {
+      actions_[next_action_++].second();
+    }
+    if (offset_ == limit_ && !SizeHolds()) return Fail();
     return static_cast<std::int64_t>(n);
   }
   FileId Id() const override { return id_; }
   bool IsRegular() const override { return true; }
-  std::uint64_t Size() const override { return bytes_->size(); }
-  // The same failing place as Read's, whoever reads first: the bytes before
-  // it, then the error.
+  std::uint64_t Size() const override { return size_; }
+  // The same failing stretch as Read's; the bytes after it read again.
   std::int64_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override {
     std::size_t end = bytes_->size();
-    if (fail_after_) {
-      if (offset >= *fail_after_ && *fail_after_ < end) return -1;
-      end = std::min(end, *fail_after_);
+    if (fault_ && offset < fault_->end && fault_->begin < end) {
+      if (offset >= fault_->begin) return -1;
+      end = std::min(end, fault_->begin);
     }
     if (offset >= end) return 0;
     const std::size_t n = std::min<std::size_t>(size, end - offset);
     std::memcpy(buffer, bytes_->data() + offset, n);
     return static_cast<std::int64_t>(n);
   }
+  void LimitTo(std::uint64_t size) override {
+    limit_ = std::min<std::size_t>(limit_, static_cast<std::size_t>(size));
+  }
+  bool SizeHolds() override {
+    if (bytes_->size() < size_) shrank_ = true;
+    return !shrank_;
+  }
+  bool Shrank() const override { return shrank_; }
 
  private:
+  std::int64_t Fail() {
+    failed_ = true;
+    return -1;
+  }
+
   std::shared_ptr<const std::string> bytes_;  // Shares the file's bytes.
   FileId id_;
-  std::optional<std::size_t> fail_after_;
+  const std::size_t size_;  // At the opening.
+  std::size_t limit_;
+  std::optional<Fault> fault_;
+  ReadActions actions_;  // By the bytes read before each.
+  std::size_t next_action_ = 0;
+  std::shared_ptr<OpenFileCount> open_count_;
   std::size_t offset_ = 0;
+  bool failed_ = false;
+  bool shrank_ = false;
 };
 
 }  // namespace
@@ -143,16 +196,22 @@ std::unique_ptr<ReadFile> MemoryFileSystem::OpenStandardInput() {
   if (!standard_input_) return nullptr;
   return std::make_unique<MemoryReadFile>(
       std::shared_ptr<const std::string>(standard_input_, &standard_input_->bytes),
-      IdOf(*standard_input_), std::nullopt);
+      IdOf(*standard_input_), std::nullopt, MemoryReadFile::ReadActions(), open_count_);
 }
 
 // Every file here is regular.
 bool MemoryFileSystem::IsRegularFile(const std::string& path) { return Find(path) != nullptr; }
 
 std::vector<std::string> MemoryFileSystem::Glob(const std::string& pattern) {
-  // As glob(3) matches: "*" and "?" do not cross "/", nor match a leading dot.
+  // As glob(3) matches: "*" and "?" do not cross "/", nor match a leading
+  // dot; by name, links that lead to a file among them.
+  std::set<std::string> names;
+  for (const auto& [path, node] : files_) names.insert(path);
+  for (const auto& [path, target] : symlinks_) {
+    if (Find(path)) names.insert(path);
+  }
   std::vector<std::string> paths;
-  for (const auto& [path, node] : files_) {
+  for (const std::string& path : names) {
     if (::fnmatch(pattern.c_str(), path.c_str(), FNM_PATHNAME | FNM_PERIOD) == 0) {
       paths.push_back(path);
     }
@@ -161,8 +220,47 @@ std::vector<std::string> MemoryFileSystem::Glob(const std::string& pattern) {
 }
 
 std::shared_ptr<MemoryFileSystem::Node> MemoryFileSystem::Find(const std::string& path) const {
-  const auto it = files_.find(path);
-  return it == files_.end() ? nullptr : it->second;
+  std::string name = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    const auto it = files_.find(name);
+    if (it != files_.end()) return it->second;
+    const auto link = symlinks_.find(name);
+    if (link == symlinks_.end()) return nullptr;
+    name = link->second;
+  }
+  return nullptr;
+}
+
+void MemoryFileSystem::Truncate(const std::string& path, std::size_t size) {
+  if (const std::shared_ptr<Node> node = Find(path))
+    node->bytes.resize(std::min(size, node->bytes.size()));
+}
+
+void MemoryFileSystem::Append(const std::string& path, const std::string& bytes) {
+  if (const std::shared_ptr<Node> node = Find(path)) node->bytes += bytes;
+}
+
+void MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
+  const auto it = files_.find(from);
+  if (it == files_.end()) return;
+  std::shared_ptr<Node> node = it->second;
+  files_.erase(it);
+  files_[to] = std::move(node);
+}
+
+void MemoryFileSystem::Remove(const std::string& path) {
+  files_.erase(path);
+  symlinks_.erase(path);
+}
+
+void MemoryFileSystem::WhenOpened(const std::string& path, int opening,
+                                  std::function<void()> action) {
+  open_actions_[{path, opening}].push_back(std::move(action));
+}
+
+void MemoryFileSystem::WhenRead(const std::string& path, int opening, std::size_t bytes,
+                                std::function<void()> action) {
+  read_actions_[{path, opening}].push_back({bytes, std::move(action)});
 }
 
 bool MemoryFileSystem::IsDirectory(const std::string& path) const {
@@ -173,13 +271,30 @@ FileId MemoryFileSystem::IdOf(const Node& node) const { return {kDevice, node.in
 
 std::unique_ptr<ReadFile> MemoryFileSystem::OpenForReading(const std::string& path) {
   opened_.push_back(path);
+  const int opening = ++openings_[path];
   const std::shared_ptr<Node> node = Find(path);
-  if (!node || path.find('\0') != std::string::npos) return nullptr;
-  const auto limit = read_limits_.find(path);
-  // The reader shares the node's bytes, which stay alive with it.
-  return std::make_unique<MemoryReadFile>(
-      std::shared_ptr<const std::string>(node, &node->bytes), IdOf(*node),
-      limit == read_limits_.end() ? std::nullopt : std::optional<std::size_t>(limit->second));
+  std::unique_ptr<ReadFile> file;
+  if (node && path.find('\0') == std::string::npos && !refused_.contains(path)) {
+    const auto fault = read_faults_.find(path);
+    MemoryReadFile::ReadActions actions;
+    if (const auto it = read_actions_.find({path, opening}); it != read_actions_.end()) {
+      for (ReadAction& a : it->second) actions.emplace_back(a.bytes, std::move(a.action));
+      read_actions_.erase(it);
+    }
+    // The reader shares the node's bytes, which stay alive with it.
+    file = std::make_unique<MemoryReadFile>(
+        std::shared_ptr<const std::string>(node, &node->bytes), IdOf(*node),
+        fault == read_faults_.end()
+            ? std::nullopt
+            : std::optional<MemoryReadFile::Fault>({fault->second.begin, fault->second.end}),
+        std::move(actions), open_count_);
+  }
+  if (const auto it = open_actions_.find({path, opening}); it != open_actions_.end()) {
+    std::vector<std::function<void()>> actions = std::move(it->second);
+    open_actions_.erase(it);
+    for (const std::function<void()>& action : actions) action();
+  }
+  return file;
 }
 
 std::unique_ptr<WriteFile> MemoryFileSystem::CreateForWriting(const std::string& path,

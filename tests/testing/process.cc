@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,20 +24,36 @@ int MillisecondsLeft(Deadline deadline) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
+// What the child sets up before exec, besides its pipes.
+struct ChildSetup {
+  const char* out_file;     // Opened as standard output instead of out_fd, when not null.
+  const char* in_file;      // Opened as standard input, when not null...
+  off_t in_offset;          // ...standing there.
+  rlim_t open_files_limit;  // 0: left as it is.
+  const std::vector<int>* ignored_signals;  // Ignored from the start, as nohup leaves them.
+};
+
 // Runs in the child between fork and exec: only async-signal-safe calls.
 // `in_fd` is the read end of the input pipe, or -1 for /dev/null.
-// `out_file`, when not null, is opened as standard output instead of out_fd.
 // An ignored signal stays ignored across exec.
 [[noreturn]] void ExecChild(int in_fd, int out_fd, int err_fd, const std::vector<char*>& argv,
-                            const std::vector<char*>& envp, const char* out_file,
-                            const std::vector<int>& ignored_signals) {
-  for (const int signal_number : ignored_signals) {
+                            const std::vector<char*>& envp, const ChildSetup& setup) {
+  for (const int signal_number : *setup.ignored_signals) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(signal_number, &ignore, nullptr);
   }
-  const int stdin_fd = in_fd >= 0 ? in_fd : ::open("/dev/null", O_RDONLY);
+  int stdin_fd = in_fd >= 0 ? in_fd : ::open("/dev/null", O_RDONLY);
+  if (setup.in_file != nullptr) {
+    stdin_fd = ::open(setup.in_file, O_RDONLY);
+    if (stdin_fd < 0 || ::lseek(stdin_fd, setup.in_offset, SEEK_SET) < 0) ::_exit(126);
+  }
   if (stdin_fd >= 0) ::dup2(stdin_fd, STDIN_FILENO);
+  if (setup.open_files_limit > 0) {
+    const rlimit limit{setup.open_files_limit, setup.open_files_limit};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
+  }
+  const char* out_file = setup.out_file;
   if (out_file != nullptr) out_fd = ::open(out_file, O_WRONLY);
   ::dup2(out_fd, STDOUT_FILENO);
   ::dup2(err_fd, STDERR_FILENO);
@@ -93,9 +110,11 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    ExecChild(in[0], out[1], err[1], argv, envp,
-              options.output_file.empty() ? nullptr : options.output_file.c_str(),
-              options.ignored_signals);
+    const ChildSetup setup{options.output_file.empty() ? nullptr : options.output_file.c_str(),
+                           options.input_file.empty() ? nullptr : options.input_file.c_str(),
+                           static_cast<off_t>(options.input_offset),
+                           static_cast<rlim_t>(options.open_files_limit), &options.ignored_signals};
+    ExecChild(in[0], out[1], err[1], argv, envp, setup);
   }
   ::close(out[1]);
   ::close(err[1]);

@@ -40,6 +40,13 @@ struct ProcessOptions {
   /// Signals the child starts with ignored, as nohup and some cron daemons
   /// start their jobs.
   std::vector<int> ignored_signals;
+  /// Standard input is this file (`< file`), standing at `input_offset` (a
+  /// file read from already), instead of /dev/null or `input`.
+  std::string input_file;
+  long long input_offset = 0;
+  /// The most descriptors the child may have open (`ulimit -n`); 0: as
+  /// the test has.
+  int open_files_limit = 0;
 };
 
 /// Runs `program` with `args` (after the program name), standard input from
