@@ -151,6 +151,52 @@ TEST(ChangingLog, ReadAsItWasWhenOpened) {
   }
 }
 
+// The tosser writes a line in pieces: a run that meets the last line of a
+// live log half written ("... tossed, 12" of "... tossed, 123 msgs") leaves
+// it to the next run, as it leaves the lines after it. A log that has not
+// grown by the time the reader gets there has simply no last line end: its
+// last line counts, as ever. A line that ends with its CR is whole, whatever
+// follows.
+TEST(ChangingLog, UnfinishedLastLineWaitsForTheNextRun) {
+  const std::string log = DaysLog(1, 10);
+  const std::string head = "30/06/2025 07:00:00 M-STAT: 1 pkt tossed, 12";
+  const std::string rest =
+      "345 msgs\r\n30/06/2025 07:00:00 0 personal, 0 dupes, 0 bad, 1 sent, 0 netmail, 0 "
+      "areafix\r\n30/06/2025 07:00:00 toss time: 1.00 sec 5Kb 5Kb/s 5Msg/s\r\n";
+  const std::string older = DaysLog(1, 1, 20);
+  const LogRun without = RunOnFiles({{kLog, log}}, kLog, {kWholeLog});
+  const LogRun with_it = RunOnFiles({{kLog, log + head}}, kLog, {kWholeLog});
+  ASSERT_EQ(without.run.exit_code, 0) << without.run.errors;
+  ASSERT_FALSE(SameBytes(with_it.report, without.report)) << "the last line must count alone";
+  const LogRun set_without = RunOnFiles({{"/log/t.log.1", older}, {kLog, log}}, kSet, {kWholeLog});
+  const LogRun set_with_it =
+      RunOnFiles({{"/log/t.log.1", older}, {kLog, log + head}}, kSet, {kWholeLog});
+  const LogRun whole_line = RunOnFiles({{kLog, log + head + " msgs\r"}}, kLog, {kWholeLog});
+  for (const Way& way : kWays) {
+    for (const bool in_set : {false, true}) {
+      const std::string source = in_set ? kSet : kLog;
+      for (const bool grows : {true, false}) {
+        SCOPED_TRACE(std::string(way.name) + (in_set ? ", newest of a set" : ", one file") +
+                     (grows ? ", written on" : ", as it stands"));
+        MemoryFileSystem files;
+        if (in_set) files.Write("/log/t.log.1", older);
+        files.Write(kLog, log + head);
+        // The rest of the line comes while the run reads the log (a set's
+        // newest file is opened twice: to look at, then to read).
+        if (grows) files.WhenOpened(kLog, in_set ? 2 : 1, [&] { files.Append(kLog, rest); });
+        const LogRun run = RunOn(files, source, {kWholeLog}, way.tuning);
+        EXPECT_TRUE(Same(run, grows ? (in_set ? set_without : without)
+                                    : (in_set ? set_with_it : with_it)));
+      }
+    }
+    SCOPED_TRACE(std::string(way.name) + ", the last line ends with its CR");
+    MemoryFileSystem files;
+    files.Write(kLog, log + head + " msgs\r");
+    files.WhenOpened(kLog, 1, [&] { files.Append(kLog, "\n" + rest.substr(10)); });
+    EXPECT_TRUE(Same(RunOn(files, kLog, {kWholeLog}, way.tuning), whole_line));
+  }
+}
+
 // A log cut under the reader (logrotate's copytruncate), also when the
 // tosser writes on into the cut file, is no report: what it gave before and
 // what it gives after the cut are parts of two different logs.

@@ -263,6 +263,31 @@ TEST_F(ReadFaultsThroughTheShim, LogCutUnderTheReader) {
   }
 }
 
+// A live log whose last line is half written when the run opens it: the
+// tosser writes the rest while the run reads (the shim appends it once the
+// first bytes are read, cutting nothing). The half line is left for the next
+// run; a log that stays as it is has its last line counted, line end or not.
+TEST_F(ReadFaultsThroughTheShim, HalfWrittenLastLineOfALiveLog) {
+  const std::string whole = LogOf(20000);  // 3.8 MB: read in blocks of 2 MiB.
+  const std::string torn = "01/07/2025 00:00:00 M-STAT: 1 pkt tossed, 7";
+  const std::string log = dir_.Write("tosser.log", whole + torn);
+  const long long tossed = 20000LL * 20001 / 2;
+  for (const char* after : {"0", "100", "3000000"}) {
+    SCOPED_TRACE(std::string("written on after ") + after + " bytes");
+    dir_.Write("tosser.log", whole + torn);
+    const ProcessResult r =
+        Run(log, {"TOLVEX_FAULT_CUT_PATH=" + log, std::string("TOLVEX_FAULT_CUT_AFTER=") + after,
+                  "TOLVEX_FAULT_CUT_TO=" + std::to_string(whole.size() + torn.size()),
+                  "TOLVEX_FAULT_CUT_WRITE=00000 msgs\r\n"});
+    EXPECT_EQ(r.exit_code, 0) << r.errors;
+    EXPECT_EQ(Tossed(r.output), tossed);
+  }
+  dir_.Write("tosser.log", whole + torn);
+  const ProcessResult as_it_stands = Run(log, {});
+  EXPECT_EQ(as_it_stands.exit_code, 0) << as_it_stands.errors;
+  EXPECT_EQ(Tossed(as_it_stands.output), tossed + 7);
+}
+
 // A file of a set removed after its first look (logrotate's last rotation
 // removes the oldest): the set is looked at afresh and read without it.
 TEST_F(ReadFaultsThroughTheShim, FileOfASetVanishesAfterItsLook) {

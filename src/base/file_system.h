@@ -65,6 +65,11 @@ class ReadFile : public ByteSource {
   /// Reads from now on give no more than the first `size` bytes of the file
   /// in all (a regular file only): for a reader that measured it earlier.
   virtual void LimitTo(std::uint64_t /*size*/) {}
+  /// The most bytes Read gives in all: Size(), or less after LimitTo.
+  virtual std::uint64_t Limit() const { return Size(); }
+  /// Whether a regular file is, now, longer than Limit(): written on since it
+  /// was opened or measured, as the tosser's own log is. Each call looks anew.
+  virtual bool Grown() { return false; }
   /// Whether a regular file is, now, no shorter than when it was opened; when
   /// not, Shrank() is true from then on.
   virtual bool SizeHolds() { return true; }

@@ -68,6 +68,11 @@ class PosixReadFile : public ReadFile {
     }
   }
   void LimitTo(std::uint64_t size) override { limit_ = std::min(limit_, size); }
+  std::uint64_t Limit() const override { return limit_; }
+  bool Grown() override {
+    struct stat st;
+    return regular_ && ::fstat(fd_, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > limit_;
+  }
   bool SizeHolds() override {
     if (!regular_ || shrank_) return !shrank_;
     struct stat st;

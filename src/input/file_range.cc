@@ -5,7 +5,17 @@
 namespace tolvex {
 
 std::int64_t FileRange::Read(char* buffer, std::size_t size) {
-  const std::uint64_t left = end_ - std::min(next_, end_);
+  std::uint64_t end = end_;
+  if (tail_ != nullptr && end > tail_->begin()) {
+    // Up to the unfinished line first; there, whether it is wanted.
+    if (next_ < tail_->begin()) {
+      end = tail_->begin();
+    } else if (!tail_->Wanted()) {
+      end_ = next_;
+      return 0;
+    }
+  }
+  const std::uint64_t left = end - std::min(next_, end);
   const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size, left));
   if (want == 0) return 0;
   const std::int64_t n = file_.ReadAt(next_, buffer, want);

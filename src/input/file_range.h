@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/file_system.h"
+#include "input/unfinished_line.h"
 
 namespace tolvex {
 
@@ -13,7 +14,9 @@ namespace tolvex {
 /// of its own.
 class FileRange : public ByteSource {
  public:
-  explicit FileRange(ReadFile& file) : file_(file) {}
+  /// Ranges of `file`; with `tail`, the file's unfinished last line is read
+  /// only as `tail` says, whichever range holds it.
+  explicit FileRange(ReadFile& file, UnfinishedLine* tail = nullptr) : file_(file), tail_(tail) {}
 
   /// Reads [begin, end) from its start.
   void Reset(std::uint64_t begin, std::uint64_t end) {
@@ -25,6 +28,7 @@ class FileRange : public ByteSource {
 
  private:
   ReadFile& file_;
+  UnfinishedLine* tail_;
   std::uint64_t next_ = 0;
   std::uint64_t end_ = 0;
 };

@@ -12,6 +12,7 @@
 #include "input/gzip_source.h"
 #include "input/log_set.h"
 #include "input/read_ahead.h"
+#include "input/unfinished_line.h"
 #include "input/xz_format.h"
 #include "input/zstd_format.h"
 
@@ -91,6 +92,21 @@ class HeadThenRest : public ByteSource {
   bool failed_;  // That end was a read error.
 };
 
+// A text read through a source it keeps: the bytes of a log as the reader
+// takes them from its file, with the text made of them on top.
+class TextOver : public ByteSource {
+ public:
+  TextOver(std::unique_ptr<ByteSource> bytes, std::unique_ptr<ByteSource> text)
+      : bytes_(std::move(bytes)), text_(std::move(text)) {}
+
+  std::int64_t Read(char* buffer, std::size_t size) override { return text_->Read(buffer, size); }
+
+ private:
+  // Declared first: the text reads from it to the last.
+  std::unique_ptr<ByteSource> bytes_;
+  std::unique_ptr<ByteSource> text_;
+};
+
 // A compressed log's text, decompressed from the log's bytes that it holds.
 class DecompressedLog : public ByteSource {
  public:
@@ -149,10 +165,15 @@ const CompressedFormat* FormatNamedBy(std::string_view name) {
 }
 
 std::unique_ptr<ByteSource> OpenLogText(ReadFile& log, std::string_view name, bool* compressed) {
+  // A log file named to be read, rather than standard input, may be the
+  // tosser's own, being written: its last line is read only once whole.
+  std::unique_ptr<ByteSource> finished;
+  if (log.IsRegular() && !name.empty()) finished = std::make_unique<FinishedLinesOf>(log);
+  ByteSource& bytes = finished ? *finished : static_cast<ByteSource&>(log);
   char head[kHeadSize];
   bool failed = false;
   const std::size_t head_size = ReadHead(
-      [&](char* buffer, std::size_t size) { return log.Read(buffer, size); }, head, failed);
+      [&](char* buffer, std::size_t size) { return bytes.Read(buffer, size); }, head, failed);
   const std::string_view head_bytes(head, head_size);
   const CompressedFormat* format = FormatOf(head_bytes);
   if (compressed != nullptr) *compressed = format != nullptr;
@@ -163,8 +184,9 @@ std::unique_ptr<ByteSource> OpenLogText(ReadFile& log, std::string_view name, bo
   // The head bytes are read again from here, and a read error in them comes
   // after them, for a compressed log too.
   std::unique_ptr<ByteSource> source =
-      std::make_unique<HeadThenRest>(log, head_bytes, head_size < kHeadSize, failed);
+      std::make_unique<HeadThenRest>(bytes, head_bytes, head_size < kHeadSize, failed);
   if (format != nullptr) source = std::make_unique<DecompressedLog>(std::move(source), *format);
+  if (finished) source = std::make_unique<TextOver>(std::move(finished), std::move(source));
   return source;
 }
 

@@ -132,7 +132,7 @@ class PartedScan {
   }
 
   void Work() {
-    FileRange range(log_);
+    FileRange range(log_, &tail_);
     LineReader reader(range, tuning_.block_bytes);
     Slot slots[2] = {Slot(settings_, masks_), Slot(settings_, masks_)};
     for (int turn = 0;; turn ^= 1) {
@@ -188,6 +188,7 @@ class PartedScan {
   }
 
   ReadFile& log_;
+  UnfinishedLine tail_{log_};  // Of a log being written, read only when whole.
   const Settings& settings_;
   const MaskLists& masks_;
   const PartedScanTuning tuning_;

@@ -88,6 +88,8 @@ class MemoryReadFile : public ReadFile {
   void LimitTo(std::uint64_t size) override {
     limit_ = std::min<std::size_t>(limit_, static_cast<std::size_t>(size));
   }
+  std::uint64_t Limit() const override { return limit_; }
+  bool Grown() override { return bytes_->size() > limit_; }
   bool SizeHolds() override {
     if (bytes_->size() < size_) shrank_ = true;
     return !shrank_;
