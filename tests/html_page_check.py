@@ -27,34 +27,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from headless_browser import Browser  # noqa: E402
-
-
-def run(binary, keys):
-    result = subprocess.run([binary, "-quiet", *keys], capture_output=True, check=False)
-    if result.returncode != 0 or result.stderr:
-        sys.exit(f"tolvex {' '.join(keys)} gave status {result.returncode}: {result.stderr!r}")
-    return result.stdout
-
-
-def grouped(n):
-    return f"{n:,}"
-
-
-def cells(line):
-    """The label and the cells of a text report row, points and blanks dropped."""
-    label = re.match(r" (.*?) \.", line)
-    values = re.findall(r"(?<=[ .])(-?[\d,]+[km]?)(?= |$)", line[48:])
-    return (label.group(1) if label else line.strip()), values
-
-
-def section(lines, head):
-    start = next(i for i, line in enumerate(lines) if line.startswith(head))
-    rows = []
-    for line in lines[start + 2:]:
-        if line.startswith(" total"):
-            return rows, line
-        rows.append(line)
-    sys.exit(f"no total row after {head!r}")
+from text_report import cells, grouped, run, section  # noqa: E402
 
 
 def many_areas_log(directory, areas):

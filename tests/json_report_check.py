@@ -7,20 +7,12 @@ section, in the same order.
 usage: json_report_check.py TOLVEX_BINARY KEY...   (keys as for tolvex)
 """
 import json
+import os
 import re
-import subprocess
 import sys
 
-
-def run(binary, keys):
-    result = subprocess.run([binary, "-quiet", *keys], capture_output=True, check=False)
-    if result.returncode != 0 or result.stderr:
-        sys.exit(f"tolvex {' '.join(keys)} gave status {result.returncode}: {result.stderr!r}")
-    return result.stdout
-
-
-def grouped(n):
-    return f"{n:,}"
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from text_report import cells, grouped, run, section  # noqa: E402
 
 
 def size_text(n):
@@ -31,23 +23,6 @@ def size_text(n):
     if len(t) > 7:
         t = grouped(int(n / 1024 / 1024)) + "m"
     return t
-
-
-def cells(line):
-    """The label and the cells of a table row, points and blanks dropped."""
-    label = re.match(r" (.*?) \.", line)
-    values = re.findall(r"(?<=[ .])(-?[\d,]+[km]?)(?= |$)", line[48:])
-    return (label.group(1) if label else line.strip()), values
-
-
-def section(lines, head):
-    start = next(i for i, line in enumerate(lines) if line.startswith(head))
-    rows = []
-    for line in lines[start + 2:]:
-        if line.startswith(" total"):
-            return rows, line
-        rows.append(line)
-    sys.exit(f"no total row after {head!r}")
 
 
 def main():

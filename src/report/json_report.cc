@@ -43,9 +43,9 @@ void Member(JsonWriter& json, std::string_view key, std::string_view utf8) {
 
 void Name(JsonWriter& json, const AreaStat& area) { Member(json, "name", Cp866ToUtf8(area.name)); }
 
-void WriteTotals(JsonWriter& json, const Totals& t) {
-  json.Key("totals");
-  json.BeginObject();
+// The message counts the totals and each day have alike, in their order.
+template <typename Counts>
+void MessageMembers(JsonWriter& json, const Counts& t) {
   Member(json, "tossed", t.tossed);
   Member(json, "sent", t.sent);
   Member(json, "dupes", t.dupes);
@@ -54,6 +54,12 @@ void WriteTotals(JsonWriter& json, const Totals& t) {
   Member(json, "exported", t.exported);
   Member(json, "netmail", t.netmail);
   Member(json, "areafix", t.areafix);
+}
+
+void WriteTotals(JsonWriter& json, const Totals& t) {
+  json.Key("totals");
+  json.BeginObject();
+  MessageMembers(json, t);
   Member(json, "tossed_kb", t.tossed_kb);
   Member(json, "toss_time_hundredths", t.toss_time);
   json.EndObject();
@@ -140,14 +146,7 @@ void WriteDays(JsonWriter& json, const Statistics& stats) {
     const DayTotals& t = day.totals;
     json.BeginObject();
     Member(json, "date", IsoDateText(day.year, day.month, day.day));
-    Member(json, "tossed", t.tossed);
-    Member(json, "sent", t.sent);
-    Member(json, "dupes", t.dupes);
-    Member(json, "bad", t.bad);
-    Member(json, "personal", t.personal);
-    Member(json, "exported", t.exported);
-    Member(json, "netmail", t.netmail);
-    Member(json, "areafix", t.areafix);
+    MessageMembers(json, t);
     Member(json, "area_bytes_in", t.area_bytes_in);
     Member(json, "area_msgs_in", t.area_msgs_in);
     Member(json, "link_bytes_in", t.link_bytes_in);
