@@ -556,6 +556,67 @@ std::string AfterBanner(const std::string& output) {
 // The log's 1998 lines lie before the real clock's default period start.
 constexpr std::string_view kWholeLog = "-ps:99999";
 
+// The real program names the file and the system's reason, as a shell and
+// cron see them, for names as the sysop wrote them: a missing directory, a
+// directory, a full device; and, through the shim (root writes wherever a
+// mode forbids it), a read-only file system and a directory that takes no
+// new file.
+TEST(Failures, RealProgramNamesTheFileAndTheSystemsReason) {
+  const TempDir dir;
+  dir.Write("tosser.log", kSummaryLog);
+  dir.Write("tolvex.cfg", "");
+  fs::create_directory(dir.File("reports"));
+  dir.Write("reports/old.txt", "last week's report\r\n");
+  const std::string shim = TOLVEX_FAULT_SHIM;
+  const struct {
+    const char* what;
+    std::string keys;   // The log and the report.
+    const char* fault;  // TOLVEX_FAULT_WRITE_FAIL in reports/, or none.
+    std::string failure;
+  } cases[] = {
+      {"a report in a missing directory", "-src:tosser.log -out:nodir/sub/week.txt", nullptr,
+       "unable to create destination file!\r\nnodir/sub/week.txt: No such file or directory\r\n"},
+      {"a report that is a directory", "-src:tosser.log -out:reports", nullptr,
+       "unable to create destination file!\r\nreports: Is a directory\r\n"},
+      {"a report to a full device", "-src:tosser.log -out:/dev/full", nullptr,
+       "unable to write destination file!\r\n/dev/full: No space left on device\r\n"},
+      {"a new report on a read-only file system", "-src:tosser.log -out:reports/week.txt",
+       "read-only",
+       "unable to create destination file!\r\nreports/week.txt: Read-only file system\r\n"},
+      {"an old report on a read-only file system", "-src:tosser.log -out:reports/old.txt",
+       "read-only",
+       "unable to create destination file!\r\nreports/old.txt: Read-only file system\r\n"},
+      {"a new report where no new file may be made", "-src:tosser.log -out:reports/week.txt",
+       "new-file", "unable to create destination file!\r\nreports/week.txt: Permission denied\r\n"},
+      {"a log that is a directory", "-src:reports -out:reports/week.txt", nullptr,
+       "unable to open reports. halting!\r\nreports: Is a directory\r\n"},
+      {"a log in a missing directory", "-src:nodir/tosser.log -out:reports/week.txt", nullptr,
+       "unable to open nodir/tosser.log. halting!\r\nnodir/tosser.log: No such file or "
+       "directory\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProcessOptions options;
+    if (c.fault != nullptr) {
+      if (shim.empty()) continue;  // The sanitizers' builds run without the shim.
+      options.environment = {"LD_PRELOAD=" + shim, "TOLVEX_FAULT_WRITE_DIR=reports/",
+                             std::string("TOLVEX_FAULT_WRITE_FAIL=") + c.fault};
+    }
+    // From the log's directory, so that the names stay as written.
+    const ProcessResult r = RunProgram("/bin/bash",
+                                       {"-c",
+                                        "cd \"$1\" && exec \"$0\" -quiet -cfg:./tolvex.cfg " +
+                                            c.keys + " " + std::string(kWholeLog),
+                                        TOLVEX_BINARY, dir.path()},
+                                       options);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.errors, c.failure);
+  }
+  EXPECT_EQ(ReadFileBytes(dir.File("reports/old.txt")), "last week's report\r\n");
+  EXPECT_FALSE(fs::exists(dir.File("reports/week.txt")));
+}
+
 // A FIFO as the log waits for its writer, as cat does, however late it comes;
 // a FIFO as the report without a reader is refused at once, never waited for.
 TEST(Failures, FifoLogWaitsForItsWriterAndFifoReportNeedsAReader) {
