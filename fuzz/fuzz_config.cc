@@ -105,10 +105,14 @@ Outcome ReadPlainly(std::string_view bytes, const std::string& path, const Setti
     const std::string_view value = line.substr(WordStart(line, 1));
     // The first word decides, as the check reads it.
     const std::string first = Lower(Word(value, 1));
+    // A wrong line's message, then the file and the line as grep -n shows them.
+    const auto fail = [&](const std::string& text) {
+      say(text + path + ":" + number + ": " + std::string(line) + "\r\n");
+    };
     const auto check = [&](std::string_view tmpl, std::initializer_list<std::string_view> alts) {
       if (OneOf(value, alts)) return true;
-      say("expected `<" + std::string(tmpl) + ">, found `" + std::string(value) + "' at line " +
-          number + "\r\n");
+      fail("expected `<" + std::string(tmpl) + ">, found `" + std::string(value) + "' at line " +
+           number + "\r\n");
       return false;
     };
     if (keyword == "source") {
@@ -130,8 +134,8 @@ Outcome ReadPlainly(std::string_view bytes, const std::string& path, const Setti
         // that is no number fails the line.
         const std::string_view count = Word(value, 2);
         if (!count.empty() && !tolvex::ReadInt(count)) {
-          say("expected `<Yes/No/Top>, found `" + std::string(value) + "' at line " + number +
-              "\r\n");
+          fail("expected `<Yes/No/Top>, found `" + std::string(value) + "' at line " + number +
+               "\r\n");
           return o;
         }
         s.areas_stat = AreasStatMode::kTop;
@@ -153,7 +157,7 @@ Outcome ReadPlainly(std::string_view bytes, const std::string& path, const Setti
       const int list = (keyword[0] == 'r' ? 1 : 0) + (keyword.ends_with("area") ? 2 : 0);
       if (!value.empty()) o.masks[list].emplace_back(value);
     } else {
-      say("unknown keyword `" + std::string(keyword_written) + "' at line " + number + "\r\n");
+      fail("unknown keyword `" + std::string(keyword_written) + "' at line " + number + "\r\n");
       return o;
     }
   }

@@ -106,8 +106,9 @@ LogRun RunOnFiles(const std::vector<std::pair<std::string, std::string>>& paths_
   return ::testing::AssertionSuccess();
 }
 
-std::string CannotRead(const std::string& name) {
-  return "unable to read " + name + ". halting!\r\n";
+// The failure of a log that cannot be read: the name, then why.
+std::string CannotRead(const std::string& name, const std::string& reason) {
+  return "unable to read " + name + ". halting!\r\n" + name + ": " + reason + "\r\n";
 }
 
 // The ways a log is read: one pass in its own blocks, in small blocks, read
@@ -233,7 +234,8 @@ TEST(ChangingLog, CutUnderTheReaderFails) {
       } else {
         files.WhenRead(kLog, 1, c.at, cut);
       }
-      EXPECT_TRUE(Failed(RunOn(files, kLog, {kWholeLog}, way.tuning), CannotRead(kLog)));
+      EXPECT_TRUE(Failed(RunOn(files, kLog, {kWholeLog}, way.tuning),
+                         CannotRead(kLog, "cut short while it was read")));
     }
   }
 }
@@ -262,7 +264,8 @@ TEST(ChangingLog, BadStretchWithGoodBytesAfterItFails) {
       MemoryFileSystem files;
       files.Write(kLog, log);
       files.FailReadsBetween(kLog, s.begin, s.end);
-      EXPECT_TRUE(Failed(RunOn(files, kLog, {kWholeLog}, way.tuning), CannotRead(kLog)));
+      EXPECT_TRUE(Failed(RunOn(files, kLog, {kWholeLog}, way.tuning),
+                         CannotRead(kLog, "Input/output error")));
     }
   }
 }
@@ -301,13 +304,20 @@ TEST(ChangingLog, BreakRightAfterTheLineAfterThePeriod) {
     const std::string cut = Compress(f.compression, log.substr(0, after_stop));
     std::string flipped = whole;
     flipped[flipped.size() - 2] ^= 0x20;
-    for (const std::string& damaged : {cut.substr(0, cut.size() - 4), flipped}) {
+    const std::string format = NameOf(f.compression);
+    const struct {
+      std::string bytes;
+      std::string reason;
+    } damages[] = {{cut.substr(0, cut.size() - 4), format + " data cut short"},
+                   {flipped, "damaged " + format + " data"}};
+    for (const auto& damaged : damages) {
       for (const Way& way : kWays) {
-        SCOPED_TRACE(std::string(f.name) + ", " + std::to_string(damaged.size()) + " bytes, " +
-                     way.name);
+        SCOPED_TRACE(std::string(f.name) + ", " + std::to_string(damaged.bytes.size()) +
+                     " bytes, " + way.name);
         MemoryFileSystem files;
-        files.Write(f.name, damaged);
-        EXPECT_TRUE(Failed(RunOn(files, f.name, keys, way.tuning), CannotRead(f.name)));
+        files.Write(f.name, damaged.bytes);
+        EXPECT_TRUE(
+            Failed(RunOn(files, f.name, keys, way.tuning), CannotRead(f.name, damaged.reason)));
       }
     }
     SCOPED_TRACE(f.name);
@@ -349,7 +359,8 @@ TEST(ChangingLog, Bzip2CutRightAfterAWholeBlock) {
                      std::to_string(bit) + ", " + end);
         MemoryFileSystem files;
         files.Write(name, bz2.substr(0, size));
-        EXPECT_TRUE(Failed(RunOn(files, name, {kWholeLog, end}), CannotRead(name)));
+        EXPECT_TRUE(
+            Failed(RunOn(files, name, {kWholeLog, end}), CannotRead(name, "bzip2 data cut short")));
       }
     }
   }
@@ -365,24 +376,28 @@ TEST(ChangingLog, NamedForAFormatItIsNotIn) {
   const struct {
     const char* name;
     std::string bytes;
+    const char* named_format;
   } cases[] = {
-      {"/log/t.log.1.gz", log},  {"/log/t.log.1.GZ", log},   {"/log/t.log.1.gz", xz},
-      {"/log/t.log.1.gz", ""},   {"/log/t.log.2.xz", gzip},  {"/log/t.log.2.Xz", log},
-      {"/log/t.log.3.zst", log}, {"/log/t.log.3.zst", gzip}, {"/log/t.log.4.bz2", log},
-      {"/log/T.LOG.4.BZ2", xz},
+      {"/log/t.log.1.gz", log, "gzip"},   {"/log/t.log.1.GZ", log, "gzip"},
+      {"/log/t.log.1.gz", xz, "gzip"},    {"/log/t.log.1.gz", "", "gzip"},
+      {"/log/t.log.2.xz", gzip, "xz"},    {"/log/t.log.2.Xz", log, "xz"},
+      {"/log/t.log.3.zst", log, "zstd"},  {"/log/t.log.3.zst", gzip, "zstd"},
+      {"/log/t.log.4.bz2", log, "bzip2"}, {"/log/T.LOG.4.BZ2", xz, "bzip2"},
   };
   for (const auto& c : cases) {
+    const std::string failure =
+        CannotRead(c.name, "not in the " + std::string(c.named_format) + " format its name says");
     for (const Way& way : kWays) {
       SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.bytes.size()) + " bytes, " +
                    way.name);
       MemoryFileSystem files;
       files.Write(c.name, c.bytes);
-      EXPECT_TRUE(Failed(RunOn(files, c.name, {kWholeLog}, way.tuning), CannotRead(c.name)));
+      EXPECT_TRUE(Failed(RunOn(files, c.name, {kWholeLog}, way.tuning), failure));
       // In a set, too: the file is damaged where its first line is looked for.
       files.Write(kLog, DaysLog(20, 21));
       const LogRun in_a_set = RunOn(files, "/log/*", {kWholeLog}, way.tuning);
-      EXPECT_TRUE(Failed(in_a_set, CannotRead(c.name)));
-      EXPECT_TRUE(in_a_set.run.errors.ends_with("scanning `/log/*'...\r\n" + CannotRead(c.name)))
+      EXPECT_TRUE(Failed(in_a_set, failure));
+      EXPECT_TRUE(in_a_set.run.errors.ends_with("scanning `/log/*'...\r\n" + failure))
           << "a failure of the first look is one of the scan";
     }
   }
@@ -539,7 +554,9 @@ TEST(ChangingSet, FileGoneIsAChange) {
   MemoryFileSystem files;
   WriteSet(files);
   files.RefuseOpening("/log/t.log.1");
-  EXPECT_TRUE(Failed(RunOn(files, kSet, {kWholeLog}), "unable to open /log/t.log.1. halting!\r\n"));
+  EXPECT_TRUE(Failed(RunOn(files, kSet, {kWholeLog}),
+                     "unable to open /log/t.log.1. halting!\r\n"
+                     "/log/t.log.1: Permission denied\r\n"));
   EXPECT_EQ(std::count(files.opened().begin(), files.opened().end(), "/log/t.log.1"), 1)
       << "looked at once";
 }
@@ -555,7 +572,8 @@ TEST(ChangingSet, SetThatKeepsChangingFails) {
     files.WhenOpened(kLog, opening, [&] { files.Write(kLog, kWeek3); });
   }
   EXPECT_TRUE(Failed(RunOn(files, kSet, {kWholeLog}),
-                     "the files of `/log/t.log*' changed while they were read. halting!\r\n"));
+                     "the files of `/log/t.log*' changed while they were read. halting!\r\n"
+                     "/log/t.log: another file under its name since it was first read\r\n"));
   EXPECT_EQ(std::count(files.opened().begin(), files.opened().end(), kLog), 8);
 }
 
@@ -609,7 +627,8 @@ TEST(ChangingSet, OnlyTheFileThePeriodEndsInIsChecked) {
       EXPECT_TRUE(Same(RunOn(files, kSet, keys, way.tuning), expected));
       files.Write("/log/t.log.2.gz", older_gz.substr(0, older_gz.size() - 4));
       files.Write(kReport, kOldReport);
-      EXPECT_TRUE(Failed(RunOn(files, kSet, keys, way.tuning), CannotRead("/log/t.log.2.gz")));
+      EXPECT_TRUE(Failed(RunOn(files, kSet, keys, way.tuning),
+                         CannotRead("/log/t.log.2.gz", "gzip data cut short")));
     }
   }
 }
@@ -626,14 +645,16 @@ TEST(ChangingSet, FileEndedBy0x1A) {
     MemoryFileSystem files;
     files.Write("/log/t.log.1.gz", gz.substr(0, gz.size() - 4));
     files.Write(kLog, kWeek3);
-    EXPECT_TRUE(Failed(RunOn(files, kSet, {kWholeLog}, way.tuning), CannotRead("/log/t.log.1.gz")));
+    EXPECT_TRUE(Failed(RunOn(files, kSet, {kWholeLog}, way.tuning),
+                       CannotRead("/log/t.log.1.gz", "gzip data cut short")));
 
     // A mark before the first dated line leaves a file nothing to add:
     // unless damage made the mark.
     const std::string banner_gz = Compress(Compression::kGzip, "banner\r\n" + tail);
     files.Write("/log/t.log.1.gz", banner_gz.substr(0, banner_gz.size() - 4));
     files.Write(kReport, kOldReport);
-    EXPECT_TRUE(Failed(RunOn(files, kSet, {kWholeLog}, way.tuning), CannotRead("/log/t.log.1.gz")));
+    EXPECT_TRUE(Failed(RunOn(files, kSet, {kWholeLog}, way.tuning),
+                       CannotRead("/log/t.log.1.gz", "gzip data cut short")));
 
     MemoryFileSystem plain;
     plain.Write("/log/t.log.1", kWeek1 + tail);

@@ -60,6 +60,17 @@ constexpr std::string_view kNothingToDo = "Nothing to do..\r\n\r\n";
 constexpr std::string_view kCannotCreate = "unable to create destination file!\r\n";
 constexpr std::string_view kCannotWrite = "unable to write destination file!\r\n";
 
+// The second line of a failure: the file and why.
+std::string Reason(const std::string& path, std::string_view reason) {
+  return path + ": " + std::string(reason) + "\r\n";
+}
+
+// The system's words for what a test meets on real files.
+constexpr std::string_view kNoSuchFile = "No such file or directory";
+constexpr std::string_view kNotADirectory = "Not a directory";
+constexpr std::string_view kIsADirectory = "Is a directory";
+constexpr std::string_view kNulInName = "the name holds a NUL byte";
+
 // The overall row of the report for `tossed`, as grouped text.
 std::string TossedRow(std::string_view tossed) {
   // Label cell of 47 characters, then a value cell of 10 holding " n ".
@@ -88,7 +99,7 @@ std::vector<std::string> TreeOf(const std::string& root) {
   std::vector<std::string> entries;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     const fs::file_status status = entry.symlink_status();
-    std::string text = fs::relative(entry.path(), root).string() + " type " +
+    std::string text = entry.path().lexically_relative(root).string() + " type " +
                        std::to_string(static_cast<int>(status.type()));
     if (status.type() == fs::file_type::regular)
       text += " size " + std::to_string(entry.file_size());
@@ -105,17 +116,20 @@ TEST(Failures, ConfigurationThatCannotBeOpenedEndsTheRun) {
   const struct {
     const char* name;
     std::string (*config)(const TempDir& dir);
+    std::string_view reason;
   } cases[] = {
-      {"a directory", [](const TempDir& dir) { return dir.path(); }},
+      {"a directory", [](const TempDir& dir) { return dir.path(); }, kIsADirectory},
       {"a file used as a directory",
        [](const TempDir& dir) {
          dir.Write("plain", "source x.log\r\n");
          return dir.File("plain/tolvex.cfg");
-       }},
-      {"missing", [](const TempDir& dir) { return dir.File("missing.cfg"); }},
+       },
+       kNotADirectory},
+      {"missing", [](const TempDir& dir) { return dir.File("missing.cfg"); }, kNoSuchFile},
       // The name must not be cut at the NUL byte to open the file before it.
       {"a name with a NUL byte",
-       [](const TempDir& dir) { return dir.Write("real.cfg", "source x.log\r\n") + "\0.bak"s; }},
+       [](const TempDir& dir) { return dir.Write("real.cfg", "source x.log\r\n") + "\0.bak"s; },
+       kNulInName},
   };
   for (const auto& c : cases) {
     for (const bool quiet : {false, true}) {
@@ -123,7 +137,8 @@ TEST(Failures, ConfigurationThatCannotBeOpenedEndsTheRun) {
       const TempDir dir;
       const std::string config = c.config(dir);
       const RunResult result = RunQuietOrNot({"-cfg:" + config}, quiet);
-      const std::string failure = "unable to open configuration file `" + config + "'\r\n";
+      const std::string failure =
+          "unable to open configuration file `" + config + "'\r\n" + Reason(config, c.reason);
       EXPECT_EQ(result.exit_code, 2);
       EXPECT_EQ(result.errors, (quiet ? "" : Head()) + failure);
       EXPECT_EQ(result.console, "");
@@ -163,17 +178,23 @@ TEST(Failures, LogThatCannotBeOpenedEndsTheRun) {
   const struct {
     const char* name;
     std::string (*source)(const TempDir& dir);
+    std::string_view reason;
   } cases[] = {
-      {"a directory", [](const TempDir& dir) { return dir.path(); }},
+      {"a directory", [](const TempDir& dir) { return dir.path(); }, kIsADirectory},
       {"a file used as a directory",
        [](const TempDir& dir) {
          dir.Write("plain", kSummaryLog);
          return dir.File("plain/tosser.log");
-       }},
-      {"missing", [](const TempDir& dir) { return dir.File("missing.log"); }},
+       },
+       kNotADirectory},
+      {"missing", [](const TempDir& dir) { return dir.File("missing.log"); }, kNoSuchFile},
       // A configuration line may hold a NUL byte; it names no file.
       {"a name with a NUL byte",
-       [](const TempDir& dir) { return dir.Write("tosser.log", kSummaryLog) + "\0.old"s; }},
+       [](const TempDir& dir) { return dir.Write("tosser.log", kSummaryLog) + "\0.old"s; },
+       kNulInName},
+      // A pattern, too, when it matches no file.
+      {"a pattern that matches nothing", [](const TempDir& dir) { return dir.File("*.log"); },
+       "no file matches"},
   };
   for (const auto& c : cases) {
     for (const bool quiet : {false, true}) {
@@ -182,7 +203,8 @@ TEST(Failures, LogThatCannotBeOpenedEndsTheRun) {
       const std::string source = c.source(dir);
       const std::string config = dir.Write("tolvex.cfg", "source " + source + "\r\n");
       const RunResult result = RunQuietOrNot({"-cfg:" + config}, quiet);
-      const std::string failure = "unable to open " + source + ". halting!\r\n";
+      const std::string failure =
+          "unable to open " + source + ". halting!\r\n" + Reason(source, c.reason);
       EXPECT_EQ(result.exit_code, 2);
       EXPECT_EQ(result.errors, (quiet ? "" : Head() + Loaded(config)) + failure);
       EXPECT_EQ(result.console, "");
@@ -371,57 +393,68 @@ TEST(Failures, HugeLineWithoutLineEndIsCutAt255) {
 // The report file.
 
 TEST(Failures, ReportThatCannotBeWrittenIsReported) {
+  constexpr std::string_view kReadByTheRun = "a file this run reads (the log or the configuration)";
   const struct {
     const char* name;
     std::string (*destination)(const TempDir& dir, const std::string& log);
     std::string_view message;
+    std::string_view reason;
   } cases[] = {
       {"in a missing directory",
        [](const TempDir& dir, const std::string&) { return dir.File("missing/report.txt"); },
-       kCannotCreate},
+       kCannotCreate, kNoSuchFile},
       {"under a file used as a directory",
        [](const TempDir& dir, const std::string&) {
          dir.Write("plain", "");
          return dir.File("plain/report.txt");
        },
-       kCannotCreate},
+       kCannotCreate, kNotADirectory},
       {"a directory", [](const TempDir& dir, const std::string&) { return dir.path(); },
-       kCannotCreate},
+       kCannotCreate, kIsADirectory},
       {"a name with a NUL byte",
        [](const TempDir& dir, const std::string&) { return dir.File("report.txt") + "\0.x"s; },
-       kCannotCreate},
+       kCannotCreate, kNulInName},
+      {"a loop of symlinks",
+       [](const TempDir& dir, const std::string&) {
+         fs::create_symlink("b.txt", dir.File("a.txt"));
+         fs::create_symlink("a.txt", dir.File("b.txt"));
+         return dir.File("a.txt");
+       },
+       kCannotCreate, "Too many levels of symbolic links"},
       // Emptying the log would lose it: the same file is refused by any name.
-      {"the log itself", [](const TempDir&, const std::string& log) { return log; }, kCannotCreate},
+      {"the log itself", [](const TempDir&, const std::string& log) { return log; }, kCannotCreate,
+       kReadByTheRun},
       {"the log through a symlink",
        [](const TempDir& dir, const std::string& log) {
          fs::create_symlink(log, dir.File("link.log"));
          return dir.File("link.log");
        },
-       kCannotCreate},
+       kCannotCreate, kReadByTheRun},
       {"the log through dir/..",
        [](const TempDir& dir, const std::string&) {
          fs::create_directory(dir.File("sub"));
          return dir.File("sub/../tosser.log");
        },
-       kCannotCreate},
+       kCannotCreate, kReadByTheRun},
       {"the log through a hard link",
        [](const TempDir& dir, const std::string& log) {
          fs::create_hard_link(log, dir.File("hard.log"));
          return dir.File("hard.log");
        },
-       kCannotCreate},
+       kCannotCreate, kReadByTheRun},
       // Nor is the configuration, which names the destination itself.
       {"the configuration",
-       [](const TempDir& dir, const std::string&) { return dir.File("tolvex.cfg"); },
-       kCannotCreate},
+       [](const TempDir& dir, const std::string&) { return dir.File("tolvex.cfg"); }, kCannotCreate,
+       kReadByTheRun},
       {"the configuration through a symlink",
        [](const TempDir& dir, const std::string&) {
          fs::create_symlink(dir.File("tolvex.cfg"), dir.File("link.cfg"));
          return dir.File("link.cfg");
        },
-       kCannotCreate},
+       kCannotCreate, kReadByTheRun},
       // The device takes no byte: created, then every write fails.
-      {"/dev/full", [](const TempDir&, const std::string&) { return "/dev/full"s; }, kCannotWrite},
+      {"/dev/full", [](const TempDir&, const std::string&) { return "/dev/full"s; }, kCannotWrite,
+       "No space left on device"},
   };
   // An old modification time, to show that the log is not even opened for writing.
   const timespec old_time[2] = {{978307200, 123456789}, {978307200, 123456789}};
@@ -441,9 +474,10 @@ TEST(Failures, ReportThatCannotBeWrittenIsReported) {
       EXPECT_EQ(result.exit_code, 2);
       EXPECT_EQ(result.console, "");
       // The message is the last output of the run: no closing line end.
-      EXPECT_EQ(result.errors, quiet ? std::string(c.message)
+      const std::string message = std::string(c.message) + Reason(destination, c.reason);
+      EXPECT_EQ(result.errors, quiet ? message
                                      : Head() + Loaded(config) + Scanned(log, "3") +
-                                           Producing(destination) + std::string(c.message));
+                                           Producing(destination) + message);
 
       EXPECT_EQ(ReadFileBytes(log), kSummaryLog);
       struct stat st;
@@ -470,7 +504,8 @@ TEST(Failures, PermissionDenied) {
     FixedClock clock;
     const RunResult result = RunTolvex({"-cfg:" + config}, clock);
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_EQ(result.errors, Head() + "unable to open configuration file `" + config + "'\r\n");
+    EXPECT_EQ(result.errors, Head() + "unable to open configuration file `" + config + "'\r\n" +
+                                 Reason(config, "Permission denied"));
   }
   {
     SCOPED_TRACE("unreadable log");
@@ -481,7 +516,8 @@ TEST(Failures, PermissionDenied) {
     FixedClock clock;
     const RunResult result = RunTolvex({"-cfg:" + config}, clock);
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_EQ(result.errors, Head() + Loaded(config) + "unable to open " + log + ". halting!\r\n");
+    EXPECT_EQ(result.errors, Head() + Loaded(config) + "unable to open " + log + ". halting!\r\n" +
+                                 Reason(log, "Permission denied"));
   }
   {
     SCOPED_TRACE("report in a read-only directory");
@@ -496,7 +532,7 @@ TEST(Failures, PermissionDenied) {
     const RunResult result = RunTolvex({"-cfg:" + config}, clock);
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_EQ(result.errors, Head() + Loaded(config) + Scanned(log, "3") + Producing(report) +
-                                 std::string(kCannotCreate));
+                                 std::string(kCannotCreate) + Reason(report, "Permission denied"));
     EXPECT_FALSE(fs::exists(report));
   }
 }
@@ -519,6 +555,67 @@ std::string AfterBanner(const std::string& output) {
 
 // The log's 1998 lines lie before the real clock's default period start.
 constexpr std::string_view kWholeLog = "-ps:99999";
+
+// The real program names the file and the system's reason, as a shell and
+// cron see them, for names as the sysop wrote them: a missing directory, a
+// directory, a full device; and, through the shim (root writes wherever a
+// mode forbids it), a read-only file system and a directory that takes no
+// new file.
+TEST(Failures, RealProgramNamesTheFileAndTheSystemsReason) {
+  const TempDir dir;
+  dir.Write("tosser.log", kSummaryLog);
+  dir.Write("tolvex.cfg", "");
+  fs::create_directory(dir.File("reports"));
+  dir.Write("reports/old.txt", "last week's report\r\n");
+  const std::string shim = TOLVEX_FAULT_SHIM;
+  const struct {
+    const char* what;
+    std::string keys;   // The log and the report.
+    const char* fault;  // TOLVEX_FAULT_WRITE_FAIL in reports/, or none.
+    std::string failure;
+  } cases[] = {
+      {"a report in a missing directory", "-src:tosser.log -out:nodir/sub/week.txt", nullptr,
+       "unable to create destination file!\r\nnodir/sub/week.txt: No such file or directory\r\n"},
+      {"a report that is a directory", "-src:tosser.log -out:reports", nullptr,
+       "unable to create destination file!\r\nreports: Is a directory\r\n"},
+      {"a report to a full device", "-src:tosser.log -out:/dev/full", nullptr,
+       "unable to write destination file!\r\n/dev/full: No space left on device\r\n"},
+      {"a new report on a read-only file system", "-src:tosser.log -out:reports/week.txt",
+       "read-only",
+       "unable to create destination file!\r\nreports/week.txt: Read-only file system\r\n"},
+      {"an old report on a read-only file system", "-src:tosser.log -out:reports/old.txt",
+       "read-only",
+       "unable to create destination file!\r\nreports/old.txt: Read-only file system\r\n"},
+      {"a new report where no new file may be made", "-src:tosser.log -out:reports/week.txt",
+       "new-file", "unable to create destination file!\r\nreports/week.txt: Permission denied\r\n"},
+      {"a log that is a directory", "-src:reports -out:reports/week.txt", nullptr,
+       "unable to open reports. halting!\r\nreports: Is a directory\r\n"},
+      {"a log in a missing directory", "-src:nodir/tosser.log -out:reports/week.txt", nullptr,
+       "unable to open nodir/tosser.log. halting!\r\nnodir/tosser.log: No such file or "
+       "directory\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProcessOptions options;
+    if (c.fault != nullptr) {
+      if (shim.empty()) continue;  // The sanitizers' builds run without the shim.
+      options.environment = {"LD_PRELOAD=" + shim, "TOLVEX_FAULT_WRITE_DIR=reports/",
+                             std::string("TOLVEX_FAULT_WRITE_FAIL=") + c.fault};
+    }
+    // From the log's directory, so that the names stay as written.
+    const ProcessResult r = RunProgram("/bin/bash",
+                                       {"-c",
+                                        "cd \"$1\" && exec \"$0\" -quiet -cfg:./tolvex.cfg " +
+                                            c.keys + " " + std::string(kWholeLog),
+                                        TOLVEX_BINARY, dir.path()},
+                                       options);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.errors, c.failure);
+  }
+  EXPECT_EQ(ReadFileBytes(dir.File("reports/old.txt")), "last week's report\r\n");
+  EXPECT_FALSE(fs::exists(dir.File("reports/week.txt")));
+}
 
 // A FIFO as the log waits for its writer, as cat does, however late it comes;
 // a FIFO as the report without a reader is refused at once, never waited for.
@@ -571,7 +668,8 @@ TEST(Failures, FifoLogWaitsForItsWriterAndFifoReportNeedsAReader) {
     ASSERT_FALSE(result.timed_out) << "the run hung on the FIFO";
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_EQ(AfterBanner(result.errors), Loaded(report_config) + Scanned(log, "3") +
-                                              Producing(report_fifo) + std::string(kCannotCreate));
+                                              Producing(report_fifo) + std::string(kCannotCreate) +
+                                              Reason(report_fifo, "a FIFO with no reader"));
   }
 }
 

@@ -277,7 +277,9 @@ TEST(Faults, DestinationSymlinkIsFollowedOnlyWhereTheKernelWould) {
         EXPECT_EQ(BodyOf(ReadFileBytes(target)), BodyOf(ReportOf(LogOf(2))));
       } else {
         EXPECT_EQ(r.exit_code, 2);
-        EXPECT_EQ(r.errors, "unable to create destination file!\r\n");
+        // What the kernel gives where its own rule refuses the link.
+        EXPECT_EQ(r.errors, "unable to create destination file!\r\n" + destination +
+                                ": Permission denied\r\n");
         EXPECT_EQ(ReadFileBytes(target), dangling ? "<missing>" : kOldReport);
         EXPECT_EQ(NamesIn(dir.path()), names);
       }
@@ -343,6 +345,11 @@ class FaultsThroughTheShim : public ::testing::Test {
         options);
   }
 
+  // The failure of the report's write, with the reason.
+  std::string CannotWrite(std::string_view reason) const {
+    return "unable to write destination file!\r\n" + report_ + ": " + std::string(reason) + "\r\n";
+  }
+
   // The old report is there as it was, and nothing else is new.
   void ExpectOldReportKept() {
     EXPECT_EQ(ReadFileBytes(report_), kOldReport);
@@ -362,7 +369,7 @@ TEST_F(FaultsThroughTheShim, FullDiskKeepsTheOldReport) {
     const ProcessResult r = Run({"TOLVEX_FAULT_WRITE_DIR=" + dir_.path() + "/",
                                  std::string("TOLVEX_FAULT_WRITE_AFTER=") + room});
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_EQ(r.errors, "unable to write destination file!\r\n");
+    EXPECT_EQ(r.errors, CannotWrite("No space left on device"));
     ExpectOldReportKept();
   }
 }
@@ -385,7 +392,8 @@ TEST_F(FaultsThroughTheShim, ReadErrorOnTheLogIsAFailure) {
         Run({"TOLVEX_FAULT_READ_PATH=" + log_, std::string("TOLVEX_FAULT_READ_AFTER=") + after});
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.output, "");
-    EXPECT_EQ(r.errors, "unable to read " + log_ + ". halting!\r\n");
+    EXPECT_EQ(r.errors,
+              "unable to read " + log_ + ". halting!\r\n" + log_ + ": Input/output error\r\n");
     ExpectOldReportKept();
   }
 }
@@ -437,13 +445,14 @@ class ReplacingThroughTheShim : public FaultsThroughTheShim {
     return InodeOf(report_);
   }
 
-  // The run ended as `outcome` says, and left no file of its own.
-  void ExpectOutcome(const ProcessResult& r, Outcome outcome, int signal_number,
-                     ino_t old_inode) {
+  // The run ended as `outcome` says (kept: failed for `reason`), and left
+  // no file of its own.
+  void ExpectOutcome(const ProcessResult& r, Outcome outcome, int signal_number, ino_t old_inode,
+                     std::string_view reason = {}) {
     switch (outcome) {
       case Outcome::kKept:
         EXPECT_EQ(r.exit_code, 2);
-        EXPECT_EQ(r.errors, "unable to write destination file!\r\n");
+        EXPECT_EQ(r.errors, CannotWrite(reason));
         ExpectOldReportKept();
         break;
       case Outcome::kKilled:
@@ -462,22 +471,25 @@ class ReplacingThroughTheShim : public FaultsThroughTheShim {
 };
 
 TEST_F(ReplacingThroughTheShim, EachWayKeepsTheOldReportOnEveryFailure) {
+  constexpr std::string_view kFull = "No space left on device";
+  constexpr std::string_view kIo = "Input/output error";
   const struct {
     const char* what;
     WriteFaults faults;
     Outcome outcome;
-    bool named_too;  // Also through a named file (no unnamed one to link).
+    bool named_too;                // Also through a named file (no unnamed one to link).
+    std::string_view reason = {};  // Of a failure: the first step's.
   } kCases[] = {
       {"no fault", {}, Outcome::kReplaced, true},
       {"linked through /proc", {.fail = "empty-path"}, Outcome::kReplaced, false},
       // A full disk, a failing disk, a step that puts the file in place.
-      {"full disk at once", {.write_after = "0"}, Outcome::kKept, true},
-      {"full disk part-way", {.write_after = "100000"}, Outcome::kKept, true},
-      {"fsync fails", {.fail = "fsync"}, Outcome::kKept, true},
-      {"close fails", {.fail = "close"}, Outcome::kKept, true},
-      {"rename fails", {.fail = "rename"}, Outcome::kKept, true},
-      {"link fails", {.fail = "linkat"}, Outcome::kKept, false},
-      {"link fails through /proc too", {.fail = "empty-path,linkat"}, Outcome::kKept, false},
+      {"full disk at once", {.write_after = "0"}, Outcome::kKept, true, kFull},
+      {"full disk part-way", {.write_after = "100000"}, Outcome::kKept, true, kFull},
+      {"fsync fails", {.fail = "fsync"}, Outcome::kKept, true, kIo},
+      {"close fails", {.fail = "close"}, Outcome::kKept, true, kIo},
+      {"rename fails", {.fail = "rename"}, Outcome::kKept, true, kIo},
+      {"link fails", {.fail = "linkat"}, Outcome::kKept, false, kIo},
+      {"link fails through /proc too", {.fail = "empty-path,linkat"}, Outcome::kKept, false, kIo},
       // Signals during the write and at the rename end the run as before.
       {"SIGTERM in the write", {.write_after = "100000", .write_signal = SIGTERM}, Outcome::kKilled,
        true},
@@ -496,7 +508,8 @@ TEST_F(ReplacingThroughTheShim, EachWayKeepsTheOldReportOnEveryFailure) {
       {"SIGHUP ignored, in the write",
        {.write_after = "100000", .write_signal = SIGHUP, .ignored = {SIGHUP, SIGPIPE}},
        Outcome::kKept,
-       true},
+       true,
+       kFull},
       {"SIGHUP ignored, at the rename",
        {.rename_signal = SIGHUP, .ignored = {SIGHUP, SIGPIPE}},
        Outcome::kReplaced,
@@ -519,7 +532,7 @@ TEST_F(ReplacingThroughTheShim, EachWayKeepsTheOldReportOnEveryFailure) {
       ASSERT_FALSE(r.timed_out);
       ExpectOutcome(r, c.outcome,
                     c.faults.write_signal != 0 ? c.faults.write_signal : c.faults.rename_signal,
-                    old_inode);
+                    old_inode, c.reason);
     }
   }
 }
@@ -547,7 +560,7 @@ TEST_F(ReplacingThroughTheShim, InPlaceReportReservesItsRoomFirst) {
       const ProcessResult r = RunWith({.fail = c.fail}, false);
       if (c.outcome == Outcome::kKept) {
         EXPECT_EQ(r.exit_code, 2);
-        EXPECT_EQ(r.errors, "unable to write destination file!\r\n");
+        EXPECT_EQ(r.errors, CannotWrite("No space left on device"));
         EXPECT_TRUE(SameBytes(ReadFileBytes(report_), old_report));
         EXPECT_EQ(InodeOf(report_), old_inode);
         EXPECT_EQ(NamesIn(dir_.path()), names_);

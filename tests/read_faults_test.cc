@@ -203,10 +203,11 @@ class ReadFaultsThroughTheShim : public ::testing::Test {
                       options);
   }
 
-  void ExpectCannotRead(const ProcessResult& r, const std::string& name) {
+  void ExpectCannotRead(const ProcessResult& r, const std::string& name, const char* reason) {
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.output, "");
-    EXPECT_EQ(r.errors, "unable to read " + name + ". halting!\r\n");
+    EXPECT_EQ(r.errors,
+              "unable to read " + name + ". halting!\r\n" + name + ": " + reason + "\r\n");
   }
 
   TempDir dir_;
@@ -235,7 +236,7 @@ TEST_F(ReadFaultsThroughTheShim, BadStretchWithGoodBytesAfterIt) {
     ExpectCannotRead(Run(c.log, {"TOLVEX_FAULT_READ_PATH=" + c.log,
                                  "TOLVEX_FAULT_READ_AFTER=" + std::to_string(c.begin),
                                  "TOLVEX_FAULT_READ_UNTIL=" + std::to_string(c.end)}),
-                     c.log);
+                     c.log, "Input/output error");
   }
   // Past the last byte, the stretch harms nothing: the shim is as it says.
   const ProcessResult r =
@@ -258,7 +259,7 @@ TEST_F(ReadFaultsThroughTheShim, LogCutUnderTheReader) {
                                               std::string("TOLVEX_FAULT_CUT_AFTER=") + after,
                                               "TOLVEX_FAULT_CUT_TO=0"};
       if (written_again) environment.push_back("TOLVEX_FAULT_CUT_WRITE=" + later);
-      ExpectCannotRead(Run(log, environment), log);
+      ExpectCannotRead(Run(log, environment), log, "cut short while it was read");
     }
   }
 }
@@ -438,7 +439,7 @@ TEST(RealSet, StandardInput) {
     const ProcessResult r =
         RunQuiet({"-ps:36500", "-pe:" + std::to_string(days_back), "-src:-"}, options);
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_EQ(r.errors, "unable to read -. halting!\r\n");
+    EXPECT_EQ(r.errors, "unable to read -. halting!\r\nstandard input: gzip data cut short\r\n");
   }
 }
 

@@ -82,19 +82,28 @@ TEST(RotatedLogs, DamagedGzipLogFailsTheRun) {
   std::string bad_check = gzip;
   bad_check[bad_check.size() - 6] ^= 0x10;
   const TempDir dir;
-  for (const std::string& damaged :
-       {gzip.substr(0, gzip.size() * 2 / 3), gzip.substr(0, gzip.size() - 4), bad_check}) {
-    const std::string file = dir.Write("damaged.log.gz", damaged);
+  const struct {
+    std::string bytes;
+    const char* reason;
+  } damages[] = {
+      {gzip.substr(0, gzip.size() * 2 / 3), "gzip data cut short"},
+      {gzip.substr(0, gzip.size() - 4), "gzip data cut short"},
+      {bad_check, "damaged gzip data"},
+  };
+  for (const auto& damaged : damages) {
+    const std::string file = dir.Write("damaged.log.gz", damaged.bytes);
     for (const bool on_a_pipe : {false, true}) {
-      SCOPED_TRACE(std::to_string(damaged.size()) + (on_a_pipe ? " bytes on a pipe" : " bytes"));
+      SCOPED_TRACE(std::to_string(damaged.bytes.size()) +
+                   (on_a_pipe ? " bytes on a pipe" : " bytes"));
       ProcessOptions options;
-      if (on_a_pipe) options.input = damaged;
+      if (on_a_pipe) options.input = damaged.bytes;
       const std::string source = on_a_pipe ? "/dev/stdin" : file;
       const ProcessResult r = RunProgram(
           TOLVEX_BINARY, {"-quiet", "-cfg:" + kConfig, "-ps:36500", "-src:" + source}, options);
       EXPECT_EQ(r.exit_code, 2);
       EXPECT_EQ(r.output, "");
-      EXPECT_EQ(r.errors, "unable to read " + source + ". halting!\r\n");
+      EXPECT_EQ(r.errors, "unable to read " + source + ". halting!\r\n" + source + ": " +
+                              damaged.reason + "\r\n");
     }
   }
 }

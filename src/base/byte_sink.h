@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "base/file_error.h"
+
 namespace tolvex {
 
 /// Somewhere bytes are written to: standard output, standard error, a file.
@@ -11,6 +13,8 @@ class ByteSink {
   virtual ~ByteSink() = default;
   /// False when the bytes could not all be written.
   virtual bool Write(std::string_view bytes) = 0;
+  /// Why a write failed, once one has; empty when the sink cannot say.
+  virtual FileError Error() const { return {}; }
 };
 
 }  // namespace tolvex

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/byte_sink.h"
+#include "base/file_error.h"
 
 namespace tolvex {
 
@@ -33,6 +34,9 @@ class ByteSource {
   /// the end. May be called from another thread than the one that opened the
   /// source, but from one thread at a time.
   virtual std::int64_t Read(char* buffer, std::size_t size) = 0;
+  /// Why a Read failed, once one has (asked when no other thread reads);
+  /// empty when the source cannot say.
+  virtual FileError Error() const { return {}; }
 };
 
 /// A file opened for reading.
@@ -43,7 +47,9 @@ class ByteSource {
 /// (a copy-and-truncate rotation under the reader), fails the read: the
 /// bytes after that place are not those of the file that was opened. Read
 /// checks the size at each call and once more when it has given the last
-/// byte. After a failed Read every Read fails.
+/// byte. After a failed Read every Read fails. Error gives the system's
+/// error of the first read that failed (Read or ReadAt), else
+/// CutShortWhileRead() when the file shrank.
 class ReadFile : public ByteSource {
  public:
   virtual FileId Id() const = 0;
@@ -84,7 +90,8 @@ class ReadFile : public ByteSource {
 /// in its place whole; where the directory takes no new file, the new report
 /// is held until Commit, which writes it over the old one once its room is
 /// reserved. What cannot be replaced (a FIFO, a device) is written as it is
-/// made.
+/// made. Error gives the system's error of the first Write or Commit that
+/// failed.
 class WriteFile : public ByteSink {
  public:
   /// Makes the bytes written the file's content: flushed to the disk and put
@@ -95,17 +102,25 @@ class WriteFile : public ByteSink {
   virtual bool Commit() = 0;
 };
 
+/// Where a call gives nullptr, it sets `*error` (unless `error` is null) to
+/// why: the system's error, or what the program refused in words. The
+/// overloads without `error` are for callers that need no reason.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
   /// Opens a file read-only and without locking; nullptr when it cannot be.
-  /// A directory, an empty name and a name holding a NUL byte count as files
-  /// that cannot be opened. A FIFO waits for its writer, as cat does.
-  virtual std::unique_ptr<ReadFile> OpenForReading(const std::string& path) = 0;
+  /// A directory (EISDIR), an empty name (ENOENT) and a name holding a NUL
+  /// byte (NulInName) count as files that cannot be opened. A FIFO waits for
+  /// its writer, as cat does.
+  virtual std::unique_ptr<ReadFile> OpenForReading(const std::string& path, FileError* error) = 0;
+  std::unique_ptr<ReadFile> OpenForReading(const std::string& path) {
+    return OpenForReading(path, nullptr);
+  }
 
   /// Standard input, for reading; nullptr when the process has none.
-  virtual std::unique_ptr<ReadFile> OpenStandardInput() = 0;
+  virtual std::unique_ptr<ReadFile> OpenStandardInput(FileError* error) = 0;
+  std::unique_ptr<ReadFile> OpenStandardInput() { return OpenStandardInput(nullptr); }
 
   /// Whether there is a regular file at `path`, or a link to one, whether
   /// or not it may be read: a directory, a FIFO or a device is none.
@@ -121,11 +136,16 @@ class FileSystem {
   /// follow it. nullptr when it cannot be written: a missing directory, a
   /// directory, a name holding a NUL byte, a FIFO without a reader (never
   /// waited for), a link that may not be followed, or one of the files
-  /// `keep` (by any name), which are left as they were, bytes and times
-  /// alike. The new file keeps the old one's owner, group and permission
-  /// bits, less setuid and setgid.
+  /// `keep` (by any name: FileTheRunReads), which are left as they were,
+  /// bytes and times alike. The new file keeps the old one's owner, group
+  /// and permission bits, less setuid and setgid.
   virtual std::unique_ptr<WriteFile> CreateForWriting(const std::string& path,
-                                                      const std::vector<FileId>& keep) = 0;
+                                                      const std::vector<FileId>& keep,
+                                                      FileError* error) = 0;
+  std::unique_ptr<WriteFile> CreateForWriting(const std::string& path,
+                                              const std::vector<FileId>& keep) {
+    return CreateForWriting(path, keep, nullptr);
+  }
 };
 
 }  // namespace tolvex

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "base/posix_write_file.h"
 
@@ -15,6 +16,12 @@ namespace tolvex {
 namespace {
 
 bool HoldsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+// Sets `*error`, where the caller asked for it, and gives nullptr.
+std::unique_ptr<ReadFile> Refused(FileError* error, FileError why) {
+  if (error != nullptr) *error = std::move(why);
+  return nullptr;
+}
 
 FileId IdOf(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
@@ -38,14 +45,21 @@ class PosixReadFile : public ReadFile {
   PosixReadFile& operator=(const PosixReadFile&) = delete;
 
   std::int64_t Read(char* buffer, std::size_t size) override {
-    if (!regular_) return source_.Read(buffer, size);
+    if (!regular_) {
+      const std::int64_t n = source_.Read(buffer, size);
+      if (n < 0) KeepError(errno);
+      return n;
+    }
     if (failed_) return -1;
     if (offset_ >= limit_ || size == 0) return 0;
     // One fstat per read: a log is read in blocks of megabytes.
     if (!SizeHolds()) return Fail();
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size, limit_ - offset_));
     const std::int64_t n = source_.Read(buffer, want);
-    if (n < 0) return Fail();
+    if (n < 0) {
+      KeepError(errno);
+      return Fail();
+    }
     // The end before the size: the file was cut since it was opened.
     if (n == 0) {
       shrank_ = true;
@@ -64,7 +78,11 @@ class PosixReadFile : public ReadFile {
     if (!regular_) return -1;
     for (;;) {
       const ssize_t n = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
-      if (n >= 0 || errno != EINTR) return n;
+      if (n >= 0) return n;
+      if (errno != EINTR) {
+        KeepError(errno);
+        return -1;
+      }
     }
   }
   void LimitTo(std::uint64_t size) override { limit_ = std::min(limit_, size); }
@@ -81,11 +99,21 @@ class PosixReadFile : public ReadFile {
     return !shrank_;
   }
   bool Shrank() const override { return shrank_; }
+  FileError Error() const override {
+    if (const int number = error_.load()) return FileError::OfSystem(number);
+    return shrank_ ? CutShortWhileRead() : FileError();
+  }
 
  private:
   std::int64_t Fail() {
     failed_ = true;
     return -1;
+  }
+  // The first error is the one that ended the reads; ReadAt may meet one in
+  // several threads at once.
+  void KeepError(int number) {
+    int none = 0;
+    error_.compare_exchange_strong(none, number);
   }
 
   const int fd_;
@@ -98,7 +126,24 @@ class PosixReadFile : public ReadFile {
   std::uint64_t offset_;  // Where Read goes on.
   bool failed_ = false;
   bool shrank_ = false;
+  std::atomic<int> error_{0};  // The system's error of the first failed read.
 };
+
+// Looks at the file open as `fd`: false, with the descriptor closed, when
+// it is none to read (a directory, or one that cannot be looked at).
+bool LookAt(int fd, struct stat& st, FileError* error) {
+  int number = 0;
+  if (::fstat(fd, &st) != 0) {
+    number = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    number = EISDIR;  // What read(2) gives for it.
+  } else {
+    return true;
+  }
+  ::close(fd);
+  Refused(error, FileError::OfSystem(number));
+  return false;
+}
 
 }  // namespace
 
@@ -109,27 +154,23 @@ std::int64_t FdSource::Read(char* buffer, std::size_t size) {
   }
 }
 
-std::unique_ptr<ReadFile> PosixFileSystem::OpenForReading(const std::string& path) {
-  if (path.empty() || HoldsNul(path)) return nullptr;
+std::unique_ptr<ReadFile> PosixFileSystem::OpenForReading(const std::string& path,
+                                                          FileError* error) {
+  if (path.empty()) return Refused(error, FileError::OfSystem(ENOENT));
+  if (HoldsNul(path)) return Refused(error, NulInName());
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return Refused(error, FileError::OfSystem(errno));
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
+  if (!LookAt(fd, st, error)) return nullptr;
   return std::make_unique<PosixReadFile>(fd, st, 0);
 }
 
-std::unique_ptr<ReadFile> PosixFileSystem::OpenStandardInput() {
+std::unique_ptr<ReadFile> PosixFileSystem::OpenStandardInput(FileError* error) {
   // A descriptor of its own, closed with the file; standard input stays.
   const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return Refused(error, FileError::OfSystem(errno));
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
+  if (!LookAt(fd, st, error)) return nullptr;
   // A file given as `< file` may have been read from already
   // (`{ head -1; tolvex -src:-; } < file`): it is read on from there.
   const off_t offset = S_ISREG(st.st_mode) ? ::lseek(fd, 0, SEEK_CUR) : 0;
@@ -159,9 +200,19 @@ std::vector<std::string> PosixFileSystem::Glob(const std::string& pattern) {
 }
 
 std::unique_ptr<WriteFile> PosixFileSystem::CreateForWriting(const std::string& path,
-                                                             const std::vector<FileId>& keep) {
-  if (path.empty() || HoldsNul(path)) return nullptr;
-  return CreatePosixWriteFile(path, keep);
+                                                             const std::vector<FileId>& keep,
+                                                             FileError* error) {
+  FileError why;
+  std::unique_ptr<WriteFile> file;
+  if (path.empty()) {
+    why = FileError::OfSystem(ENOENT);
+  } else if (HoldsNul(path)) {
+    why = NulInName();
+  } else {
+    file = CreatePosixWriteFile(path, keep, why);
+  }
+  if (!file && error != nullptr) *error = std::move(why);
+  return file;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {

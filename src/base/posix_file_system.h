@@ -15,12 +15,16 @@ namespace tolvex {
 /// The machine's own files, through POSIX calls.
 class PosixFileSystem : public FileSystem {
  public:
-  std::unique_ptr<ReadFile> OpenForReading(const std::string& path) override;
-  std::unique_ptr<ReadFile> OpenStandardInput() override;
+  using FileSystem::CreateForWriting;
+  using FileSystem::OpenForReading;
+  using FileSystem::OpenStandardInput;
+  std::unique_ptr<ReadFile> OpenForReading(const std::string& path, FileError* error) override;
+  std::unique_ptr<ReadFile> OpenStandardInput(FileError* error) override;
   bool IsRegularFile(const std::string& path) override;
   std::vector<std::string> Glob(const std::string& pattern) override;
   std::unique_ptr<WriteFile> CreateForWriting(const std::string& path,
-                                              const std::vector<FileId>& keep) override;
+                                              const std::vector<FileId>& keep,
+                                              FileError* error) override;
 };
 
 /// Reads a descriptor that the caller keeps open and closes: a pipe, say.

@@ -60,18 +60,27 @@ bool MayFollow(const std::string& path, const struct stat& link) {
 
 // `path` with the symbolic links of its last part followed to the name they
 // end at, which need not exist (a dangling link names the file to create);
-// nullopt for a loop of links, or a link that may not be followed.
-std::optional<std::string> FollowLinks(std::string path) {
+// nullopt for a loop of links, or a link that may not be followed, with
+// `error` set to the system's error for it.
+std::optional<std::string> FollowLinks(std::string path, int& error) {
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    if (!MayFollow(path, st)) return std::nullopt;
+    if (!MayFollow(path, st)) {
+      error = EACCES;  // As the kernel refuses to follow it.
+      return std::nullopt;
+    }
     std::string target(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 256, '\0');
     const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
+    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) {
+      // Too long for its size at lstat: it is changing under the run.
+      error = n < 0 ? errno : ENAMETOOLONG;
+      return std::nullopt;
+    }
     target.resize(static_cast<std::size_t>(n));
     path = target.starts_with('/') ? target : DirectoryOf(path) + target;
   }
+  error = ELOOP;
   return std::nullopt;
 }
 
@@ -186,20 +195,35 @@ void TakeOwnerAndMode(int fd, const struct stat& old) {
 }
 
 // Reserves the disk's room for the first `size` bytes of the file, keeping
-// its bytes and its size; false, with the file as it was, where the room
-// cannot be had.
-bool ReserveRoom(int fd, off_t size) {
-  if (size == 0) return true;
-  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return true;
-  if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
+// its bytes and its size: 0, or the system's error, with the file as it
+// was, where the room cannot be had.
+int ReserveRoom(int fd, off_t size) {
+  if (size == 0) return 0;
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return 0;
+  if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
   // Where the file system lacks it, posix_fallocate does it another way,
   // which may lengthen the file: one that fails gets its old size back.
   struct stat st;
-  if (::fstat(fd, &st) != 0) return false;
-  if (::posix_fallocate(fd, 0, size) == 0) return true;
-  if (size > st.st_size) ::ftruncate(fd, st.st_size);
-  return false;
+  if (::fstat(fd, &st) != 0) return errno;
+  const int error = ::posix_fallocate(fd, 0, size);
+  if (error != 0 && size > st.st_size) ::ftruncate(fd, st.st_size);
+  return error;
 }
+
+// The error of the first step that failed, kept by each kind of file below:
+// a later step (a close after a failed write) must not put its own in place.
+class FirstError {
+ public:
+  // False, after keeping `number` if it is the first.
+  bool Keep(int number) {
+    if (number_ == 0) number_ = number;
+    return false;
+  }
+  FileError Get() const { return FileError::OfSystem(number_); }
+
+ private:
+  int number_ = 0;
+};
 
 // A stream written as the report is made: a FIFO, a device, or a stream of
 // the process such as /dev/stdout.
@@ -216,19 +240,22 @@ class StreamFile : public WriteFile {
     if (fd_ < 0) return false;
     if (WriteAll(fd_, bytes)) return true;
     if (errno == EPIPE) EndAsBrokenPipe();
-    return false;
+    return error_.Keep(errno);
   }
   bool Commit() override {
     if (fd_ < 0) return false;
     // A pipe or a terminal has nothing to flush.
-    const bool flushed = ::fsync(fd_) == 0 || errno == EINVAL || errno == EROFS;
-    const bool closed = ::close(fd_) == 0;
+    const bool flushed =
+        ::fsync(fd_) == 0 || errno == EINVAL || errno == EROFS || error_.Keep(errno);
+    const bool closed = ::close(fd_) == 0 || error_.Keep(errno);
     fd_ = -1;
     return flushed && closed;
   }
+  FileError Error() const override { return error_.Get(); }
 
  private:
   int fd_;
+  FirstError error_;
 };
 
 // A regular file written where it stands: the only way left where its
@@ -253,16 +280,21 @@ class InPlaceFile : public WriteFile {
   bool Commit() override {
     if (fd_ < 0) return false;
     const auto size = static_cast<off_t>(report_.size());
-    const bool written = ReserveRoom(fd_, size) && WriteAll(fd_, report_) &&
-                         ::ftruncate(fd_, size) == 0 && ::fsync(fd_) == 0;
-    const bool closed = ::close(fd_) == 0;
+    const int reserve_error = ReserveRoom(fd_, size);
+    const bool written = (reserve_error == 0 || error_.Keep(reserve_error)) &&
+                         (WriteAll(fd_, report_) || error_.Keep(errno)) &&
+                         (::ftruncate(fd_, size) == 0 || error_.Keep(errno)) &&
+                         (::fsync(fd_) == 0 || error_.Keep(errno));
+    const bool closed = ::close(fd_) == 0 || error_.Keep(errno);
     fd_ = -1;
     return written && closed;
   }
+  FileError Error() const override { return error_.Get(); }
 
  private:
   int fd_;  // At the file's start.
   std::string report_;
+  FirstError error_;
 };
 
 // A new file beside the one it replaces, renamed over it when whole. It is
@@ -279,14 +311,19 @@ class ReplacingFile : public WriteFile {
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-  bool Write(std::string_view bytes) override { return fd_ >= 0 && WriteAll(fd_, bytes); }
+  bool Write(std::string_view bytes) override {
+    return fd_ >= 0 && (WriteAll(fd_, bytes) || error_.Keep(errno));
+  }
 
   bool Commit() override {
     if (fd_ < 0) return false;
-    const bool flushed = ::fsync(fd_) == 0 && (!pending_.empty() || GiveName());
-    const bool closed = ::close(fd_) == 0;
+    const bool flushed = (::fsync(fd_) == 0 || error_.Keep(errno)) &&
+                         (!pending_.empty() || GiveName() || error_.Keep(errno));
+    const bool closed = ::close(fd_) == 0 || error_.Keep(errno);
     fd_ = -1;
-    if (!flushed || !closed || ::rename(pending_.c_str(), target_.c_str()) != 0) {
+    const bool renamed = flushed && closed &&
+                         (::rename(pending_.c_str(), target_.c_str()) == 0 || error_.Keep(errno));
+    if (!renamed) {
       Abandon();
       return false;
     }
@@ -302,10 +339,12 @@ class ReplacingFile : public WriteFile {
     }
     return true;
   }
+  FileError Error() const override { return error_.Get(); }
 
  private:
   // Links the unnamed file under a hidden name, watched from before the link
-  // on (a signal then removes a name that may not be there yet).
+  // on (a signal then removes a name that may not be there yet); false, with
+  // errno set, when that fails.
   bool GiveName() {
     for (int attempt = 0; attempt < 16; ++attempt) {
       pending_ = PendingName(target_);
@@ -314,8 +353,12 @@ class ReplacingFile : public WriteFile {
       const int error = errno;
       UnwatchPending(pending_.c_str());
       pending_.clear();
-      if (error != EEXIST) return false;
+      if (error != EEXIST) {
+        errno = error;
+        return false;
+      }
     }
+    errno = EEXIST;
     return false;
   }
 
@@ -331,51 +374,81 @@ class ReplacingFile : public WriteFile {
   int fd_;
   std::string pending_;  // Empty while unnamed, and once renamed or removed.
   std::string target_;
+  FirstError error_;
 };
+
+// Gives nullptr, with `error` set to the system's error `number`.
+std::unique_ptr<WriteFile> Refused(FileError& error, int number) {
+  error = FileError::OfSystem(number);
+  return nullptr;
+}
 
 // Opens a stream to write it as the report is made; nullptr for one of the
 // files to keep. A regular file reached by a stream's name (standard output
 // sent to a file) is written at its end, where whoever opened it left off.
 std::unique_ptr<WriteFile> OpenStream(const std::string& path, const std::vector<FileId>& keep,
-                                      int extra_flags) {
+                                      int extra_flags, FileError& error) {
   // Non-blocking, so that a FIFO without a reader fails instead of hanging;
   // and not truncating, so that a file to keep is compared before any byte
   // of it is lost.
   const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | extra_flags);
   if (fd < 0) {
-    // Standard output on a FIFO whose reader has gone: as a write would.
+    const int number = errno;
     struct stat st;
-    if (errno == ENXIO && NamesAStream(path) && ::stat(path.c_str(), &st) == 0 &&
-        S_ISFIFO(st.st_mode)) {
-      EndAsBrokenPipe();
+    if (number == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+      // Standard output on a FIFO whose reader has gone: as a write would.
+      if (NamesAStream(path)) EndAsBrokenPipe();
+      // The system's words for it ("No such device or address") would not
+      // tell a sysop what is missing.
+      error = FileError::InWords("a FIFO with no reader");
+      return nullptr;
     }
-    return nullptr;
+    return Refused(error, number);
   }
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || IsKept(st, keep) ||
-      (S_ISREG(st.st_mode) && ::lseek(fd, 0, SEEK_END) < 0)) {
-    ::close(fd);
-    return nullptr;
+  int number = 0;
+  if (::fstat(fd, &st) != 0) {
+    number = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    number = EISDIR;
+  } else if (IsKept(st, keep)) {
+    error = FileTheRunReads();
+  } else if (S_ISREG(st.st_mode) && ::lseek(fd, 0, SEEK_END) < 0) {
+    number = errno;
+  } else {
+    MakeBlocking(fd);
+    return std::make_unique<StreamFile>(fd);
   }
-  MakeBlocking(fd);
-  return std::make_unique<StreamFile>(fd);
+  ::close(fd);
+  if (number != 0) error = FileError::OfSystem(number);
+  return nullptr;
 }
 
 // Opens the regular file at `path` to write it where it stands; nullptr for
 // one of the files to keep, or what is no regular file by now.
-std::unique_ptr<WriteFile> OpenInPlace(const std::string& path, const std::vector<FileId>& keep) {
+std::unique_ptr<WriteFile> OpenInPlace(const std::string& path, const std::vector<FileId>& keep,
+                                       FileError& error) {
   // Readable too where it may be: posix_fallocate reads where the file
   // system lacks fallocate.
   constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   int fd = ::open(path.c_str(), O_RDWR | kFlags);
   if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | kFlags);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return Refused(error, errno);
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || IsKept(st, keep)) {
-    ::close(fd);
-    return nullptr;
+  int number = 0;
+  if (::fstat(fd, &st) != 0) {
+    number = errno;
+  } else if (IsKept(st, keep)) {
+    error = FileTheRunReads();
+  } else if (!S_ISREG(st.st_mode)) {
+    // Put there since it was looked at: not what was to be replaced.
+    error = FileError::InWords("no longer a regular file");
+  } else {
+    return std::make_unique<InPlaceFile>(fd);
   }
-  return std::make_unique<InPlaceFile>(fd);
+  ::close(fd);
+  if (number != 0) error = FileError::OfSystem(number);
+  return nullptr;
 }
 
 // An unnamed file in the directory of `target`; -1 where the file system
@@ -396,19 +469,25 @@ int OpenUnnamed(const std::string& target, mode_t mode) {
 }  // namespace
 
 std::unique_ptr<WriteFile> CreatePosixWriteFile(const std::string& path,
-                                                const std::vector<FileId>& keep) {
-  if (NamesAStream(path)) return OpenStream(path, keep, 0);
-  const std::optional<std::string> target = FollowLinks(path);
-  if (!target) return nullptr;
+                                                const std::vector<FileId>& keep, FileError& error) {
+  if (NamesAStream(path)) return OpenStream(path, keep, 0, error);
+  int link_error = 0;
+  const std::optional<std::string> target = FollowLinks(path, link_error);
+  if (!target) return Refused(error, link_error);
 
   // No link is followed past this point: the last part of `target` was none,
   // and one put there since is refused.
   struct stat st;
   const bool exists = ::lstat(target->c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) return nullptr;
+  if (!exists && errno != ENOENT) return Refused(error, errno);
   if (exists) {
-    if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode) || IsKept(st, keep)) return nullptr;
-    if (!S_ISREG(st.st_mode)) return OpenStream(*target, keep, O_NOFOLLOW);
+    if (S_ISDIR(st.st_mode)) return Refused(error, EISDIR);
+    if (S_ISLNK(st.st_mode)) return Refused(error, ELOOP);  // As O_NOFOLLOW would have it.
+    if (IsKept(st, keep)) {
+      error = FileTheRunReads();
+      return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) return OpenStream(*target, keep, O_NOFOLLOW, error);
   }
   // A new report is made as any created file: 0666 less the umask.
   const mode_t mode = exists ? KeptModeOf(st) : 0666;
@@ -424,14 +503,14 @@ std::unique_ptr<WriteFile> CreatePosixWriteFile(const std::string& path,
       // A directory that takes no new file: an existing report is written
       // where it stands, as the only way left to write it.
       if (exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-        return OpenInPlace(*target, keep);
+        return OpenInPlace(*target, keep, error);
       }
-      return nullptr;
+      return Refused(error, errno);
     }
     if (exists) TakeOwnerAndMode(fd, st);
     return std::make_unique<ReplacingFile>(fd, std::move(pending), *target);
   }
-  return nullptr;
+  return Refused(error, EEXIST);
 }
 
 }  // namespace tolvex

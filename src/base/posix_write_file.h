@@ -32,9 +32,9 @@
 namespace tolvex {
 
 /// See FileSystem::CreateForWriting; `path` is not empty and holds no NUL
-/// byte.
+/// byte. Where it gives nullptr, `error` says why.
 std::unique_ptr<WriteFile> CreatePosixWriteFile(const std::string& path,
-                                                const std::vector<FileId>& keep);
+                                                const std::vector<FileId>& keep, FileError& error);
 
 }  // namespace tolvex
 

@@ -67,7 +67,9 @@ bool WriteOrDieOfBrokenPipe(int fd, std::string_view bytes) {
 }  // namespace
 
 bool StdoutConsole::Write(std::string_view bytes) {
-  return WriteOrDieOfBrokenPipe(STDOUT_FILENO, bytes);
+  if (WriteOrDieOfBrokenPipe(STDOUT_FILENO, bytes)) return true;
+  if (error_ == 0) error_ = errno;
+  return false;
 }
 
 bool StderrConsole::Write(std::string_view bytes) {

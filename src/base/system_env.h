@@ -24,6 +24,10 @@ class SystemClock : public Clock {
 class StdoutConsole : public Console {
  public:
   bool Write(std::string_view bytes) override;
+  FileError Error() const override { return FileError::OfSystem(error_); }
+
+ private:
+  int error_ = 0;  // The system's error of the first write that failed.
 };
 
 /// Standard error, unbuffered; the same on a reader that has gone.

@@ -13,30 +13,38 @@ namespace {
 constexpr CharSet kBlankTab(" \t");
 constexpr std::size_t kReadSize = 4096;
 
-// The whole file into `text`, up to its first 0x1A; false when a read fails
-// or the text runs past kMaxConfigBytes. No more than one byte past it is
-// ever read, so a pipe that never ends cannot fill the memory.
-bool ReadWhole(ByteSource& file, std::string& text) {
+// The whole file into `text`, up to its first 0x1A; false, with `error`
+// set, when a read fails or the text runs past kMaxConfigBytes. No more than
+// one byte past it is ever read, so a pipe that never ends cannot fill the
+// memory.
+bool ReadWhole(ByteSource& file, std::string& text, FileError& error) {
   char buffer[kReadSize];
   for (;;) {
     const std::size_t room = kMaxConfigBytes + 1 - text.size();
     const std::int64_t n = file.Read(buffer, std::min(sizeof buffer, room));
-    if (n < 0) return false;
+    if (n < 0) {
+      error = file.Error();
+      return false;
+    }
     if (n == 0) return true;
     const std::string_view piece(buffer, static_cast<std::size_t>(n));
     text.append(piece);
     // Nothing after the end of text is read, so nothing there can fail.
     if (piece.find('\x1a') != std::string_view::npos) return true;
-    if (text.size() > kMaxConfigBytes) return false;
+    if (text.size() > kMaxConfigBytes) {
+      error = FileError::InWords("larger than " + IntToText(kMaxConfigBytes >> 20) +
+                                 " MiB, too large for a configuration");
+      return false;
+    }
   }
 }
 
-// Reads the keyword lines into the settings and the mask lists. False, after
-// its message, on the first line that is wrong. Every value means what its
-// check read: the first word decides, and "top" takes a second word only if
-// it is a number.
-bool ReadKeywords(std::string_view text, const ConsoleOut& out, Settings& settings,
-                  MaskLists& masks) {
+// Reads the keyword lines of the configuration `path` into the settings and
+// the mask lists. False, after its message, on the first line that is wrong;
+// the message's second line shows that line as grep -n shows it, after the
+// file's name and its number.
+bool ReadKeywords(std::string_view text, const std::string& path, const ConsoleOut& out,
+                  Settings& settings, MaskLists& masks) {
   std::int32_t line_number = 0;  // Counts every physical line.
   for (const std::string_view line : TextLines(text)) {
     ++line_number;
@@ -46,8 +54,13 @@ bool ReadKeywords(std::string_view text, const ConsoleOut& out, Settings& settin
     const std::string keyword = LowerText(keyword_as_written);
     const std::string_view value = ValueText(line, 1);
     const std::string first = LowerText(NthWord(1, value, kBlankTab));
+    const auto fail = [&](const std::string& first_line) {
+      out.Failure(first_line + path + ":" + IntToText(line_number) + ": " + std::string(line) +
+                  "\r\n");
+      return false;
+    };
     const auto check = [&](std::string_view tmpl) {
-      return CheckValue(value, tmpl, line_number, out);
+      return CheckValue(value, tmpl) || fail(ExpectedText(value, tmpl, line_number));
     };
 
     if (keyword == "source") {
@@ -62,10 +75,7 @@ bool ReadKeywords(std::string_view text, const ConsoleOut& out, Settings& settin
       } else if (first == "top") {
         const std::string_view count = NthWord(2, value, kBlankTab);
         const std::optional<std::int32_t> top = ReadInt(count);
-        if (!count.empty() && !top) {
-          FailCheck(value, kYesNoTop, line_number, out);
-          return false;
-        }
+        if (!count.empty() && !top) return fail(ExpectedText(value, kYesNoTop, line_number));
         settings.areas_stat = AreasStatMode::kTop;
         if (top) settings.areas_top = *top;
       }
@@ -96,9 +106,8 @@ bool ReadKeywords(std::string_view text, const ConsoleOut& out, Settings& settin
     } else if (keyword == "remain-area") {
       AddMask(masks.remain_areas, value);
     } else {
-      out.Failure("unknown keyword `" + std::string(keyword_as_written) + "' at line " +
+      return fail("unknown keyword `" + std::string(keyword_as_written) + "' at line " +
                   IntToText(line_number) + "\r\n");
-      return false;
     }
   }
   return true;
@@ -110,9 +119,11 @@ bool ReadConfiguration(FileSystem& files, const std::string& path, const Console
                        Settings& settings, MaskLists& masks, FileId& id) {
   // A device is no configuration, however it is named: /dev/zero would
   // never end, and a terminal would wait for the user.
-  const std::unique_ptr<ReadFile> file = files.OpenForReading(path);
+  FileError error;
+  const std::unique_ptr<ReadFile> file = files.OpenForReading(path, &error);
+  if (file && file->IsDevice()) error = FileError::InWords("a device, not a file");
   if (!file || file->IsDevice()) {
-    out.Failure("unable to open configuration file `" + path + "'\r\n");
+    out.Failure("unable to open configuration file `" + path + "'\r\n" + ReasonLine(path, error));
     return false;
   }
   id = file->Id();
@@ -120,11 +131,11 @@ bool ReadConfiguration(FileSystem& files, const std::string& path, const Console
   // Lines lost to a failing disk could be masks or switches: a report without
   // them would look right and be wrong.
   std::string text;
-  if (!ReadWhole(*file, text)) {
-    out.Failure("unable to read configuration file `" + path + "'\r\n");
+  if (!ReadWhole(*file, text, error)) {
+    out.Failure("unable to read configuration file `" + path + "'\r\n" + ReasonLine(path, error));
     return false;
   }
-  if (!ReadKeywords(text, out, settings, masks)) return false;
+  if (!ReadKeywords(text, path, out, settings, masks)) return false;
   out("\r\n");
   return true;
 }

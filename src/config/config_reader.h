@@ -18,8 +18,11 @@ inline constexpr std::size_t kMaxConfigBytes = std::size_t{16} << 20;
 /// loading line, every keyword up to "complete." or the end, then an empty
 /// line. On a file that cannot be opened (a device among them) or read (one
 /// past kMaxConfigBytes among them), or on the first wrong line, writes its
-/// failure and gives false. A pipe or a FIFO is read as a file is. `id` is
-/// set to the file's id, so that the run never writes over it.
+/// failure and gives false: a first line that says what failed, and a second
+/// that names the file, with the reason ("tolvex.cfg: Is a directory") or
+/// the wrong line as grep -n shows it ("tolvex.cfg:2: links-stat maybe"). A
+/// pipe or a FIFO is read as a file is. `id` is set to the file's id, so
+/// that the run never writes over it.
 bool ReadConfiguration(FileSystem& files, const std::string& path, const ConsoleOut& out,
                        Settings& settings, MaskLists& masks, FileId& id);
 

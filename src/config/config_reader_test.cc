@@ -68,12 +68,24 @@ TEST_F(ConfigReaderTest, SuccessWritesTheLoadingLineAndAnEmptyLine) {
 TEST_F(ConfigReaderTest, ConfigurationThatCannotBeOpened) {
   const std::string present = files_.Write("/fido/present.cfg", "links-stat no\r\n");
   files_.MakeDirectory("/fido/dir.cfg");
+  files_.RefuseOpening(present);
   const std::string with_nul = present + std::string("\0x", 2);
-  for (const std::string& path :
-       {std::string("/fido/missing.cfg"), std::string("/fido/dir.cfg"), with_nul, std::string()}) {
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {"/fido/missing.cfg", "No such file or directory"},
+      {"/fido/dir.cfg", "Is a directory"},
+      {present + "/x.cfg", "Not a directory"},
+      {present, "Permission denied"},
+      {with_nul, "the name holds a NUL byte"},
+      {"", "No such file or directory"},
+  };
+  for (const auto& c : cases) {
     errors_.text.clear();
-    EXPECT_FALSE(ReadConfiguration(files_, path, out_, settings_, masks_, id_)) << path;
-    EXPECT_EQ(errors_.text, "unable to open configuration file `" + path + "'\r\n");
+    EXPECT_FALSE(ReadConfiguration(files_, c.path, out_, settings_, masks_, id_)) << c.path;
+    EXPECT_EQ(errors_.text, "unable to open configuration file `" + c.path + "'\r\n" + c.path +
+                                ": " + c.reason + "\r\n");
     EXPECT_TRUE(settings_.links_stat);
   }
 }
@@ -83,47 +95,62 @@ TEST_F(ConfigReaderTest, EveryFailureWritesItsMessageExactlyAndToStandardErrorWh
   const std::string long_value(240, 'm');
   struct Case {
     std::string config;
-    std::string after_loading;  // Console text after the loading line.
+    std::string failure;  // The first line, after the loading line.
+    // The second: the wrong line as grep -n shows it, after the file's name.
+    std::string line_shown;
   };
   const Case cases[] = {
       // Keywords not in the table, shown as written.
-      {"bogus yes\r\n", "unknown keyword `bogus' at line 1\r\n"},
-      {"Bogus-Key\tvalue", "unknown keyword `Bogus-Key' at line 1\r\n"},
-      {"complete\r\n", "unknown keyword `complete' at line 1\r\n"},
-      {" #not a comment\r\n", "unknown keyword `#not' at line 1\r\n"},
-      {"\t;nor this\r\n", "unknown keyword `;nor' at line 1\r\n"},
+      {"bogus yes\r\n", "unknown keyword `bogus' at line 1\r\n", ":1: bogus yes"},
+      {"Bogus-Key\tvalue", "unknown keyword `Bogus-Key' at line 1\r\n", ":1: Bogus-Key\tvalue"},
+      {"complete\r\n", "unknown keyword `complete' at line 1\r\n", ":1: complete"},
+      {" #not a comment\r\n", "unknown keyword `#not' at line 1\r\n", ":1:  #not a comment"},
+      {"\t;nor this\r\n", "unknown keyword `;nor' at line 1\r\n", ":1: \t;nor this"},
       // A line of blanks and tabs has an empty word 1; comments and empty
       // lines count as lines.
-      {"# c\r\n\r\n;x\r\nlinks-stat no\r\n  \t \r\n", "unknown keyword `' at line 5\r\n"},
+      {"# c\r\n\r\n;x\r\nlinks-stat no\r\n  \t \r\n", "unknown keyword `' at line 5\r\n",
+       ":5:   \t "},
       // CR LF, a bare LF and a bare CR each end one line.
       {"links-stat no\r\n\n\rareas-stat maybe\r\n",
-       "expected `<Yes/No/Top>, found `maybe' at line 4\r\n"},
-      {"a\nb\n", "unknown keyword `a' at line 1\r\n"},
-      {"\nlinks-stat no\nbogus\n", "unknown keyword `bogus' at line 3\r\n"},
+       "expected `<Yes/No/Top>, found `maybe' at line 4\r\n", ":4: areas-stat maybe"},
+      {"a\nb\n", "unknown keyword `a' at line 1\r\n", ":1: a"},
+      {"\nlinks-stat no\nbogus\n", "unknown keyword `bogus' at line 3\r\n", ":3: bogus"},
       // Values against their templates.
-      {"links-stat\r\n", "expected `<Yes/No>, found `' at line 1\r\n"},
-      {"links-stat \t \r\n", "expected `<Yes/No>, found `' at line 1\r\n"},
-      {"links-stat maybe\r\n", "expected `<Yes/No>, found `maybe' at line 1\r\n"},
-      {"areas-bad-stat maybe so \r\n", "expected `<Yes/No>, found `maybe so ' at line 1\r\n"},
-      {"areas-stat Top5\r\n", "expected `<Yes/No/Top>, found `Top5' at line 1\r\n"},
-      {"areas-stat\r\n", "expected `<Yes/No/Top>, found `' at line 1\r\n"},
+      {"links-stat\r\n", "expected `<Yes/No>, found `' at line 1\r\n", ":1: links-stat"},
+      {"links-stat \t \r\n", "expected `<Yes/No>, found `' at line 1\r\n", ":1: links-stat \t "},
+      {"links-stat maybe\r\n", "expected `<Yes/No>, found `maybe' at line 1\r\n",
+       ":1: links-stat maybe"},
+      {"areas-bad-stat maybe so \r\n", "expected `<Yes/No>, found `maybe so ' at line 1\r\n",
+       ":1: areas-bad-stat maybe so "},
+      {"areas-stat Top5\r\n", "expected `<Yes/No/Top>, found `Top5' at line 1\r\n",
+       ":1: areas-stat Top5"},
+      {"areas-stat\r\n", "expected `<Yes/No/Top>, found `' at line 1\r\n", ":1: areas-stat"},
       {"areas-sort date\r\n",
-       "expected `<Name/Size/MInSize/MOutSize/MIn-Out>, found `date' at line 1\r\n"},
+       "expected `<Name/Size/MInSize/MOutSize/MIn-Out>, found `date' at line 1\r\n",
+       ":1: areas-sort date"},
       {"areas-sort\tMIn_Out\r\n",
-       "expected `<Name/Size/MInSize/MOutSize/MIn-Out>, found `MIn_Out' at line 1\r\n"},
+       "expected `<Name/Size/MInSize/MOutSize/MIn-Out>, found `MIn_Out' at line 1\r\n",
+       ":1: areas-sort\tMIn_Out"},
       // Binary bytes are shown as they are; a NUL is an ordinary character.
-      {Bytes("\x01\xff\0zz yes\r\n"), Bytes("unknown keyword `\x01\xff\0zz' at line 1\r\n")},
-      {Bytes("links\0stat no"), Bytes("unknown keyword `links\0stat' at line 1\r\n")},
+      {Bytes("\x01\xff\0zz yes\r\n"), Bytes("unknown keyword `\x01\xff\0zz' at line 1\r\n"),
+       Bytes(":1: \x01\xff\0zz yes")},
+      {Bytes("links\0stat no"), Bytes("unknown keyword `links\0stat' at line 1\r\n"),
+       Bytes(":1: links\0stat no")},
       // Reading stops at the first wrong line.
-      {"bogus\r\nlinks-stat maybe\r\n", "unknown keyword `bogus' at line 1\r\n"},
+      {"bogus\r\nlinks-stat maybe\r\n", "unknown keyword `bogus' at line 1\r\n", ":1: bogus"},
       // "top" takes a second word only if it is a number.
-      {"areas-stat top x\r\n", "expected `<Yes/No/Top>, found `top x' at line 1\r\n"},
+      {"areas-stat top x\r\n", "expected `<Yes/No/Top>, found `top x' at line 1\r\n",
+       ":1: areas-stat top x"},
       {"areas-stat top 9999999999\r\n",
-       "expected `<Yes/No/Top>, found `top 9999999999' at line 1\r\n"},
-      {"areas-stat top 5x more\r\n", "expected `<Yes/No/Top>, found `top 5x more' at line 1\r\n"},
+       "expected `<Yes/No/Top>, found `top 9999999999' at line 1\r\n",
+       ":1: areas-stat top 9999999999"},
+      {"areas-stat top 5x more\r\n", "expected `<Yes/No/Top>, found `top 5x more' at line 1\r\n",
+       ":1: areas-stat top 5x more"},
       // Lines and messages are whole, however long.
-      {long_keyword + "\r\n", "unknown keyword `" + long_keyword + "' at line 1\r\n"},
-      {"links-stat " + long_value, "expected `<Yes/No>, found `" + long_value + "' at line 1\r\n"},
+      {long_keyword + "\r\n", "unknown keyword `" + long_keyword + "' at line 1\r\n",
+       ":1: " + long_keyword},
+      {"links-stat " + long_value, "expected `<Yes/No>, found `" + long_value + "' at line 1\r\n",
+       ":1: links-stat " + long_value},
   };
   for (const Case& c : cases) {
     for (const bool quiet : {false, true}) {
@@ -133,7 +160,7 @@ TEST_F(ConfigReaderTest, EveryFailureWritesItsMessageExactlyAndToStandardErrorWh
       errors_.text.clear();
       EXPECT_FALSE(Load(c.config)) << "config: " << c.config;
       // Every message on standard error; quiet mode keeps only the failure.
-      EXPECT_EQ(errors_.text, (quiet ? "" : Loading()) + c.after_loading)
+      EXPECT_EQ(errors_.text, (quiet ? "" : Loading()) + c.failure + path_ + c.line_shown + "\r\n")
           << "config: " << c.config << (quiet ? " (quiet)" : "");
       EXPECT_EQ(console_.text, "") << "config: " << c.config << (quiet ? " (quiet)" : "");
     }
@@ -255,7 +282,8 @@ TEST_F(ConfigReaderTest, LineNumbersHoldAcrossALongFile) {
     config += "#" + std::string(4094 + static_cast<std::size_t>(shift), 'c') + "\r\nbogus\r\n";
     errors_.text.clear();
     EXPECT_FALSE(Load(config));
-    EXPECT_EQ(errors_.text, Loading() + "unknown keyword `bogus' at line 603\r\n")
+    EXPECT_EQ(errors_.text,
+              Loading() + "unknown keyword `bogus' at line 603\r\n" + path_ + ":603: bogus\r\n")
         << "shift " << shift;
   }
 }
@@ -370,7 +398,8 @@ class EndlessFile : public ReadFile {
 class EndlessFiles : public MemoryFileSystem {
  public:
   explicit EndlessFiles(bool devices) : devices_(devices) {}
-  std::unique_ptr<ReadFile> OpenForReading(const std::string&) override {
+  using MemoryFileSystem::OpenForReading;
+  std::unique_ptr<ReadFile> OpenForReading(const std::string&, FileError*) override {
     return std::make_unique<EndlessFile>(devices_, given_);
   }
   std::uint64_t given() const { return given_; }
@@ -396,8 +425,10 @@ TEST(ConfigReaderLimits, DeviceIsRefusedAndEndlessTextFails) {
     EXPECT_FALSE(ReadConfiguration(files, "/dev/zero", out, settings, masks, id));
     EXPECT_EQ(errors.text,
               device ? "unable to open configuration file `/dev/zero'\r\n"
+                       "/dev/zero: a device, not a file\r\n"
                      : "loading configuration from `/dev/zero'\r\n"
-                       "unable to read configuration file `/dev/zero'\r\n");
+                       "unable to read configuration file `/dev/zero'\r\n"
+                       "/dev/zero: larger than 16 MiB, too large for a configuration\r\n");
     EXPECT_EQ(files.given(), device ? 0 : kMaxConfigBytes + 1);
   }
 }
@@ -414,7 +445,8 @@ TEST_F(ConfigReaderTest, ConfigurationOf16MebibytesAtMost) {
 
   errors_.text.clear();
   EXPECT_FALSE(Load(config + "#"));
-  EXPECT_EQ(errors_.text, Loading() + "unable to read configuration file `" + path_ + "'\r\n");
+  EXPECT_EQ(errors_.text, Loading() + "unable to read configuration file `" + path_ + "'\r\n" +
+                              path_ + ": larger than 16 MiB, too large for a configuration\r\n");
 
   errors_.text.clear();
   settings_ = Settings();
@@ -450,14 +482,16 @@ TEST(ConfigReaderRun, SourceKeyWinsOverTheFileAndQuietKeepsOnlyFailures) {
 
   result = testing::RunTolvex({"-cfg:" + config}, clock, files);
   EXPECT_EQ(result.exit_code, 2);
-  EXPECT_EQ(result.errors, testing::Banner(NowText(clock)) + loading +
-                               "\r\nunable to open /nonexistent/toss.log. halting!\r\n");
+  const std::string failure =
+      "unable to open /nonexistent/toss.log. halting!\r\n"
+      "/nonexistent/toss.log: No such file or directory\r\n";
+  EXPECT_EQ(result.errors, testing::Banner(NowText(clock)) + loading + "\r\n" + failure);
   EXPECT_EQ(result.console, "");
 
   result = testing::RunTolvex({"-cfg:" + config, "-quiet"}, clock, files);
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(result.console, "");
-  EXPECT_EQ(result.errors, "unable to open /nonexistent/toss.log. halting!\r\n");
+  EXPECT_EQ(result.errors, failure);
 }
 
 }  // namespace

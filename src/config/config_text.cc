@@ -16,21 +16,18 @@ std::string_view ValueText(std::string_view line, int n) {
   return line.substr(static_cast<std::size_t>(word.data() - line.data()));
 }
 
-bool CheckValue(std::string_view value, std::string_view tmpl, std::int32_t line_number,
-                const ConsoleOut& out) {
+bool CheckValue(std::string_view value, std::string_view tmpl) {
   const std::string first = LowerText(NthWord(1, value, kBlankTab));
   const int alternatives = CountWords(tmpl, kSlash);
   for (int i = 1; i <= alternatives; ++i) {
     if (first == LowerText(NthWord(i, tmpl, kSlash))) return true;
   }
-  FailCheck(value, tmpl, line_number, out);
   return false;
 }
 
-void FailCheck(std::string_view value, std::string_view tmpl, std::int32_t line_number,
-               const ConsoleOut& out) {
-  out.Failure("expected `<" + std::string(tmpl) + ">, found `" + std::string(value) + "' at line " +
-              IntToText(line_number) + "\r\n");
+std::string ExpectedText(std::string_view value, std::string_view tmpl, std::int32_t line_number) {
+  return "expected `<" + std::string(tmpl) + ">, found `" + std::string(value) + "' at line " +
+         IntToText(line_number) + "\r\n";
 }
 
 void AddMask(std::vector<std::string>& masks, std::string_view value) {

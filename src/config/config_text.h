@@ -9,8 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/console.h"
-
 namespace tolvex {
 
 inline constexpr std::string_view kYesNo = "Yes/No";
@@ -22,14 +20,12 @@ inline constexpr std::string_view kSortModes = "Name/Size/MInSize/MOutSize/MIn-O
 std::string_view ValueText(std::string_view line, int n);
 
 /// Whether the first word of `value`, lower-cased, is one of the "/"-separated
-/// alternatives of `tmpl`, lower-cased. When none is, writes the "expected"
-/// failure naming the line and gives false.
-bool CheckValue(std::string_view value, std::string_view tmpl, std::int32_t line_number,
-                const ConsoleOut& out);
+/// alternatives of `tmpl`, lower-cased.
+bool CheckValue(std::string_view value, std::string_view tmpl);
 
-/// Writes the "expected" failure of CheckValue for a value its check refused.
-void FailCheck(std::string_view value, std::string_view tmpl, std::int32_t line_number,
-               const ConsoleOut& out);
+/// The first line of the failure for a value its check refused, with its
+/// CR LF: "expected `<Yes/No>, found `maybe' at line 2".
+std::string ExpectedText(std::string_view value, std::string_view tmpl, std::int32_t line_number);
 
 /// Appends a copy of a non-empty value; an empty one adds nothing.
 void AddMask(std::vector<std::string>& masks, std::string_view value);

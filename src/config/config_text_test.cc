@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "testing/fakes.h"
-
 namespace tolvex {
 namespace {
 
@@ -49,18 +47,15 @@ TEST(CheckValue, ComparesTheFirstWordWithEachAlternativeIgnoringCase) {
       {"MIn", kSortModes, false},
   };
   for (const Case& c : cases) {
-    testing::StringConsole console;
-    testing::StringConsole errors;
-    const bool quiet = false;
-    const ConsoleOut out(console, errors, quiet);
-    EXPECT_EQ(CheckValue(c.value, c.tmpl, 7, out), c.passes)
-        << "value: '" << c.value << "' " << c.tmpl;
-    const std::string message = c.passes ? ""
-                                         : "expected `<" + std::string(c.tmpl) + ">, found `" +
-                                               std::string(c.value) + "' at line 7\r\n";
-    EXPECT_EQ(errors.text, message) << "value: '" << c.value << "'";
-    EXPECT_EQ(console.text, "");
+    EXPECT_EQ(CheckValue(c.value, c.tmpl), c.passes) << "value: '" << c.value << "' " << c.tmpl;
   }
+}
+
+TEST(ExpectedText, NamesTheChoicesTheValueAndTheLine) {
+  EXPECT_EQ(ExpectedText("maybe so ", kYesNo, 7),
+            "expected `<Yes/No>, found `maybe so ' at line 7\r\n");
+  EXPECT_EQ(ExpectedText("", kSortModes, 1),
+            "expected `<Name/Size/MInSize/MOutSize/MIn-Out>, found `' at line 1\r\n");
 }
 
 TEST(AddMask, AppendsANonEmptyValueWhole) {

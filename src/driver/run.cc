@@ -44,6 +44,12 @@ bool WriteReportAs(const Statistics& stats, const Settings& settings, const Mask
   }
 }
 
+// The log's name as the second line of a failure's message gives it: "-"
+// is standard input.
+std::string LogNameInReason(const std::string& source) {
+  return source == kStreamName ? std::string("standard input") : source;
+}
+
 // Writes the report to its destination file, or to standard output when
 // there is none. The files read, `keep` (the log and the configuration), are
 // never a destination: writing over them would lose them.
@@ -61,19 +67,25 @@ int WriteReportOut(const Statistics& stats, const Settings& settings, const Mask
   // After a failed write nothing else is written. (A reader of standard
   // output that has gone ends the process in the write itself.)
   bool written;
+  FileError error;
   if (to_stdout) {
     written = WriteReportAs(stats, settings, masks, env.clock, env.console);
+    if (!written) error = env.console.Error();
   } else {
-    const std::unique_ptr<WriteFile> file = env.files.CreateForWriting(settings.destination, keep);
+    const std::unique_ptr<WriteFile> file =
+        env.files.CreateForWriting(settings.destination, keep, &error);
     if (!file) {
-      out.Failure("unable to create destination file!\r\n");
+      out.Failure("unable to create destination file!\r\n" +
+                  ReasonLine(settings.destination, error));
       return kExitFailed;
     }
     // A report that failed half-way is dropped: the old one stays.
     written = WriteReportAs(stats, settings, masks, env.clock, *file) && file->Commit();
+    if (!written) error = file->Error();
   }
   if (!written) {
-    out.Failure("unable to write destination file!\r\n");
+    out.Failure("unable to write destination file!\r\n" +
+                ReasonLine(to_stdout ? "standard output" : settings.destination, error));
     return kExitFailed;
   }
   out("\r\n");
@@ -119,20 +131,24 @@ std::optional<Scanned> ScanFile(ReadFile& file, const std::string& name, const S
                                 const MaskLists& masks, Env& env, const ConsoleOut& out) {
   Scanned scanned{std::make_unique<Statistics>(settings.areas_sort)};
   bool read;
+  FileError error;
   if (ReadsInParts(file, name, env.tuning)) {
     const PartedScanResult parts =
         ScanInParts(file, settings, masks, *scanned.stats, PartTuningOf(env.tuning));
     scanned.lines = parts.lines;
     read = !parts.failed;
+    if (!read) error = file.Error();
   } else {
     const std::unique_ptr<LogReader> reader = MakeLogReader(file, env.tuning, name);
     Scanner scanner(settings, masks, *scanned.stats);
     scanned.lines = scanner.Scan(reader->lines());
     read = reader->Finish() == ReadOutcome::kRead;
+    if (!read) error = reader->Error();
   }
   // Statistics of part of the period would look like a quiet week.
   if (!read) {
-    out.Failure("unable to read " + settings.source + ". halting!\r\n");
+    out.Failure("unable to read " + settings.source + ". halting!\r\n" +
+                ReasonLine(LogNameInReason(settings.source), error));
     return std::nullopt;
   }
   return scanned;
@@ -145,12 +161,14 @@ std::optional<Scanned> ScanFile(ReadFile& file, const std::string& name, const S
 std::optional<LogSetProbe> FindSet(const std::string& pattern, Env& env, const ConsoleOut& out) {
   const std::vector<std::string> names = env.files.Glob(pattern);
   if (names.empty()) {
-    out.Failure("unable to open " + pattern + ". halting!\r\n");
+    out.Failure("unable to open " + pattern + ". halting!\r\n" +
+                ReasonLine(pattern, FileError::InWords("no file matches")));
     return std::nullopt;
   }
   LogSetProbe probe = ProbeLogFiles(env.files, names);
   if (probe.outcome == ReadOutcome::kCannotOpen) {
-    out.Failure("unable to open " + probe.failed_name + ". halting!\r\n");
+    out.Failure("unable to open " + probe.failed_name + ". halting!\r\n" +
+                ReasonLine(probe.failed_name, probe.error));
     return std::nullopt;
   }
   return probe;
@@ -162,6 +180,9 @@ std::optional<LogSetProbe> FindSet(const std::string& pattern, Env& env, const C
 // `read_files`.
 std::optional<Scanned> ScanSet(LogSetProbe probe, const Settings& settings, const MaskLists& masks,
                                std::vector<FileId>& read_files, Env& env, const ConsoleOut& out) {
+  // The file whose change made the last look fail, and how it changed.
+  std::string changed_name;
+  FileError change;
   for (int look = 0;; ++look) {
     if (look > 0) {
       std::optional<LogSetProbe> again = FindSet(settings.source, env, out);
@@ -170,8 +191,13 @@ std::optional<Scanned> ScanSet(LogSetProbe probe, const Settings& settings, cons
     }
     for (const LogSetMember& member : probe.members) read_files.push_back(member.id);
     if (probe.outcome == ReadOutcome::kFailed) {
-      out.Failure("unable to read " + probe.failed_name + ". halting!\r\n");
+      out.Failure("unable to read " + probe.failed_name + ". halting!\r\n" +
+                  ReasonLine(probe.failed_name, probe.error));
       return std::nullopt;
+    }
+    if (probe.outcome == ReadOutcome::kChanged) {
+      changed_name = probe.failed_name;
+      change = probe.error;
     }
     if (probe.outcome == ReadOutcome::kRead) {
       Scanned scanned{std::make_unique<Statistics>(settings.areas_sort)};
@@ -179,20 +205,26 @@ std::optional<Scanned> ScanSet(LogSetProbe probe, const Settings& settings, cons
           MakeLogSetReader(env.files, probe.members, settings.period_start, env.tuning);
       Scanner scanner(settings, masks, *scanned.stats);
       scanned.lines = scanner.Scan(reader->lines());
-      switch (reader->Finish()) {
+      const ReadOutcome outcome = reader->Finish();
+      const std::string failed_name = reader->FailedName(settings.source);
+      switch (outcome) {
         case ReadOutcome::kRead:
           return scanned;
         case ReadOutcome::kCannotOpen:
         case ReadOutcome::kFailed:
-          out.Failure("unable to read " + reader->FailedName(settings.source) + ". halting!\r\n");
+          out.Failure("unable to read " + failed_name + ". halting!\r\n" +
+                      ReasonLine(failed_name, reader->Error()));
           return std::nullopt;
         case ReadOutcome::kChanged:
+          changed_name = failed_name;
+          change = reader->Error();
           break;
       }
     }
     if (look == kSetRereads) {
       out.Failure("the files of `" + settings.source +
-                  "' changed while they were read. halting!\r\n");
+                  "' changed while they were read. halting!\r\n" +
+                  ReasonLine(changed_name, change));
       return std::nullopt;
     }
   }
@@ -261,10 +293,13 @@ int Run(const std::vector<std::string>& args, Env& env) {
     scanned = ScanSet(std::move(*probe), settings, masks, read_files, env, out);
   } else {
     const bool is_stdin = settings.source == kStreamName;
-    const std::unique_ptr<ReadFile> file =
-        is_stdin ? env.files.OpenStandardInput() : env.files.OpenForReading(settings.source);
+    FileError error;
+    const std::unique_ptr<ReadFile> file = is_stdin
+                                               ? env.files.OpenStandardInput(&error)
+                                               : env.files.OpenForReading(settings.source, &error);
     if (!file) {
-      out.Failure("unable to open " + settings.source + ". halting!\r\n");
+      out.Failure("unable to open " + settings.source + ". halting!\r\n" +
+                  ReasonLine(LogNameInReason(settings.source), error));
       return kExitFailed;
     }
     read_files.push_back(file->Id());

@@ -153,16 +153,30 @@ TEST(Run, EveryOutcomeHasItsStatusAndStreams) {
   const auto scanned = [&](const std::string& log, const char* lines) {
     return loaded(good) + "\r\nscanning `" + log + "'...\r\n " + lines + " line(s) found.\r\n\r\n";
   };
-  const std::string cannot_open = "unable to open configuration file `/nonexistent/x.cfg'\r\n";
-  const std::string bad_value_text = "expected `<Yes/No>, found `maybe' at line 1\r\n";
-  const std::string bad_keyword_text = "unknown keyword `colour' at line 1\r\n";
+  // Each failure: its first line, then the file and the reason.
+  const std::string cannot_open =
+      "unable to open configuration file `/nonexistent/x.cfg'\r\n"
+      "/nonexistent/x.cfg: No such file or directory\r\n";
+  const std::string bad_value_text =
+      "expected `<Yes/No>, found `maybe' at line 1\r\n" + bad_value + ":1: links-stat maybe\r\n";
+  const std::string bad_keyword_text =
+      "unknown keyword `colour' at line 1\r\n" + bad_keyword + ":1: colour blue\r\n";
   const std::string no_source_text = "source log-file is undefined. halting!\r\n";
-  const std::string no_log_text = "unable to open /nonexistent/tosser.log. halting!\r\n";
+  const std::string no_log_text =
+      "unable to open /nonexistent/tosser.log. halting!\r\n"
+      "/nonexistent/tosser.log: No such file or directory\r\n";
   const std::string nothing = "Nothing to do..\r\n\r\n";
-  const std::string cannot_create = "unable to create destination file!\r\n";
-  const std::string cannot_write = "unable to write destination file!\r\n";
-  const std::string cannot_read = "unable to read " + summary_log + ". halting!\r\n";
-  const std::string cannot_read_config = "unable to read configuration file `" + good + "'\r\n";
+  const std::string cannot_create =
+      "unable to create destination file!\r\n" + missing + ": No such file or directory\r\n";
+  const std::string cannot_create_config =
+      "unable to create destination file!\r\n" + good +
+      ": a file this run reads (the log or the configuration)\r\n";
+  const std::string cannot_write =
+      "unable to write destination file!\r\n" + report + ": No space left on device\r\n";
+  const std::string cannot_read =
+      "unable to read " + summary_log + ". halting!\r\n" + summary_log + ": Input/output error\r\n";
+  const std::string cannot_read_config =
+      "unable to read configuration file `" + good + "'\r\n" + good + ": Input/output error\r\n";
   const std::string scanned_empty =
       loaded(empty) + "\r\nscanning `" + empty_log + "'...\r\n 0 line(s) found.\r\n\r\n";
   const std::string to_file = scanned(summary_log, "3") + "producing `" + report + "'...\r\n\r\n";
@@ -192,7 +206,7 @@ TEST(Run, EveryOutcomeHasItsStatusAndStreams) {
        {"-quiet", "-cfg:" + empty, "-src:-"},
        2,
        "",
-       "unable to open -. halting!\r\n"},
+       "unable to open -. halting!\r\nstandard input: Bad file descriptor\r\n"},
       {"help", {"-h"}, 0, kHelp, ""},
       {"help, quiet", {"-quiet", "-h"}, 0, "", ""},
       {"version", {"-version"}, 0, "Tolvex 1.5\r\n", ""},
@@ -257,7 +271,7 @@ TEST(Run, EveryOutcomeHasItsStatusAndStreams) {
        {"-quiet", "-cfg:" + good, "-out:" + good},
        2,
        "",
-       cannot_create},
+       cannot_create_config},
       {"destination not written",
        {"-cfg:" + good, "-out:" + report},
        2,
@@ -378,20 +392,22 @@ TEST(Run, ConfigurationThatCannotBeOpened) {
   const struct {
     Args args;
     std::string path;
+    const char* reason;
   } cases[] = {
-      {{"-cfg:Tolvex.Cfg"}, "/fido/bin/Tolvex.Cfg"},
-      {{"-cfg:My.Cfg"}, "/fido/bin/My.Cfg"},
-      {{"-cfg:a.cfg", "-CFG:b.cfg"}, "/fido/bin/b.cfg"},
-      {{"-cfg:/nonexistent/Stat/My.Cfg"}, "/nonexistent/Stat/My.Cfg"},
-      {{"-cfg:./nonexistent.cfg"}, "./nonexistent.cfg"},
+      {{"-cfg:Tolvex.Cfg"}, "/fido/bin/Tolvex.Cfg", "No such file or directory"},
+      {{"-cfg:My.Cfg"}, "/fido/bin/My.Cfg", "No such file or directory"},
+      {{"-cfg:a.cfg", "-CFG:b.cfg"}, "/fido/bin/b.cfg", "No such file or directory"},
+      {{"-cfg:/nonexistent/Stat/My.Cfg"}, "/nonexistent/Stat/My.Cfg", "No such file or directory"},
+      {{"-cfg:./nonexistent.cfg"}, "./nonexistent.cfg", "No such file or directory"},
       // An empty name leaves the directory itself, which is no file.
-      {{"-cfg:"}, "/fido/bin/"},
-      {{"-cfg:/fido/bin"}, "/fido/bin"},
+      {{"-cfg:"}, "/fido/bin/", "No such file or directory"},
+      {{"-cfg:/fido/bin"}, "/fido/bin", "Is a directory"},
   };
   for (const auto& c : cases) {
     FixedClock clock;
     const RunResult r = RunTolvex(c.args, clock, files, program);
-    EXPECT_EQ(r.errors, Banner(kNow) + "unable to open configuration file `" + c.path + "'\r\n")
+    EXPECT_EQ(r.errors, Banner(kNow) + "unable to open configuration file `" + c.path + "'\r\n" +
+                            c.path + ": " + c.reason + "\r\n")
         << Describe(c.args);
     EXPECT_EQ(r.exit_code, 2) << Describe(c.args);
   }
@@ -451,12 +467,13 @@ class FilesWithStreams : public MemoryFileSystem {
   bool IsRegularFile(const std::string& path) override {
     return !streams_.contains(path) && MemoryFileSystem::IsRegularFile(path);
   }
-  std::unique_ptr<ReadFile> OpenForReading(const std::string& path) override {
+  using MemoryFileSystem::OpenForReading;
+  std::unique_ptr<ReadFile> OpenForReading(const std::string& path, FileError* error) override {
     if (streams_.contains(path)) {
       ADD_FAILURE() << "opened " << path;
       return nullptr;
     }
-    return MemoryFileSystem::OpenForReading(path);
+    return MemoryFileSystem::OpenForReading(path, error);
   }
 
  private:
@@ -500,7 +517,8 @@ TEST(Run, StartedAtShowsTheClock) {
   FixedClock clock({2038, 12, 11, 6}, {23, 59, 59});
   const RunResult r = RunTolvex({"-cfg:/nonexistent/x.cfg"}, clock);
   EXPECT_EQ(r.errors, Banner("Saturday, 11 Dec 2038, 23:59:59") +
-                          "unable to open configuration file `/nonexistent/x.cfg'\r\n");
+                          "unable to open configuration file `/nonexistent/x.cfg'\r\n"
+                          "/nonexistent/x.cfg: No such file or directory\r\n");
 }
 
 // A run over a log of plain lines, one a stamp, with the configuration
@@ -612,7 +630,9 @@ TEST(Run, ReadErrorCountsOnlyBeforeTheStop) {
       const RunResult r = RunTolvex({"-quiet", "-cfg:" + cfg, "-pe:2"}, clock, files,
                                     "/nonexistent/tolvex", tuning);
       EXPECT_EQ(r.exit_code, c.exit_code);
-      EXPECT_EQ(r.errors, c.exit_code == 0 ? "" : "unable to read /fido/tosser.log. halting!\r\n");
+      EXPECT_EQ(r.errors, c.exit_code == 0 ? ""
+                                           : "unable to read /fido/tosser.log. halting!\r\n"
+                                             "/fido/tosser.log: Input/output error\r\n");
     }
   }
 }
@@ -740,7 +760,9 @@ TEST(Run, RotatedSetIsOneLogAndNoneOfItIsADestination) {
     const RunResult r =
         RunTolvex({"-quiet", "-cfg:" + cfg, std::string("-out:") + destination}, clock, files);
     EXPECT_EQ(r.exit_code, 2) << destination;
-    EXPECT_EQ(r.errors, "unable to create destination file!\r\n") << destination;
+    EXPECT_EQ(r.errors, "unable to create destination file!\r\n" + std::string(destination) +
+                            ": a file this run reads (the log or the configuration)\r\n")
+        << destination;
   }
   EXPECT_EQ(files.Read("/log/tosser.log.1"), "01/03/2000 10:00:00" + summary);
 }
@@ -767,7 +789,8 @@ TEST(Binary, ExitStatusAndStreams) {
       {{"-quiet", "-cfg:/nonexistent/x.cfg"},
        2,
        "",
-       "unable to open configuration file `/nonexistent/x.cfg'\r\n"},
+       "unable to open configuration file `/nonexistent/x.cfg'\r\n"
+       "/nonexistent/x.cfg: No such file or directory\r\n"},
   };
   for (const auto& c : cases) {
     const ProcessResult r = RunProgram(TOLVEX_BINARY, c.args);
@@ -780,7 +803,9 @@ TEST(Binary, ExitStatusAndStreams) {
 TEST(Binary, ConfigurationLiesBesideTheProgram) {
   const std::string dir = std::filesystem::canonical(TOLVEX_BINARY).parent_path().string();
   const ProcessResult r = RunProgram(TOLVEX_BINARY, {"-cfg:no-such-tolvex.cfg"});
-  const std::string tail = "unable to open configuration file `" + dir + "/no-such-tolvex.cfg'\r\n";
+  const std::string tail = "unable to open configuration file `" + dir +
+                           "/no-such-tolvex.cfg'\r\n" + dir +
+                           "/no-such-tolvex.cfg: No such file or directory\r\n";
   ASSERT_GE(r.errors.size(), tail.size()) << r.errors;
   EXPECT_EQ(r.errors.substr(r.errors.size() - tail.size()), tail);
   EXPECT_EQ(r.errors.rfind("Tolvex ver.1.5, quelta-tosser/2 statistic tool\r\n", 0), 0u);
@@ -857,7 +882,8 @@ TEST(Binary, ConfigurationMayBeAPipeButNoDevice) {
     const ProcessResult r =
         RunProgram(TOLVEX_BINARY, {"-quiet", std::string("-cfg:") + device}, options);
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_EQ(r.errors, "unable to open configuration file `" + std::string(device) + "'\r\n");
+    EXPECT_EQ(r.errors, "unable to open configuration file `" + std::string(device) + "'\r\n" +
+                            device + ": a device, not a file\r\n");
   }
   const auto through_bash = [&](const std::string& feeder) {
     return RunProgram("/bin/bash",
@@ -873,6 +899,8 @@ TEST(Binary, ConfigurationMayBeAPipeButNoDevice) {
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_TRUE(r.errors.starts_with("unable to read configuration file `/dev/fd/")) << r.errors;
+  EXPECT_TRUE(r.errors.ends_with(": larger than 16 MiB, too large for a configuration\r\n"))
+      << r.errors;
 }
 
 // The configuration beside the program lies beside its real file: started
@@ -969,7 +997,8 @@ TEST(Binary, ReportToAClosedPipeOrAFullDevice) {
     r = RunProgram(TOLVEX_BINARY, {"-quiet", "-src:" + log_path, "-ps:99999", format, "-out:-"},
                    to_full_device);
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_EQ(r.errors, "unable to write destination file!\r\n");
+    EXPECT_EQ(r.errors,
+              "unable to write destination file!\r\nstandard output: No space left on device\r\n");
   }
 }
 

@@ -16,7 +16,7 @@ class Bzip2Decoder final : public StreamDecoder {
   Bzip2Decoder& operator=(const Bzip2Decoder&) = delete;
 
   Result Decode(Buffers& buffers) override {
-    if (!ready_) return Result::kBroken;
+    if (!ready_) return Result::kNoMemory;
     // The buffers are at most a few hundred KiB: they fit libbz2's counts.
     stream_.next_in = const_cast<char*>(buffers.in);
     stream_.avail_in = static_cast<unsigned>(buffers.in_size);
@@ -32,7 +32,9 @@ class Bzip2Decoder final : public StreamDecoder {
         return Result::kGoingOn;
       case BZ_STREAM_END:
         return Result::kStreamEnd;
-      default:  // BZ_DATA_ERROR, BZ_DATA_ERROR_MAGIC, BZ_MEM_ERROR.
+      case BZ_MEM_ERROR:
+        return Result::kNoMemory;
+      default:  // BZ_DATA_ERROR, BZ_DATA_ERROR_MAGIC.
         return Result::kBroken;
     }
   }

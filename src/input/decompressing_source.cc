@@ -1,7 +1,10 @@
 #include "input/decompressing_source.h"
 
+#include <errno.h>
+
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "base/text_limit.h"
 
@@ -49,8 +52,30 @@ class DecompressingSource::Reader {
     return static_cast<std::int64_t>(given);
   }
 
+  FileError Error() const {
+    if (state_ != State::kBroken) return {};
+    const std::string format = format_.name;
+    switch (break_) {
+      case Break::kDamage:
+        return FileError::InWords("damaged " + format + " data");
+      case Break::kCutShort:
+        return FileError::InWords(format + " data cut short");
+      case Break::kTooLarge:
+        return FileError::InWords(format + " data that needs more than " +
+                                  std::to_string(kMaxDecoderMemory >> 20) +
+                                  " MiB of memory to decompress");
+      case Break::kNoMemory:
+        return FileError::OfSystem(ENOMEM);
+      case Break::kSourceFailed:
+        return compressed_.Error();
+    }
+    return {};
+  }
+
  private:
   enum class State { kDecoding, kEnded, kBroken };
+  // What broke the stream.
+  enum class Break { kDamage, kCutShort, kTooLarge, kNoMemory, kSourceFailed };
 
   // Decodes the next piece of the stream behind the bytes held back, or ends
   // the text. Called only when every releasable byte has been given.
@@ -66,7 +91,11 @@ class DecompressingSource::Reader {
     // one that has none. Without more, it may still write what it holds; once
     // it makes no progress even so, the stream was cut short.
     if ((in_begin_ == in_end_ || stalled_) && !ReadInput() && stalled_) {
-      Break();
+      // No more input: a read error, the source's end inside a stream, or a
+      // buffer full of input that the decoder cannot go on from.
+      BreakOff(source_failed_  ? Break::kSourceFailed
+               : source_ended_ ? Break::kCutShort
+                               : Break::kDamage);
       return;
     }
     StreamDecoder::Buffers buffers{input_.get() + in_begin_, in_end_ - in_begin_,
@@ -85,13 +114,13 @@ class DecompressingSource::Reader {
         MarkSafe();
         stalled_ = false;
         if (AnotherStreamFollows()) {
-          if (!decoder_->StartNextStream()) Break();
+          if (!decoder_->StartNextStream()) BreakOff(Break::kNoMemory);
           return;
         }
         // Whether another stream would have followed the failed read cannot
         // be known: the text may go on there.
         if (source_failed_) {
-          Break();
+          BreakOff(Break::kSourceFailed);
           return;
         }
         // Whatever follows the last stream is not text; what came before it
@@ -100,7 +129,13 @@ class DecompressingSource::Reader {
         state_ = State::kEnded;
         return;
       case StreamDecoder::Result::kBroken:
-        Break();
+        BreakOff(Break::kDamage);
+        return;
+      case StreamDecoder::Result::kTooLarge:
+        BreakOff(Break::kTooLarge);
+        return;
+      case StreamDecoder::Result::kNoMemory:
+        BreakOff(Break::kNoMemory);
         return;
     }
   }
@@ -158,10 +193,11 @@ class DecompressingSource::Reader {
   }
 
   // Ends the text at the last whole line decoded before the break.
-  void Break() {
+  void BreakOff(Break why) {
     MarkSafe();
     out_end_ = out_safe_;
     state_ = State::kBroken;
+    break_ = why;
   }
 
   ByteSource& compressed_;
@@ -172,6 +208,7 @@ class DecompressingSource::Reader {
   // The last Decode took no input and wrote no output.
   bool stalled_ = false;
   State state_ = State::kDecoding;
+  Break break_ = Break::kDamage;  // Once state_ is kBroken.
   // Compressed bytes: [in_begin_, in_end_) are not yet decoded.
   std::unique_ptr<char[]> input_;
   std::size_t in_begin_ = 0;
@@ -196,5 +233,7 @@ DecompressingSource::~DecompressingSource() = default;
 std::int64_t DecompressingSource::Read(char* buffer, std::size_t size) {
   return reader_->Read(buffer, size);
 }
+
+FileError DecompressingSource::Error() const { return reader_->Error(); }
 
 }  // namespace tolvex

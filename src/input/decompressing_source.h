@@ -34,7 +34,9 @@ class StreamDecoder {
   enum class Result {
     kGoingOn,    // Wants more input, or more room for its output.
     kStreamEnd,  // A stream has ended: the input left starts after it.
-    kBroken,     // Damage: bad data, a failed check, a stream beyond a limit.
+    kBroken,     // Damage: bad data, a failed check, a bad header.
+    kTooLarge,   // A stream whose decoder would take more than kMaxDecoderMemory.
+    kNoMemory,   // The decoder's memory could not be had.
   };
 
   /// Decode takes bytes from the front of `in` and writes to the front of
@@ -67,7 +69,7 @@ struct CompressedFormat {
   /// Zero bytes may stand between streams (xz's stream padding).
   bool zero_padding;
   /// A decoder ready for the first stream; one that could not be made (no
-  /// memory) may be returned, and reports kBroken.
+  /// memory) may be returned, and reports kNoMemory.
   std::unique_ptr<StreamDecoder> (*make_decoder)();
 
   bool StartsStream(std::string_view bytes) const {
@@ -91,6 +93,9 @@ struct CompressedFormat {
 /// until the next line end, or until the stream has ended cleanly. A line
 /// that already has kMaxText bytes counts as whole, since readers keep no
 /// more of a line than that, so at most kMaxText bytes are ever held back.
+/// Error then says what broke, in words that name the format ("damaged gzip
+/// data", "xz data cut short"), or gives the compressed source's own error
+/// for a read error.
 ///
 /// Its own buffers take 320 KiB, whatever the input; the decoder's state
 /// comes on top (at most kMaxDecoderMemory).
@@ -109,6 +114,7 @@ class DecompressingSource : public ByteSource {
   /// Fills `buffer` as far as the text goes; 0 at its end, negative once the
   /// whole lines before a break have been given.
   std::int64_t Read(char* buffer, std::size_t size) override;
+  FileError Error() const override;
 
  private:
   class Reader;

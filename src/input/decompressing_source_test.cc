@@ -1,5 +1,6 @@
 #include "input/decompressing_source.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <lzma.h>
 
@@ -37,6 +38,10 @@ class StringSource : public ByteSource {
     std::memcpy(buffer, rest_.data(), n);
     rest_.remove_prefix(n);
     return static_cast<std::int64_t>(n);
+  }
+  // The error a failing disk gives.
+  FileError Error() const override {
+    return fail_at_end_ && rest_.empty() ? FileError::OfSystem(EIO) : FileError();
   }
 
  private:
@@ -329,6 +334,43 @@ TEST_P(DecompressingSourceTest, DamageFailsTheTextWhereItIsFound) {
   }
 }
 
+// Once the text has failed, Error says what broke it, in words that name the
+// format; a read error of the compressed bytes gives the source's own error.
+TEST_P(DecompressingSourceTest, ErrorSaysWhatBroke) {
+  const std::string text = LogLines(25);
+  const std::string packed = Pack(text);
+  const std::string name = testing::NameOf(compression());
+  std::string bad_check = packed;
+  const std::size_t check = packed.size() - CheckFromEnd();
+  bad_check[check] = static_cast<char>(bad_check[check] ^ CheckFlip());
+  const std::string cut_short = name + " data cut short";
+  const std::string damaged = "damaged " + name + " data";
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool source_fails;  // After the bytes, else it ends.
+    std::string reason;
+  } cases[] = {
+      {"whole", packed, false, ""},
+      {"cut in the middle", packed.substr(0, packed.size() / 2), false, cut_short},
+      {"the last byte missing", packed.substr(0, packed.size() - 1), false, cut_short},
+      {"its check broken", bad_check, false, damaged},
+      {"not compressed at all", text, false, damaged},
+      {"a read error in the stream", packed.substr(0, packed.size() / 2), true,
+       "Input/output error"},
+      // Another stream could have followed.
+      {"a read error after the stream", packed, true, "Input/output error"},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t chunk : {std::size_t{1}, SIZE_MAX}) {
+      StringSource compressed(c.bytes, chunk, c.source_fails);
+      DecompressingSource source(compressed, format());
+      EXPECT_EQ(ReadAll(source, 4096).failed, !c.reason.empty()) << c.what;
+      EXPECT_EQ(source.Error().Text(), c.reason) << c.what << ", chunk " << chunk;
+    }
+  }
+}
+
 std::string NameOfParam(const ::testing::TestParamInfo<Compression>& info) {
   return testing::NameOf(info.param);
 }
@@ -416,6 +458,13 @@ TEST(DecompressingSource, StreamBeyondTheMemoryLimitIsDamage) {
     DecompressingSource source(compressed, testing::FormatOf(compression));
     return ReadAll(source, 4096);
   };
+  // Said as what it is, not as damage of the bytes.
+  const auto reason = [](Compression compression, const std::string& bytes) {
+    StringSource compressed(bytes);
+    DecompressingSource source(compressed, testing::FormatOf(compression));
+    ReadAll(source, 4096);
+    return source.Error().Text();
+  };
   // An empty zstd frame with a window of 2 to the `log`: magic, a header
   // without sizes or check sum, the window, one empty last block.
   const auto zstd_frame = [](int log) {
@@ -424,6 +473,8 @@ TEST(DecompressingSource, StreamBeyondTheMemoryLimitIsDamage) {
   };
   EXPECT_EQ(unpack(Compression::kZstd, zstd_frame(27)), Whole(""));
   EXPECT_EQ(unpack(Compression::kZstd, zstd_frame(28)), Failed(""));
+  EXPECT_EQ(reason(Compression::kZstd, zstd_frame(28)),
+            "zstd data that needs more than 128 MiB of memory to decompress");
 
   // An xz stream whose block header asks for a dictionary of `size` bytes.
   const std::string text = "10/06/2025 06:00:00 one line\r\n";
@@ -445,6 +496,8 @@ TEST(DecompressingSource, StreamBeyondTheMemoryLimitIsDamage) {
   };
   EXPECT_EQ(unpack(Compression::kXz, xz_with_dictionary(std::uint32_t{64} << 20)), Whole(text));
   EXPECT_EQ(unpack(Compression::kXz, xz_with_dictionary(std::uint32_t{256} << 20)), Failed(""));
+  EXPECT_EQ(reason(Compression::kXz, xz_with_dictionary(std::uint32_t{256} << 20)),
+            "xz data that needs more than 128 MiB of memory to decompress");
 }
 
 }  // namespace

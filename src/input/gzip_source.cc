@@ -20,7 +20,7 @@ class GzipDecoder final : public StreamDecoder {
   GzipDecoder& operator=(const GzipDecoder&) = delete;
 
   Result Decode(Buffers& buffers) override {
-    if (!initialised_) return Result::kBroken;
+    if (!initialised_) return Result::kNoMemory;
     // The buffers are at most a few hundred KiB: they fit zlib's counts.
     stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(buffers.in));
     stream_.avail_in = static_cast<uInt>(buffers.in_size);
@@ -37,7 +37,9 @@ class GzipDecoder final : public StreamDecoder {
         return Result::kGoingOn;
       case Z_STREAM_END:
         return Result::kStreamEnd;
-      default:  // Z_DATA_ERROR, Z_NEED_DICT, Z_MEM_ERROR, Z_STREAM_ERROR.
+      case Z_MEM_ERROR:
+        return Result::kNoMemory;
+      default:  // Z_DATA_ERROR, Z_NEED_DICT, Z_STREAM_ERROR.
         return Result::kBroken;
     }
   }

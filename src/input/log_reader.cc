@@ -43,7 +43,12 @@ constexpr std::size_t kHeadSize = kXzMagic.size();
 // A text whose first read fails: of a log that is damaged from its start.
 class FailingText : public ByteSource {
  public:
+  explicit FailingText(FileError error) : error_(std::move(error)) {}
   std::int64_t Read(char* /*buffer*/, std::size_t /*size*/) override { return -1; }
+  FileError Error() const override { return error_; }
+
+ private:
+  FileError error_;
 };
 
 bool EndsWithNoCase(std::string_view name, std::string_view suffix) {
@@ -82,6 +87,7 @@ class HeadThenRest : public ByteSource {
     failed_ = n < 0;
     return static_cast<std::int64_t>(from_head);
   }
+  FileError Error() const override { return rest_.Error(); }
 
  private:
   ByteSource& rest_;
@@ -100,6 +106,7 @@ class TextOver : public ByteSource {
       : bytes_(std::move(bytes)), text_(std::move(text)) {}
 
   std::int64_t Read(char* buffer, std::size_t size) override { return text_->Read(buffer, size); }
+  FileError Error() const override { return text_->Error(); }
 
  private:
   // Declared first: the text reads from it to the last.
@@ -114,6 +121,7 @@ class DecompressedLog : public ByteSource {
       : compressed_(std::move(compressed)), text_(*compressed_, format) {}
 
   std::int64_t Read(char* buffer, std::size_t size) override { return text_.Read(buffer, size); }
+  FileError Error() const override { return text_.Error(); }
 
  private:
   std::unique_ptr<ByteSource> compressed_;
@@ -178,9 +186,15 @@ std::unique_ptr<ByteSource> OpenLogText(ReadFile& log, std::string_view name, bo
   const CompressedFormat* format = FormatOf(head_bytes);
   if (compressed != nullptr) *compressed = format != nullptr;
   // Named for a format it is not in: never read as plain text, which would
-  // make a quiet week of a damaged archive.
+  // make a quiet week of a damaged archive. (Unless its first bytes could not
+  // be read at all: then that is what failed.)
   const CompressedFormat* named = FormatNamedBy(name);
-  if (named != nullptr && format != named) return std::make_unique<FailingText>();
+  if (named != nullptr && format != named) {
+    return std::make_unique<FailingText>(failed ? log.Error()
+                                                : FileError::InWords("not in the " +
+                                                                     std::string(named->name) +
+                                                                     " format its name says"));
+  }
   // The head bytes are read again from here, and a read error in them comes
   // after them, for a compressed log too.
   std::unique_ptr<ByteSource> source =

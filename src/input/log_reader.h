@@ -61,6 +61,9 @@ class LogReader {
     return failed_name_ ? failed_name_() : log_name;
   }
 
+  /// After Finish, why the read failed (that of FailedName's file).
+  FileError Error() const { return source_->Error(); }
+
  private:
   // Declared first, so that it outlives the reader (and its read-ahead
   // thread) that reads from it.

@@ -74,17 +74,20 @@ bool IsLogPattern(std::string_view name) {
 LogSetProbe ProbeLogSet(FileSystem& files, const std::vector<std::string>& names,
                         const TextOpener& open_text) {
   LogSetProbe probe;
-  const auto stop = [&](ReadOutcome outcome, const std::string& name) {
+  const auto stop = [&](ReadOutcome outcome, const std::string& name, FileError error) {
     probe.outcome = outcome;
     probe.failed_name = name;
+    probe.error = std::move(error);
     return probe;
   };
   for (const std::string& name : names) {
-    const std::unique_ptr<ReadFile> file = files.OpenForReading(name);
+    FileError open_error;
+    const std::unique_ptr<ReadFile> file = files.OpenForReading(name, &open_error);
     if (!file) {
       // Gone since the glob (a rotation renamed or removed it), or there
       // and not to be opened.
-      return stop(files.IsRegularFile(name) ? ReadOutcome::kCannotOpen : ReadOutcome::kChanged, name);
+      return stop(files.IsRegularFile(name) ? ReadOutcome::kCannotOpen : ReadOutcome::kChanged,
+                  name, std::move(open_error));
     }
     LogSetMember member{name, file->Id(), file->Size()};
     // A link to a file met before adds nothing: one file counts once.
@@ -97,7 +100,8 @@ LogSetProbe ProbeLogSet(FileSystem& files, const std::vector<std::string>& names
     // A compressed file without a dated line adds nothing, unless damage
     // made it so (a 0x1A): it is checked to its end.
     if (!FindFirstStamp(*text, member) || (compressed && !member.dated && !ReadToEnd(*text))) {
-      return stop(file->Shrank() ? ReadOutcome::kChanged : ReadOutcome::kFailed, name);
+      return stop(file->Shrank() ? ReadOutcome::kChanged : ReadOutcome::kFailed, name,
+                  text->Error());
     }
     probe.members.push_back(std::move(member));
   }
@@ -115,10 +119,11 @@ LogSetSource::LogSetSource(FileSystem& files, std::vector<LogSetMember> members,
 
 LogSetSource::~LogSetSource() = default;
 
-std::int64_t LogSetSource::Fail(const std::string& name, bool changed) {
+std::int64_t LogSetSource::Fail(const std::string& name, bool changed, FileError error) {
   if (failed_name_.empty()) {
     failed_name_ = name;
     changed_ = changed;
+    error_ = std::move(error);
   }
   current_text_.reset();
   current_file_.reset();
@@ -160,10 +165,19 @@ bool LogSetSource::StartNext() {
   // Opened anew, one file at a time: it must still be the file the probe
   // found, and no shorter. A rotation since renames files, makes a new one
   // under the name, or cuts one (a copy-and-truncate).
-  current_file_ = files_.OpenForReading(current_name_);
-  if (!current_file_ || current_file_->Id() != member.id ||
-      (current_file_->IsRegular() && current_file_->Size() < member.size)) {
-    Fail(current_name_, /*changed=*/true);
+  FileError open_error;
+  current_file_ = files_.OpenForReading(current_name_, &open_error);
+  if (!current_file_) {
+    Fail(current_name_, /*changed=*/true, std::move(open_error));
+    return false;
+  }
+  if (current_file_->Id() != member.id) {
+    Fail(current_name_, /*changed=*/true,
+         FileError::InWords("another file under its name since it was first read"));
+    return false;
+  }
+  if (current_file_->IsRegular() && current_file_->Size() < member.size) {
+    Fail(current_name_, /*changed=*/true, CutShortWhileRead());
     return false;
   }
   // What was appended since belongs to the next run, as in a log of one file.
@@ -176,7 +190,7 @@ bool LogSetSource::StartNext() {
 bool LogSetSource::ReadCurrentToEnd() {
   if (!current_text_ || !current_compressed_) return true;
   if (ReadToEnd(*current_text_)) return true;
-  Fail(current_name_, current_file_->Shrank());
+  Fail(current_name_, current_file_->Shrank(), current_text_->Error());
   return false;
 }
 
@@ -219,7 +233,7 @@ std::int64_t LogSetSource::ReadText(char* buffer, std::size_t size) {
       if (!StartNext()) return -1;
     }
     std::int64_t n = current_text_->Read(buffer, size);
-    if (n < 0) return Fail(current_name_, current_file_->Shrank());
+    if (n < 0) return Fail(current_name_, current_file_->Shrank(), current_text_->Error());
     // 0x1A ends this file's text.
     bool file_ended = n == 0;
     if (n > 0) {

@@ -69,7 +69,9 @@ struct LogSetProbe {
   /// Each file once (the same file under another name, a link, is dropped:
   /// it counts under its first name), in the order of `names`.
   std::vector<LogSetMember> members;
+  /// The file the look stopped at, unless it is kRead, and why.
   std::string failed_name;
+  FileError error;
 };
 
 /// Opens each of the files `names` (a glob's, by name) in turn, takes its
@@ -108,6 +110,8 @@ class LogSetSource : public ByteSource {
 
   /// The file whose read failed, once one has.
   const std::string& FailedName() const { return failed_name_; }
+  /// Why that file failed: the system's error, damage, or how it changed.
+  FileError Error() const override { return error_; }
 
   /// The files to be read, in order, once the first read has ordered them:
   /// for tests and the benchmark.
@@ -119,7 +123,7 @@ class LogSetSource : public ByteSource {
   // Starts the next file; false when there is none (or it changed).
   bool StartNext();
   std::int64_t ReadText(char* buffer, std::size_t size);
-  std::int64_t Fail(const std::string& name, bool changed);
+  std::int64_t Fail(const std::string& name, bool changed, FileError error);
   // Reads the current file's text to its end; false on an error.
   bool ReadCurrentToEnd();
 
@@ -139,6 +143,7 @@ class LogSetSource : public ByteSource {
   std::uint64_t given_ = 0;            // Bytes of the text given.
   std::vector<std::uint64_t> starts_;  // given_ when each file read began, in order.
   std::string failed_name_;
+  FileError error_;
   bool changed_ = false;
 };
 

@@ -49,6 +49,7 @@ class FinishedLinesOf : public ByteSource {
   explicit FinishedLinesOf(ReadFile& file) : file_(file) {}
 
   std::int64_t Read(char* buffer, std::size_t size) override;
+  FileError Error() const override { return file_.Error(); }
 
  private:
   ReadFile& file_;

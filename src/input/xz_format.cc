@@ -16,7 +16,7 @@ class XzDecoder final : public StreamDecoder {
   XzDecoder& operator=(const XzDecoder&) = delete;
 
   Result Decode(Buffers& buffers) override {
-    if (!ready_) return Result::kBroken;
+    if (!ready_) return Result::kNoMemory;
     stream_.next_in = reinterpret_cast<const std::uint8_t*>(buffers.in);
     stream_.avail_in = buffers.in_size;
     stream_.next_out = reinterpret_cast<std::uint8_t*>(buffers.out);
@@ -32,7 +32,11 @@ class XzDecoder final : public StreamDecoder {
         return Result::kGoingOn;
       case LZMA_STREAM_END:
         return Result::kStreamEnd;
-      default:  // Damage, an unknown filter, or more memory than allowed.
+      case LZMA_MEMLIMIT_ERROR:
+        return Result::kTooLarge;
+      case LZMA_MEM_ERROR:
+        return Result::kNoMemory;
+      default:  // Damage, an unknown filter.
         return Result::kBroken;
     }
   }

@@ -1,6 +1,7 @@
 #include "input/zstd_format.h"
 
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <algorithm>
 #include <bit>
@@ -35,7 +36,7 @@ class ZstdDecoder final : public StreamDecoder {
   ZstdDecoder& operator=(const ZstdDecoder&) = delete;
 
   Result Decode(Buffers& buffers) override {
-    if (!ready_) return Result::kBroken;
+    if (!ready_) return Result::kNoMemory;
     if (frame_start_) {
       // Frames of this format only: libzstd would also take its versions
       // before 1.0, even after the first byte, which goes alone (below).
@@ -61,7 +62,16 @@ class ZstdDecoder final : public StreamDecoder {
     buffers.in_size -= in.pos;
     buffers.out += out.pos;
     buffers.out_size -= out.pos;
-    if (ZSTD_isError(status)) return Result::kBroken;
+    if (ZSTD_isError(status)) {
+      switch (ZSTD_getErrorCode(status)) {
+        case ZSTD_error_frameParameter_windowTooLarge:
+          return Result::kTooLarge;
+        case ZSTD_error_memory_allocation:
+          return Result::kNoMemory;
+        default:
+          return Result::kBroken;
+      }
+    }
     return status == 0 ? Result::kStreamEnd : Result::kGoingOn;
   }
 

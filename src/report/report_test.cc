@@ -1,6 +1,7 @@
 // Whole runs that look at one part of the report or at how the report file
 // fails; the full layouts are in tests/golden/.
 
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -181,8 +182,16 @@ std::string ConsoleBeforeCreate(const RunFiles& run, std::string_view destinatio
          "'...\r\n";
 }
 
-constexpr std::string_view kCannotCreate = "unable to create destination file!\r\n";
-constexpr std::string_view kCannotWrite = "unable to write destination file!\r\n";
+// The failures of a destination, with the file and the reason.
+std::string CannotCreate(std::string_view destination, std::string_view reason) {
+  return "unable to create destination file!\r\n" + std::string(destination) + ": " +
+         std::string(reason) + "\r\n";
+}
+std::string CannotWrite(std::string_view destination, std::string_view reason) {
+  return "unable to write destination file!\r\n" + std::string(destination) + ": " +
+         std::string(reason) + "\r\n";
+}
+constexpr std::string_view kReadByTheRun = "a file this run reads (the log or the configuration)";
 
 // Runs with the destination in both modes: the message ends the messages
 // on standard error (alone there in quiet mode), the log keeps its bytes and
@@ -204,40 +213,58 @@ void ExpectDestinationFails(RunFiles& run, const std::string& destination,
 
 // The POSIX file system meets these on real files in tests/failures_test.cc.
 TEST(ReportFile, FailuresAreReportedAndTheLogIsKept) {
+  using Message = std::string (*)(std::string_view, std::string_view);
   const struct {
     const char* what;
     std::function<std::string(RunFiles&)> destination;
-    std::string_view message;
+    Message message;
+    std::string_view reason;
   } kCases[] = {
-      {"the log itself", [](RunFiles& r) { return r.log_path; }, kCannotCreate},
+      {"the log itself", [](RunFiles& r) { return r.log_path; }, CannotCreate, kReadByTheRun},
       {"another name of the log",
        [](RunFiles& r) {
          r.files.Link("/fido/link.log", r.log_path);
          return std::string("/fido/link.log");
        },
-       kCannotCreate},
+       CannotCreate, kReadByTheRun},
       {"a file in a missing directory", [](RunFiles&) { return std::string("/missing/r.txt"); },
-       kCannotCreate},
-      {"a directory", [](RunFiles&) { return std::string("/fido"); }, kCannotCreate},
+       CannotCreate, "No such file or directory"},
+      {"a file under a file", [](RunFiles& r) { return r.log_path + "/r.txt"; }, CannotCreate,
+       "Not a directory"},
+      {"a directory", [](RunFiles&) { return std::string("/fido"); }, CannotCreate,
+       "Is a directory"},
       {"a name with a NUL byte", [](RunFiles&) { return std::string("/fido/r.txt\0x", 13); },
-       kCannotCreate},
+       CannotCreate, "the name holds a NUL byte"},
       {"a file that takes no byte",
        [](RunFiles& r) {
          r.files.FailWritesAfter(0);
          return std::string("/fido/report.txt");
        },
-       kCannotWrite},
+       CannotWrite, "No space left on device"},
+      {"a file past its size limit",
+       [](RunFiles& r) {
+         r.files.FailWritesAfter(100, EFBIG);
+         return std::string("/fido/report.txt");
+       },
+       CannotWrite, "File too large"},
       {"a file that cannot be put in place",
        [](RunFiles& r) {
          r.files.FailCommits();
          return std::string("/fido/report.txt");
        },
-       kCannotWrite},
+       CannotWrite, "Input/output error"},
+      {"a file whose owner is out of quota at the flush",
+       [](RunFiles& r) {
+         r.files.FailCommits(EDQUOT);
+         return std::string("/fido/report.txt");
+       },
+       CannotWrite, "Disk quota exceeded"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     RunFiles run(SummaryLog("5", "1.00", "1"));
-    ExpectDestinationFails(run, c.destination(run), c.message);
+    const std::string destination = c.destination(run);
+    ExpectDestinationFails(run, destination, c.message(destination, c.reason));
   }
 }
 
@@ -276,7 +303,9 @@ TEST(ReportFile, LargeReportReplacesTheOldOneWholeOrNotAtAll) {
       const RunResult result =
           RunTolvex(failing.Args("/fido/report.txt", true), clock, failing.files);
       EXPECT_EQ(result.exit_code, 2);
-      EXPECT_EQ(result.errors, kCannotWrite);
+      EXPECT_EQ(result.errors,
+                CannotWrite("/fido/report.txt",
+                            commit_fails ? "Input/output error" : "No space left on device"));
       EXPECT_TRUE(SameBytes(failing.files.Read("/fido/report.txt").value_or(""), old_report));
       EXPECT_EQ(failing.files.Paths(), paths);
     }
@@ -294,8 +323,12 @@ TEST(ReportFile, DirectoryThatTakesNoNewFileGetsTheReportInPlace) {
   RunFiles closed(SummaryLog("5", "1.00", "1"));
   closed.files.RefuseNewFilesIn("/fido");
   EXPECT_EQ(RunTolvex(closed.Args("/fido/report.txt", true), clock, closed.files).errors,
-            kCannotCreate)
+            CannotCreate("/fido/report.txt", "Permission denied"))
       << "no report there to write over";
+  RunFiles read_only(SummaryLog("5", "1.00", "1"));
+  read_only.files.RefuseNewFilesIn("/fido", EROFS);
+  EXPECT_EQ(RunTolvex(read_only.Args("/fido/report.txt", true), clock, read_only.files).errors,
+            CannotCreate("/fido/report.txt", "Read-only file system"));
   closed.files.Write("/fido/report.txt", "old");
   EXPECT_EQ(RunTolvex(closed.Args("/fido/report.txt", true), clock, closed.files).exit_code, 0);
   EXPECT_TRUE(SameBytes(closed.files.Read("/fido/report.txt").value_or(""), whole));
@@ -324,7 +357,9 @@ TEST(ReportFile, InPlaceReportNeedsRoomForAllOfIt) {
     const RunResult result = RunTolvex(closed.Args("/fido/report.txt", true), clock, closed.files);
     const std::string& expected = limit < whole.size() ? old_report : whole;
     EXPECT_EQ(result.exit_code, limit < whole.size() ? 2 : 0);
-    EXPECT_EQ(result.errors, limit < whole.size() ? std::string(kCannotWrite) : "");
+    EXPECT_EQ(result.errors, limit < whole.size()
+                                 ? CannotWrite("/fido/report.txt", "No space left on device")
+                                 : "");
     EXPECT_TRUE(SameBytes(closed.files.Read("/fido/report.txt").value_or(""), expected));
     EXPECT_TRUE(SameBytes(closed.files.Read("/fido/old-name.txt").value_or(""), expected))
         << "the old file itself";
@@ -353,7 +388,7 @@ TEST(ReportFile, LargeJsonReportIsWrittenWholeOrNotAtAll) {
     const RunResult result = RunTolvex(json_args(failing), clock, failing.files);
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_EQ(result.console, "");
-    EXPECT_EQ(result.errors, kCannotWrite);
+    EXPECT_EQ(result.errors, CannotWrite("/fido/report.json", "No space left on device"));
     EXPECT_EQ(failing.files.Read("/fido/report.json"), std::nullopt);
   }
 }
@@ -371,7 +406,8 @@ TEST(ReportFile, FailedStandardOutputEndsTheReportWithTheMessage) {
     const std::string before = Banner(kNow) + "loading configuration from `" + run.cfg +
                                "'\r\n\r\nscanning `" + run.log_path +
                                "'...\r\n 3 line(s) found.\r\n\r\nproducing statistic ...\r\n";
-    EXPECT_EQ(errors.text, (quiet ? "" : before) + std::string(kCannotWrite));
+    // A console that cannot say why: the first line alone.
+    EXPECT_EQ(errors.text, (quiet ? "" : before) + "unable to write destination file!\r\n");
   }
 }
 

@@ -36,6 +36,8 @@
 //                 does without CAP_DAC_READ_SEARCH
 //     new-file    a new file, named or unnamed, gives EACCES: a directory
 //                 that takes no new file
+//     read-only   every open there for writing, a new file's or an old
+//                 one's, gives EROFS: a file system mounted read-only
 // Everything else passes straight to the C library.
 
 #include <dlfcn.h>
@@ -136,6 +138,10 @@ Kind KindOf(const char* path, int flags) {
 int RefusedOpen(const char* path, int flags) {
   if (!InWriteDir(path)) return 0;
   const bool creates = (flags & O_CREAT) != 0 || IsUnnamed(flags);
+  if ((creates || (flags & O_ACCMODE) != O_RDONLY) && Fails("read-only")) {
+    errno = EROFS;
+    return -1;
+  }
   if (creates && Fails("new-file")) {
     errno = EACCES;
     return -1;

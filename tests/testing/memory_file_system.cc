@@ -26,6 +26,7 @@ class MemoryReadFile : public ReadFile {
   struct Fault {
     std::size_t begin;
     std::size_t end;
+    int error;
   };
   using ReadActions = std::vector<std::pair<std::size_t, std::function<void()>>>;
 
@@ -56,7 +57,10 @@ class MemoryReadFile : public ReadFile {
     std::size_t end = limit_;
     if (fault_ && offset_ < fault_->end) {
       // The failing stretch, and the error at the read that meets it.
-      if (offset_ >= fault_->begin) return Fail();
+      if (offset_ >= fault_->begin) {
+        KeepError(fault_->error);
+        return Fail();
+      }
       end = std::min(end, fault_->begin);
     }
     if (next_action_ < actions_.size())
@@ -77,7 +81,10 @@ class MemoryReadFile : public ReadFile {
   std::int64_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size) override {
     std::size_t end = bytes_->size();
     if (fault_ && offset < fault_->end && fault_->begin < end) {
-      if (offset >= fault_->begin) return -1;
+      if (offset >= fault_->begin) {
+        KeepError(fault_->error);
+        return -1;
+      }
       end = std::min(end, fault_->begin);
     }
     if (offset >= end) return 0;
@@ -95,11 +102,20 @@ class MemoryReadFile : public ReadFile {
     return !shrank_;
   }
   bool Shrank() const override { return shrank_; }
+  FileError Error() const override {
+    if (const int number = error_.load()) return FileError::OfSystem(number);
+    return shrank_ ? CutShortWhileRead() : FileError();
+  }
 
  private:
   std::int64_t Fail() {
     failed_ = true;
     return -1;
+  }
+  // The first error counts; ReadAt may meet the stretch in several threads.
+  void KeepError(int number) {
+    int none = 0;
+    error_.compare_exchange_strong(none, number);
   }
 
   std::shared_ptr<const std::string> bytes_;  // Shares the file's bytes.
@@ -113,6 +129,7 @@ class MemoryReadFile : public ReadFile {
   std::size_t offset_ = 0;
   bool failed_ = false;
   bool shrank_ = false;
+  std::atomic<int> error_{0};
 };
 
 }  // namespace
@@ -135,29 +152,37 @@ class MemoryFileSystem::PendingFile : public WriteFile {
     const std::optional<std::size_t> limit = files_.write_limit_;
     if (!in_place_ && limit && bytes.size() + data.size() > *limit) {
       bytes.append(data.substr(0, *limit - std::min(*limit, bytes.size())));
-      return false;
+      return Fail(files_.write_error_);
     }
     bytes.append(data);
     return true;
   }
 
   bool Commit() override {
-    if (files_.fail_commits_) return false;
+    if (files_.commit_error_ != 0) return Fail(files_.commit_error_);
     if (!in_place_) {
       files_.files_[path_] = node_;
       return true;
     }
     const std::optional<std::size_t> limit = files_.write_limit_;
-    if (limit && node_->bytes.size() > *limit) return false;
+    if (limit && node_->bytes.size() > *limit) return Fail(files_.write_error_);
     in_place_->bytes = std::move(node_->bytes);
     return true;
   }
 
+  FileError Error() const override { return FileError::OfSystem(error_); }
+
  private:
+  bool Fail(int number) {
+    if (error_ == 0) error_ = number;
+    return false;
+  }
+
   MemoryFileSystem& files_;
   std::string path_;
   std::shared_ptr<Node> in_place_;  // The old node written over, or null.
   std::shared_ptr<Node> node_;      // The new bytes.
+  int error_ = 0;                   // Of the first write or commit that failed.
 };
 
 MemoryFileSystem::MemoryFileSystem() { directories_ = {"/", "."}; }
@@ -194,8 +219,12 @@ void MemoryFileSystem::SetStandardInput(std::string bytes) {
   standard_input_ = std::make_shared<Node>(Node{std::move(bytes), next_inode_++});
 }
 
-std::unique_ptr<ReadFile> MemoryFileSystem::OpenStandardInput() {
-  if (!standard_input_) return nullptr;
+std::unique_ptr<ReadFile> MemoryFileSystem::OpenStandardInput(FileError* error) {
+  if (!standard_input_) {
+    // As the system gives it for a process started without standard input.
+    if (error != nullptr) *error = FileError::OfSystem(EBADF);
+    return nullptr;
+  }
   return std::make_unique<MemoryReadFile>(
       std::shared_ptr<const std::string>(standard_input_, &standard_input_->bytes),
       IdOf(*standard_input_), std::nullopt, MemoryReadFile::ReadActions(), open_count_);
@@ -269,14 +298,31 @@ bool MemoryFileSystem::IsDirectory(const std::string& path) const {
   return directories_.contains(path);
 }
 
+int MemoryFileSystem::MissingError(const std::string& path) const {
+  for (std::string dir = ParentOf(path); dir != "/" && dir != "."; dir = ParentOf(dir)) {
+    if (files_.contains(dir)) return ENOTDIR;
+  }
+  return ENOENT;
+}
+
 FileId MemoryFileSystem::IdOf(const Node& node) const { return {kDevice, node.inode}; }
 
-std::unique_ptr<ReadFile> MemoryFileSystem::OpenForReading(const std::string& path) {
+std::unique_ptr<ReadFile> MemoryFileSystem::OpenForReading(const std::string& path,
+                                                           FileError* error) {
   opened_.push_back(path);
   const int opening = ++openings_[path];
   const std::shared_ptr<Node> node = Find(path);
   std::unique_ptr<ReadFile> file;
-  if (node && path.find('\0') == std::string::npos && !refused_.contains(path)) {
+  FileError why;
+  if (path.find('\0') != std::string::npos) {
+    why = NulInName();
+  } else if (const auto refused = refused_.find(path); refused != refused_.end()) {
+    if (node) why = FileError::OfSystem(refused->second);
+  }
+  if (!node && why.empty()) {
+    why = FileError::OfSystem(IsDirectory(path) ? EISDIR : MissingError(path));
+  }
+  if (why.empty()) {
     const auto fault = read_faults_.find(path);
     MemoryReadFile::ReadActions actions;
     if (const auto it = read_actions_.find({path, opening}); it != read_actions_.end()) {
@@ -288,8 +334,11 @@ std::unique_ptr<ReadFile> MemoryFileSystem::OpenForReading(const std::string& pa
         std::shared_ptr<const std::string>(node, &node->bytes), IdOf(*node),
         fault == read_faults_.end()
             ? std::nullopt
-            : std::optional<MemoryReadFile::Fault>({fault->second.begin, fault->second.end}),
+            : std::optional<MemoryReadFile::Fault>(
+                  {fault->second.begin, fault->second.end, fault->second.error}),
         std::move(actions), open_count_);
+  } else if (error != nullptr) {
+    *error = std::move(why);
   }
   if (const auto it = open_actions_.find({path, opening}); it != open_actions_.end()) {
     std::vector<std::function<void()>> actions = std::move(it->second);
@@ -300,16 +349,24 @@ std::unique_ptr<ReadFile> MemoryFileSystem::OpenForReading(const std::string& pa
 }
 
 std::unique_ptr<WriteFile> MemoryFileSystem::CreateForWriting(const std::string& path,
-                                                              const std::vector<FileId>& keep) {
+                                                              const std::vector<FileId>& keep,
+                                                              FileError* error) {
   created_.push_back(path);
-  if (path.empty() || path.find('\0') != std::string::npos || IsDirectory(path) ||
-      !IsDirectory(ParentOf(path))) {
+  const auto refuse = [&](FileError why) -> std::unique_ptr<WriteFile> {
+    if (error != nullptr) *error = std::move(why);
     return nullptr;
-  }
+  };
+  if (path.empty()) return refuse(FileError::OfSystem(ENOENT));
+  if (path.find('\0') != std::string::npos) return refuse(NulInName());
+  if (IsDirectory(path)) return refuse(FileError::OfSystem(EISDIR));
+  if (!IsDirectory(ParentOf(path))) return refuse(FileError::OfSystem(MissingError(path)));
   std::shared_ptr<Node> old = Find(path);
-  if (old && std::find(keep.begin(), keep.end(), IdOf(*old)) != keep.end()) return nullptr;
-  if (closed_directories_.contains(ParentOf(path))) {
-    if (!old) return nullptr;
+  if (old && std::find(keep.begin(), keep.end(), IdOf(*old)) != keep.end()) {
+    return refuse(FileTheRunReads());
+  }
+  if (const auto closed = closed_directories_.find(ParentOf(path));
+      closed != closed_directories_.end()) {
+    if (!old) return refuse(FileError::OfSystem(closed->second));
     return std::make_unique<PendingFile>(*this, path, std::move(old));
   }
   return std::make_unique<PendingFile>(*this, path, nullptr);

@@ -8,7 +8,13 @@
 // step that puts a written file in place. The world can change during a
 // run as logrotate and a tosser change it: an action (a rename, a removal,
 // a truncation, an append, a new file under a name) runs when a file has
-// been opened, or when a reader of it has read so many bytes.
+// been opened, or when a reader of it has read so many bytes. What fails
+// gives the reason a real disk would give: ENOENT for a missing file or
+// directory, ENOTDIR under a file, EISDIR for a directory, and, for the
+// faults it is made to have, the error each is given (EACCES, EIO, ENOSPC
+// unless said otherwise).
+
+#include <errno.h>
 
 #include <atomic>
 #include <cstddef>
@@ -51,9 +57,9 @@ class MemoryFileSystem : public FileSystem {
   /// A symbolic link: `name` opens whatever `target` names when it is
   /// opened (nothing, when that is gone); Glob lists it while it does.
   void Symlink(const std::string& name, const std::string& target) { symlinks_[name] = target; }
-  /// The file at `path` is there, but opening it fails from now on, as
-  /// for a file the run may not read.
-  void RefuseOpening(const std::string& path) { refused_.insert(path); }
+  /// The file at `path` is there, but opening it fails from now on with
+  /// the system's `error`, as for a file the run may not read.
+  void RefuseOpening(const std::string& path, int error = EACCES) { refused_[path] = error; }
   /// Changes to a file in place, as seen by the readers that have it open:
   /// cut to `size` bytes; `bytes` added at its end.
   void Truncate(const std::string& path, std::size_t size);
@@ -64,16 +70,17 @@ class MemoryFileSystem : public FileSystem {
   void Remove(const std::string& path);
 
   /// Reads of the file at `path`, from its next opening on, give its first
-  /// `bytes` bytes and then an error, as a failing disk does.
-  void FailReadsAfter(const std::string& path, std::size_t bytes) {
-    FailReadsBetween(path, bytes, SIZE_MAX);
+  /// `bytes` bytes and then the system's `error`, as a failing disk does.
+  void FailReadsAfter(const std::string& path, std::size_t bytes, int error = EIO) {
+    FailReadsBetween(path, bytes, SIZE_MAX, error);
   }
-  /// Reads of the bytes [begin, end) of the file at `path` fail, from its
-  /// next opening on; those after the stretch read again, as a bad stretch
-  /// of a disk does. A reader that reads on (Read) stops at the stretch for
-  /// good; one that reads at places (ReadAt) reads past it.
-  void FailReadsBetween(const std::string& path, std::size_t begin, std::size_t end) {
-    read_faults_[path] = {begin, end};
+  /// Reads of the bytes [begin, end) of the file at `path` fail with
+  /// `error`, from its next opening on; those after the stretch read again,
+  /// as a bad stretch of a disk does. A reader that reads on (Read) stops at
+  /// the stretch for good; one that reads at places (ReadAt) reads past it.
+  void FailReadsBetween(const std::string& path, std::size_t begin, std::size_t end,
+                        int error = EIO) {
+    read_faults_[path] = {begin, end, error};
   }
 
   /// Runs `action` right after the `opening`-th opening (from 1) of `path`
@@ -86,16 +93,22 @@ class MemoryFileSystem : public FileSystem {
   void WhenRead(const std::string& path, int opening, std::size_t bytes,
                 std::function<void()> action);
   /// Files written from now on take only this many bytes in all; a write
-  /// beyond them stores what fits and fails. A file written in place (see
-  /// RefuseNewFilesIn) has its room reserved at Commit: there the whole
-  /// report is refused, and the old file stays as it was.
-  void FailWritesAfter(std::size_t bytes) { write_limit_ = bytes; }
-  /// Putting a written file in place fails from now on (its flush to the disk
-  /// or its rename), and leaves the old file as it was.
-  void FailCommits() { fail_commits_ = true; }
+  /// beyond them stores what fits and fails with `error`. A file written in
+  /// place (see RefuseNewFilesIn) has its room reserved at Commit: there the
+  /// whole report is refused, and the old file stays as it was.
+  void FailWritesAfter(std::size_t bytes, int error = ENOSPC) {
+    write_limit_ = bytes;
+    write_error_ = error;
+  }
+  /// Putting a written file in place fails from now on with `error` (its
+  /// flush to the disk or its rename), and leaves the old file as it was.
+  void FailCommits(int error = EIO) { commit_error_ = error; }
   /// The directory `path` takes no new file from now on: an existing file in
-  /// it is written in place, at Commit, once the whole report is made.
-  void RefuseNewFilesIn(const std::string& path) { closed_directories_.insert(path); }
+  /// it is written in place, at Commit, once the whole report is made; a new
+  /// one fails with `error`.
+  void RefuseNewFilesIn(const std::string& path, int error = EACCES) {
+    closed_directories_[path] = error;
+  }
 
   /// Paths opened for reading and created for writing, in order.
   const std::vector<std::string>& opened() const { return opened_; }
@@ -103,12 +116,16 @@ class MemoryFileSystem : public FileSystem {
   int most_open() const { return open_count_->most; }
   const std::vector<std::string>& created() const { return created_; }
 
-  std::unique_ptr<ReadFile> OpenForReading(const std::string& path) override;
-  std::unique_ptr<ReadFile> OpenStandardInput() override;
+  using FileSystem::CreateForWriting;
+  using FileSystem::OpenForReading;
+  using FileSystem::OpenStandardInput;
+  std::unique_ptr<ReadFile> OpenForReading(const std::string& path, FileError* error) override;
+  std::unique_ptr<ReadFile> OpenStandardInput(FileError* error) override;
   bool IsRegularFile(const std::string& path) override;
   std::vector<std::string> Glob(const std::string& pattern) override;
   std::unique_ptr<WriteFile> CreateForWriting(const std::string& path,
-                                              const std::vector<FileId>& keep) override;
+                                              const std::vector<FileId>& keep,
+                                              FileError* error) override;
 
  private:
   class PendingFile;
@@ -120,6 +137,7 @@ class MemoryFileSystem : public FileSystem {
   struct Stretch {
     std::size_t begin;
     std::size_t end;
+    int error;
   };
   struct ReadAction {
     std::size_t bytes;
@@ -128,13 +146,15 @@ class MemoryFileSystem : public FileSystem {
 
   std::shared_ptr<Node> Find(const std::string& path) const;
   bool IsDirectory(const std::string& path) const;
+  // Why there is no file at `path`: ENOTDIR under a file, else ENOENT.
+  int MissingError(const std::string& path) const;
   FileId IdOf(const Node& node) const;
 
   std::map<std::string, std::shared_ptr<Node>> files_;
   std::map<std::string, std::string> symlinks_;
   std::set<std::string> directories_;
-  std::set<std::string> closed_directories_;
-  std::set<std::string> refused_;
+  std::map<std::string, int> closed_directories_;  // With the error of a new file.
+  std::map<std::string, int> refused_;             // With the error of opening.
   std::map<std::string, Stretch> read_faults_;
   std::map<std::string, int> openings_;  // Of each path, for reading.
   std::shared_ptr<OpenFileCount> open_count_ = std::make_shared<OpenFileCount>();
@@ -143,7 +163,8 @@ class MemoryFileSystem : public FileSystem {
   std::shared_ptr<Node> standard_input_;
   std::uint64_t next_inode_ = 1;
   std::optional<std::size_t> write_limit_;
-  bool fail_commits_ = false;
+  int write_error_ = 0;
+  int commit_error_ = 0;  // 0: commits succeed.
   std::vector<std::string> opened_;
   std::vector<std::string> created_;
 };
