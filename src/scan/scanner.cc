@@ -179,9 +179,18 @@ inline bool ReadLiteral(const char*& p, const char* end, std::string_view text) 
   return true;
 }
 
-// The usual link line, " zone:net/node[.point], msgs N/N, bytes IN/OUT" with
-// numbers of at most nine digits, read in one walk: on it the word rules give
-// exactly these numbers. False for any other shape, which is read by words.
+// A word of at least one byte up to a blank, comma or slash, moving `p`
+// past it.
+inline bool ReadWord(const char*& p, const char* end) {
+  const char* start = p;
+  while (p < end && *p != ' ' && *p != ',' && *p != '/') ++p;
+  return p > start;
+}
+
+// The usual link line, " zone:net/node[.point], WORD N/N, bytes IN/OUT" with
+// numbers of at most nine digits and any word in the middle (msgs, pkts),
+// read in one walk: on it the word rules give exactly these numbers. False
+// for any other shape, which is read by words.
 bool ReadUsualLinkLine(std::string_view line, LinkAddress& address, std::int32_t& bytes_in,
                        std::int32_t& bytes_out) {
   const char* p = line.data();
@@ -194,7 +203,12 @@ bool ReadUsualLinkLine(std::string_view line, LinkAddress& address, std::int32_t
     return false;
   }
   if (p < end && *p == '.' && (++p, !ReadDigits(p, end, address.point))) return false;
-  return ReadLiteral(p, end, ", msgs ") && ReadDigits(p, end, msgs) && ReadLiteral(p, end, "/") &&
+  // The word is mostly "msgs": matched whole first.
+  if (!ReadLiteral(p, end, ", msgs ") &&
+      !(ReadLiteral(p, end, ", ") && ReadWord(p, end) && ReadLiteral(p, end, " "))) {
+    return false;
+  }
+  return ReadDigits(p, end, msgs) && ReadLiteral(p, end, "/") &&
          ReadDigits(p, end, msgs) && ReadLiteral(p, end, ", bytes ") &&
          ReadDigits(p, end, bytes_in) && ReadLiteral(p, end, "/") &&
          ReadDigits(p, end, bytes_out) && p == end;

@@ -414,6 +414,12 @@ TEST(ScannerTest, LinkLines) {
   } const cases[] = {
       {" 2:5020/100, msgs 12/3, bytes 1234567/45678", "2:5020/100.0 1234567 45678\n"},
       {" 2:50/1.3, msgs 1/2, bytes 10/20", "2:50/1.3 10 20\n"},
+      // Any word may stand in the middle: the bytes are words 7 and 8.
+      {" 2:50/1.3, pkts 1/2, bytes 10/20", "2:50/1.3 10 20\n"},
+      {" 2:50/1.3, m.s:g 1/2, bytes 10/20", "2:50/1.3 10 20\n"},
+      {" 2:50/1.3, ms/gs 1/2, bytes 10/20", "2:50/1.3 0 10\n"},
+      {" 2:50/1.3, ms gs 1/2, bytes 10/20", "2:50/1.3 0 10\n"},
+      {" 2:50/1.3,  1/2, bytes 10/20", "2:50/1.3 20 0\n"},
       // The separators may come in any order; missing parts are 0.
       {" 1.2/3:4, msgs 1/2, bytes 10/20", "1:2/3.4 10 20\n"},
       {" 2:50/1.3.9, msgs 1/2, bytes 10/20", "2:50/1.3 10 20\n"},
@@ -815,7 +821,8 @@ TEST(Scan, AreaLinesOfAnyShapeFollowTheWordRules) {
 TEST(Scan, LinkLinesOfAnyShapeFollowTheWordRules) {
   constexpr std::string_view kPieces[] = {
       " ",  ":",  "/",  ".",          ",",         ", msgs ", ", bytes ", "0", "7",  "5020",
-      "42", "-3", "$F", "1234567890", "999999999", "x",       "msgs",     "",  ",,", "  "};
+      "42", "-3", "$F", "1234567890", "999999999", "x",       "msgs",     "",  ",,", "  ",
+      ", pkts ", ", m.s:g ", ", \t "};
   std::uint32_t seed = 777;
   const auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
@@ -835,6 +842,7 @@ TEST(Scan, LinkLinesOfAnyShapeFollowTheWordRules) {
                               ".",        number(), ", msgs ", number(), "/", number(),
                               ", bytes ", number(), "/",       number()};
       if (next() % 2 == 0) pieces[6] = pieces[7] = "";  // No point.
+      if (next() % 3 == 0) pieces[8] = next() % 2 == 0 ? ", pkts " : ", m.s:g ";
       if (trial % 3 == 1) pieces[next() % std::size(pieces)] = kPieces[next() % std::size(kPieces)];
       for (const std::string& piece : pieces) link_line += piece;
       if (trial % 6 == 4) link_line += kPieces[next() % std::size(kPieces)];
