@@ -214,6 +214,48 @@ bool ReadUsualLinkLine(std::string_view line, LinkAddress& address, std::int32_t
          ReadDigits(p, end, bytes_out) && p == end;
 }
 
+// What the third line of a summary gives.
+struct TossTime {
+  std::int32_t seconds = 0;
+  std::int32_t hundredths = 0;
+  std::int32_t kb = 0;
+  std::int32_t kb_per_sec = 0;
+  std::int32_t msgs_per_sec = 0;
+};
+
+// The usual third line, "toss time: S.F sec KBKb SPEEDKb/s MSGSMsg/s" with
+// numbers of at most nine digits, read in one walk: on it the word rules give
+// exactly these numbers (the hundredths are the first two digits of F), and
+// whatever follows changes no word before it. False for any other shape,
+// which is read by words.
+bool ReadUsualTossTime(std::string_view line, TossTime& t) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  if (!ReadLiteral(p, end, "toss time: ") || !ReadDigits(p, end, t.seconds) ||
+      !ReadLiteral(p, end, ".")) {
+    return false;
+  }
+  const char* const fraction = p;
+  std::int32_t all_digits;
+  if (!ReadDigits(p, end, all_digits)) return false;
+  t.hundredths = p - fraction == 1 ? fraction[0] - '0' : (fraction[0] - '0') * 10 + (fraction[1] - '0');
+  return ReadLiteral(p, end, " sec ") && ReadDigits(p, end, t.kb) && ReadLiteral(p, end, "Kb ") &&
+         ReadDigits(p, end, t.kb_per_sec) && ReadLiteral(p, end, "Kb/s ") &&
+         ReadDigits(p, end, t.msgs_per_sec) && ReadLiteral(p, end, "Msg/s");
+}
+
+// The third line of any shape, by the word rules: each number is a word of
+// the whole line on blanks and one more delimiter.
+TossTime TossTimeByWords(std::string_view line) {
+  TossTime t;
+  t.seconds = TextToInt(NthWord(3, line, kBlankPoint));
+  t.hundredths = TextToInt(NthWord(4, line, kBlankPointS).substr(0, 2));
+  t.kb = TextToInt(NthWord(5, line, kBlankK));
+  t.kb_per_sec = TextToInt(NthWord(7, line, kBlankK));
+  t.msgs_per_sec = TextToInt(NthWord(7, line, kBlankM));
+  return t;
+}
+
 }  // namespace
 
 Scanner::Scanner(const Settings& settings, const MaskLists& masks, Statistics& stats)
@@ -420,17 +462,15 @@ std::string_view Scanner::Summary(std::string_view head) {
   add(stats_.days().At(date));
 
   const std::string_view third = Further();
-  const std::int32_t seconds = TextToInt(NthWord(3, third, kBlankPoint));
-  const std::int32_t hundredths = TextToInt(NthWord(4, third, kBlankPointS).substr(0, 2));
-  AddTo(totals_.toss_time, std::int64_t{seconds} * 100 + hundredths);
-  AddTo(totals_.tossed_kb, TextToInt(NthWord(5, third, kBlankK)));
-  const std::int32_t kb_per_sec = TextToInt(NthWord(7, third, kBlankK));
-  if (kb_per_sec > totals_.max_kb_per_sec) {
-    totals_.max_kb_per_sec = kb_per_sec;
+  TossTime t;
+  if (!ReadUsualTossTime(third, t)) t = TossTimeByWords(third);
+  AddTo(totals_.toss_time, std::int64_t{t.seconds} * 100 + t.hundredths);
+  AddTo(totals_.tossed_kb, t.kb);
+  if (t.kb_per_sec > totals_.max_kb_per_sec) {
+    totals_.max_kb_per_sec = t.kb_per_sec;
     // The message speed counts only from the summary with the top Kb speed.
-    const std::int32_t msgs_per_sec = TextToInt(NthWord(7, third, kBlankM));
-    if (msgs_per_sec > totals_.max_msgs_per_sec) totals_.max_msgs_per_sec = msgs_per_sec;
-    speed_records_.push_back({kb_per_sec, msgs_per_sec});
+    if (t.msgs_per_sec > totals_.max_msgs_per_sec) totals_.max_msgs_per_sec = t.msgs_per_sec;
+    speed_records_.push_back({t.kb_per_sec, t.msgs_per_sec});
   }
   return third;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -867,6 +868,53 @@ TEST(Scan, LinkLinesOfAnyShapeFollowTheWordRules) {
 
     ScannedLog scan(LogText({"01/02/2003 04:05:06 L-STAT: ", "01/02/2003 04:05:06 " + link_line}));
     EXPECT_EQ(scan.Links(), expected) << "line [" << link_line << "]";
+  }
+}
+
+// The third line of a summary of every shape against the word rules: the
+// seconds are word 3 on blank and point, the hundredths the first two bytes
+// of word 4 on blank, point and "s", the Kb word 5 and the Kb speed word 7
+// on blank and "K", the message speed word 7 on blank and "M". The usual
+// line takes a faster road, so it is mixed with pieces that break its shape.
+TEST(Scan, TossTimeLinesOfAnyShapeFollowTheWordRules) {
+  constexpr std::string_view kPieces[] = {
+      " ", ".", "s", "K", "M", "Kb", "/", "0", "7", "42", "-3", "$F", "1234567890", "999999999",
+      "x", "sec", "toss", "time:", "", "  ", "Kb/s", "Msg/s"};
+  std::uint32_t seed = 4242;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  const auto number = [&] {
+    return std::to_string(next() % 2 == 0 ? next() % 100 : next() * 7919u);
+  };
+  for (int trial = 0; trial < 600; ++trial) {
+    std::string third;
+    if (trial % 3 != 2) {
+      // The usual shape, now and then with one piece changed or one more.
+      std::string pieces[] = {"toss time: ", number(), ".", number(), " sec ", number(), "Kb ",
+                              number(),      "Kb/s ",  number(), "Msg/s"};
+      if (trial % 3 == 1) pieces[next() % std::size(pieces)] = kPieces[next() % std::size(kPieces)];
+      for (const std::string& piece : pieces) third += piece;
+      if (trial % 6 == 4) third += kPieces[next() % std::size(kPieces)];
+    } else {
+      const int pieces = 1 + static_cast<int>(next() % 16);
+      for (int i = 0; i < pieces; ++i) third += kPieces[next() % std::size(kPieces)];
+    }
+
+    const std::int32_t seconds = TextToInt(NthWord(3, third, CharSet(" .")));
+    const std::int32_t hundredths = TextToInt(NthWord(4, third, CharSet(" .s")).substr(0, 2));
+    const std::int32_t kb = TextToInt(NthWord(5, third, CharSet(" K")));
+    const std::int32_t kb_per_sec = TextToInt(NthWord(7, third, CharSet(" K")));
+    const std::int32_t msgs_per_sec = TextToInt(NthWord(7, third, CharSet(" M")));
+
+    ScannedLog scan(LogText({Entry("M-STAT: "), Entry(""), Entry(third)}));
+    const Totals& t = scan.totals();
+    EXPECT_EQ(t.toss_time, std::int64_t{seconds} * 100 + hundredths) << "line [" << third << "]";
+    EXPECT_EQ(t.tossed_kb, kb) << "line [" << third << "]";
+    EXPECT_EQ(t.max_kb_per_sec, std::max(kb_per_sec, 0)) << "line [" << third << "]";
+    EXPECT_EQ(t.max_msgs_per_sec, kb_per_sec > 0 ? std::max(msgs_per_sec, 0) : 0)
+        << "line [" << third << "]";
   }
 }
 
