@@ -11,14 +11,14 @@
 #include "base/calendar.h"
 #include "base/env.h"
 #include "base/file_system.h"
-#include "input/line_reader.h"
+#include "input/line_buffer.h"
 #include "input/log_set.h"
 
 namespace tolvex {
 
 struct CompressedFormat;
 
-/// The lines of a tosser log: a line reader over the log's bytes,
+/// The lines of a tosser log: a line buffer over the log's bytes,
 /// decompressed first when the log is compressed with gzip, xz, zstd or
 /// bzip2 (its first bytes are the format's magic), as logrotate leaves the
 /// older logs.
@@ -30,7 +30,7 @@ class LogReader {
 
   /// `failed_name` gives the name of the file whose read failed, for a log
   /// of several files; none for one file.
-  LogReader(std::unique_ptr<ByteSource> source, std::unique_ptr<LineReader> lines, Finisher finish,
+  LogReader(std::unique_ptr<ByteSource> source, std::unique_ptr<LineBuffer> lines, Finisher finish,
             std::function<std::string()> failed_name = {})
       : source_(std::move(source)),
         lines_(std::move(lines)),
@@ -40,17 +40,16 @@ class LogReader {
   LogReader& operator=(const LogReader&) = delete;
 
   /// Until Finish.
-  LineReader& lines() { return *lines_; }
+  LineBuffer& lines() { return *lines_; }
 
-  /// Once the scan is done with the lines: stops reading them (and the
-  /// thread that reads ahead), then tells whether the log was sound as far
+  /// Once the scan is done with the lines: stops reading them, then tells whether the log was sound as far
   /// as the scan read it. A compressed log the scan read from is
   /// decompressed to its end first, whatever made the scan stop (the first
   /// line after the period, 0x1A): damage may have made that line, and only
   /// the stream's end shows it. A plain log has no check to read on to.
   ReadOutcome Finish() {
     const bool failed = lines_->Failed();
-    const std::uint64_t used = lines_->SourceBytesUsed();
+    const std::uint64_t used = lines_->SourceBytesRead();
     lines_.reset();
     return finish_(failed, used);
   }
@@ -62,10 +61,9 @@ class LogReader {
   }
 
  private:
-  // Declared first, so that it outlives the reader (and its read-ahead
-  // thread) that reads from it.
+  // Declared first, so that it outlives the buffer that reads from it.
   std::unique_ptr<ByteSource> source_;
-  std::unique_ptr<LineReader> lines_;
+  std::unique_ptr<LineBuffer> lines_;
   Finisher finish_;
   std::function<std::string()> failed_name_;
 };
@@ -89,12 +87,9 @@ bool IsPlainRegularLog(ReadFile& log, std::string_view name = {});
 
 /// The reader of `log`, opened by `name`, which must outlive it. The first
 /// bytes are read here, to look for the magic of a compressed format. A
-/// regular file larger than one block is read ahead by a second thread in
-/// blocks of 2 MiB (a compressed one from a smaller size on, since it is
-/// decompressed there too); a small log needs no thread, and a pipe or device
-/// is read only as the scan asks, so that no thread is left waiting on a
-/// writer. A tuning with a block size overrides the block size and the
-/// thread.
+/// regular file larger than a small buffer is read 2 MiB a fill; a small
+/// log, a pipe or a device through a small buffer, read only as the scan
+/// asks. A tuning with a block size sets the buffer's capacity.
 std::unique_ptr<LogReader> MakeLogReader(ReadFile& log, const ReadTuning& tuning = {},
                                          std::string_view name = {});
 
@@ -104,8 +99,7 @@ LogSetProbe ProbeLogFiles(FileSystem& files, const std::vector<std::string>& nam
 
 /// The reader of a rotated set (see log_set.h): the probed files `members`
 /// of `files`, read as one log oldest first; the files the period from
-/// `period_start` does not need are passed over. Read ahead as one large
-/// file is.
+/// `period_start` does not need are passed over. Read as one large file is.
 std::unique_ptr<LogReader> MakeLogSetReader(FileSystem& files, std::vector<LogSetMember> members,
                                             PackedDateTime period_start,
                                             const ReadTuning& tuning = {});

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "input/file_range.h"
-#include "input/line_reader.h"
+#include "input/line_buffer.h"
 #include "scan/part_start.h"
 #include "scan/scanner.h"
 
@@ -133,7 +133,7 @@ class PartedScan {
 
   void Work() {
     FileRange range(log_);
-    LineReader reader(range, tuning_.block_bytes);
+    LineBuffer buffer(range, tuning_.block_bytes);
     Slot slots[2] = {Slot(settings_, masks_), Slot(settings_, masks_)};
     for (int turn = 0;; turn ^= 1) {
       Slot& slot = slots[turn];
@@ -146,7 +146,7 @@ class PartedScan {
         i = next_++;
         slot.busy = true;
       }
-      std::unique_ptr<PartResult> part = ScanPart(i, range, reader, slot);
+      std::unique_ptr<PartResult> part = ScanPart(i, range, buffer, slot);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (part->slot == nullptr) slot.busy = false;
@@ -160,7 +160,7 @@ class PartedScan {
     more_.wait(lock, [&] { return done_ || (!slots[0].busy && !slots[1].busy); });
   }
 
-  std::unique_ptr<PartResult> ScanPart(std::size_t i, FileRange& range, LineReader& reader,
+  std::unique_ptr<PartResult> ScanPart(std::size_t i, FileRange& range, LineBuffer& buffer,
                                        Slot& slot) {
     auto part = std::make_unique<PartResult>();
     const std::uint64_t begin = Start(i);
@@ -173,15 +173,15 @@ class PartedScan {
     }
     if (begin >= end) return part;
     range.Reset(begin, end);
-    reader.Restart();
+    buffer.Restart();
     slot.stats.ClearCounts();
     part->slot = &slot;
     Scanner& scanner = slot.scanner;
-    part->lines = scanner.Scan(reader);
+    part->lines = scanner.Scan(buffer);
     part->stopped = scanner.Stopped();
     if (!part->stopped) {
-      part->failed = reader.Failed();
-      part->ended = reader.EndedAtMark() || end == size_;
+      part->failed = buffer.Failed();
+      part->ended = scanner.EndedAtMark() || end == size_;
     }
     part->speed_records = scanner.speed_records();
     return part;

@@ -22,6 +22,15 @@
 
 namespace tolvex {
 
+/// What one area line holds: messages in, out, dupes, bad, bytes in.
+struct AreaCounts {
+  std::int32_t msgs_in = 0;
+  std::int32_t msgs_out = 0;
+  std::int32_t dupes = 0;
+  std::int32_t bad = 0;
+  std::int32_t bytes_in = 0;
+};
+
 /// Sums over the period, 64-bit; the two maxima are values of single lines.
 struct Totals {
   std::int64_t tossed = 0;
@@ -65,11 +74,31 @@ class Statistics {
   /// one does. Set before the first record is made.
   void SetDayMasks(const MaskLists& masks) { day_masks_ = &masks; }
 
-  /// Adds area lines' messages and bytes in to their day; see AreaBatch.
-  void AddToDay(PackedDate date, std::uint64_t msgs_in, std::uint64_t bytes_in) {
+  /// Adds an area line of the day `date`: its counts to the record of
+  /// `name`, made when new, and its messages and bytes in to the day when
+  /// the area passes the day masks. At least 8 bytes are readable after the
+  /// name, as they are in the line buffer.
+  void AddAreaLine(std::string_view name, const AreaCounts& counts, PackedDate date) {
+    AreaStat& area = FindOrAddArea(name, area_index_.HashPadded(name));
+    Count(area, counts.msgs_in, counts.msgs_out, counts.dupes, counts.bad, counts.bytes_in);
+    if (!area.passes_masks) return;
     DayTotals& day = days_.At(date);
-    AddTo(day.area_msgs_in, static_cast<std::int64_t>(msgs_in));
-    AddTo(day.area_bytes_in, static_cast<std::int64_t>(bytes_in));
+    AddTo(day.area_msgs_in, counts.msgs_in);
+    AddTo(day.area_bytes_in, counts.bytes_in);
+  }
+
+  /// Adds a link line of the day `date`: its bytes to the record of
+  /// `address`, made when new, and to the day when the link passes the day
+  /// masks.
+  void AddLinkLine(const LinkAddress& address, std::int32_t bytes_in, std::int32_t bytes_out,
+                   PackedDate date) {
+    LinkStat& link = FindOrAddLink(address);
+    AddTo(link.bytes_in, bytes_in);
+    AddTo(link.bytes_out, bytes_out);
+    if (!link.passes_masks) return;
+    DayTotals& day = days_.At(date);
+    AddTo(day.link_bytes_in, bytes_in);
+    AddTo(day.link_bytes_out, bytes_out);
   }
 
   /// The record of an address or name, created and inserted when new.
@@ -109,15 +138,11 @@ class Statistics {
   /// text after another, each added into others when done.
   void ClearCounts();
 
-  /// Hashes area names as the area index does, under the key these
-  /// statistics drew when they were made: for names hashed ahead, where
-  /// they are read (a copy, in another thread).
+  /// How the area index hashes names: under a key these statistics drew
+  /// when they were made.
   const NameHasher& area_hasher() const { return area_index_.hasher(); }
 
  private:
-  friend class AreaBatch;  // Looks names up with their hashes computed ahead.
-  friend class LinkBatch;  // Looks addresses up with their hashes computed ahead.
-
   // Links by address, in the same kind of index as the areas by name.
   class AddressKeys {
    public:
@@ -159,15 +184,6 @@ class Statistics {
     AddTo(area.bad, bad);
     AddTo(area.bytes_in, bytes_in);
     if (keep_area_lines_) area_lines_.push_back({&area, msgs_in, msgs_out, dupes, bad, bytes_in});
-  }
-
-  // Adds a link line's bytes to its day, when its link passes the masks.
-  void CountDay(const LinkStat& link, PackedDate date, std::int32_t bytes_in,
-                std::int32_t bytes_out) {
-    if (!link.passes_masks) return;
-    DayTotals& day = days_.At(date);
-    AddTo(day.link_bytes_in, bytes_in);
-    AddTo(day.link_bytes_out, bytes_out);
   }
 
   AreasSortMode sort_mode_;  // The areas table reads it at every comparison.
