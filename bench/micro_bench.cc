@@ -1,7 +1,6 @@
 // Micro benchmarks of the scan's hot paths: walking a buffer for its line
 // ends (every variant the processor runs), reading lines through the line
-// buffer, stamping lines, reading area and link lines (every
-// variant), finding area records among 300 or 10,000, reading numbers and
+// buffer, stamping lines, reading area and link lines, finding area records among 300 or 10,000, reading numbers and
 // matching area masks. The sample log is built in memory from a small mix of
 // the lines a tosser writes.
 
@@ -21,7 +20,7 @@
 #include "filters/masks.h"
 #include "input/line_buffer.h"
 #include "input/line_ends.h"
-#include "scan/area_line.h"
+#include "scan/line_fields.h"
 #include "scan/stamp.h"
 #include "stats/statistics.h"
 #include "text/text.h"
@@ -183,24 +182,25 @@ void BM_StampCache(benchmark::State& state) {
 }
 BENCHMARK(BM_StampCache);
 
-// Area lines of the sample read in place, with one variant.
-void BM_AreaLine(benchmark::State& state, AreaLineReader read) {
+// Area lines of the sample read in place.
+void BM_AreaLine(benchmark::State& state) {
   std::vector<std::string> padded;
   for (std::string_view line : SampleLines()) {
     const std::string_view body = line.substr(std::min<std::size_t>(line.size(), 20));
     if (body.size() > 1 && body[0] == ' ' && body[1] != '2') {
-      padded.push_back(std::string(body) + std::string(kAreaLinePadding, ' '));
+      padded.push_back(std::string(body) + std::string(kLineFieldsPadding, ' '));
     }
   }
   for (auto _ : state) {
     std::int32_t sum = 0;
     for (const std::string& p : padded) {
-      sum += read(std::string_view(p).substr(0, p.size() - kAreaLinePadding)).values[4];
+      sum += ReadAreaLine(std::string_view(p).substr(0, p.size() - kLineFieldsPadding)).values[4];
     }
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(padded.size()));
 }
+BENCHMARK(BM_AreaLine);
 
 // Area lines added up, among `state.range(0)` distinct areas.
 void BM_AddAreaLine(benchmark::State& state) {
@@ -265,9 +265,6 @@ void RegisterVariants() {
     // Nothing but line ends: a line every two bytes.
     benchmark::RegisterBenchmark(("BM_LineEndsWalk/" + std::string(v.name)).c_str(), BM_LineWalk,
                                  v.fn, LineEndsLog);
-  }
-  for (const CpuVariant<AreaLineReader>& v : AreaLineReaders()) {
-    benchmark::RegisterBenchmark(("BM_AreaLine/" + std::string(v.name)).c_str(), BM_AreaLine, v.fn);
   }
 }
 

@@ -10,16 +10,9 @@ namespace tolvex {
 namespace {
 
 constexpr CharSet kBlank(" ");
-constexpr CharSet kBlankComma(" ,");
-constexpr CharSet kBlankCommaSlash(" ,/");
-constexpr CharSet kAddressDelims("./:");
-constexpr CharSet kBlankPoint(" .");
-constexpr CharSet kBlankPointS(" .s");
-constexpr CharSet kBlankK(" K");
-constexpr CharSet kBlankM(" M");
 
 // Lines come from the line buffer, which leaves readable bytes after each.
-static_assert(LineBuffer::kPadding >= kAreaLinePadding && LineBuffer::kPadding >= 24 + 8);
+static_assert(LineBuffer::kPadding >= kLineFieldsPadding && LineBuffer::kPadding >= 24 + 8);
 
 // Export lines repeat the same few areas; their verdicts are remembered, up
 // to a bound so that a log of endless distinct names cannot grow memory.
@@ -34,106 +27,6 @@ inline bool IsContinuation(std::string_view line) { return !line.empty() && line
 // Word n (from 1) of `words` as a number; a missing word gives 0.
 inline std::int32_t WordValue(const std::string_view* words, int found, int n) {
   return n <= found ? TextToInt(words[n - 1]) : 0;
-}
-
-// A run of 1 to 9 decimal digits at `p`, as TextToInt reads it, moving `p`
-// past it; false when there is none or a longer one.
-inline bool ReadDigits(const char*& p, const char* end, std::int32_t& value) {
-  const char* start = p;
-  std::int32_t v = 0;
-  while (p < end && static_cast<unsigned char>(*p - '0') <= 9) {
-    if (p - start == 9) return false;  // A tenth digit: past what this reads.
-    v = v * 10 + (*p - '0');
-    ++p;
-  }
-  value = v;
-  return p > start;
-}
-
-inline bool ReadLiteral(const char*& p, const char* end, std::string_view text) {
-  if (static_cast<std::size_t>(end - p) < text.size() ||
-      std::memcmp(p, text.data(), text.size()) != 0) {
-    return false;
-  }
-  p += text.size();
-  return true;
-}
-
-// A word of at least one byte up to a blank, comma or slash, moving `p`
-// past it.
-inline bool ReadWord(const char*& p, const char* end) {
-  const char* start = p;
-  while (p < end && *p != ' ' && *p != ',' && *p != '/') ++p;
-  return p > start;
-}
-
-// The usual link line, " zone:net/node[.point], WORD N/N, bytes IN/OUT" with
-// numbers of at most nine digits and any word in the middle (msgs, pkts),
-// read in one walk: on it the word rules give exactly these numbers. False
-// for any other shape, which is read by words.
-bool ReadUsualLinkLine(std::string_view line, LinkAddress& address, std::int32_t& bytes_in,
-                       std::int32_t& bytes_out) {
-  const char* p = line.data();
-  const char* const end = p + line.size();
-  std::int32_t msgs = 0;
-  address.point = 0;
-  if (!ReadLiteral(p, end, " ") || !ReadDigits(p, end, address.zone) || !ReadLiteral(p, end, ":") ||
-      !ReadDigits(p, end, address.net) || !ReadLiteral(p, end, "/") ||
-      !ReadDigits(p, end, address.node)) {
-    return false;
-  }
-  if (p < end && *p == '.' && (++p, !ReadDigits(p, end, address.point))) return false;
-  // The word is mostly "msgs": matched whole first.
-  if (!ReadLiteral(p, end, ", msgs ") &&
-      !(ReadLiteral(p, end, ", ") && ReadWord(p, end) && ReadLiteral(p, end, " "))) {
-    return false;
-  }
-  return ReadDigits(p, end, msgs) && ReadLiteral(p, end, "/") &&
-         ReadDigits(p, end, msgs) && ReadLiteral(p, end, ", bytes ") &&
-         ReadDigits(p, end, bytes_in) && ReadLiteral(p, end, "/") &&
-         ReadDigits(p, end, bytes_out) && p == end;
-}
-
-// What the third line of a summary gives.
-struct TossTime {
-  std::int32_t seconds = 0;
-  std::int32_t hundredths = 0;
-  std::int32_t kb = 0;
-  std::int32_t kb_per_sec = 0;
-  std::int32_t msgs_per_sec = 0;
-};
-
-// The usual third line, "toss time: S.F sec KBKb SPEEDKb/s MSGSMsg/s" with
-// numbers of at most nine digits, read in one walk: on it the word rules give
-// exactly these numbers (the hundredths are the first two digits of F), and
-// whatever follows changes no word before it. False for any other shape,
-// which is read by words.
-bool ReadUsualTossTime(std::string_view line, TossTime& t) {
-  const char* p = line.data();
-  const char* const end = p + line.size();
-  if (!ReadLiteral(p, end, "toss time: ") || !ReadDigits(p, end, t.seconds) ||
-      !ReadLiteral(p, end, ".")) {
-    return false;
-  }
-  const char* const fraction = p;
-  std::int32_t all_digits;
-  if (!ReadDigits(p, end, all_digits)) return false;
-  t.hundredths = p - fraction == 1 ? fraction[0] - '0' : (fraction[0] - '0') * 10 + (fraction[1] - '0');
-  return ReadLiteral(p, end, " sec ") && ReadDigits(p, end, t.kb) && ReadLiteral(p, end, "Kb ") &&
-         ReadDigits(p, end, t.kb_per_sec) && ReadLiteral(p, end, "Kb/s ") &&
-         ReadDigits(p, end, t.msgs_per_sec) && ReadLiteral(p, end, "Msg/s");
-}
-
-// The third line of any shape, by the word rules: each number is a word of
-// the whole line on blanks and one more delimiter.
-TossTime TossTimeByWords(std::string_view line) {
-  TossTime t;
-  t.seconds = TextToInt(NthWord(3, line, kBlankPoint));
-  t.hundredths = TextToInt(NthWord(4, line, kBlankPointS).substr(0, 2));
-  t.kb = TextToInt(NthWord(5, line, kBlankK));
-  t.kb_per_sec = TextToInt(NthWord(7, line, kBlankK));
-  t.msgs_per_sec = TextToInt(NthWord(7, line, kBlankM));
-  return t;
 }
 
 }  // namespace
@@ -157,7 +50,6 @@ std::int64_t Scanner::Scan(LineBuffer& buffer) {
   line_stamp_ = 0;
   prefix_width_ = SIZE_MAX;
   stamps_ = StampCache();
-  read_area_line_ = PaddedAreaLineReader();
   Lines lines{*this};
   end_ = ReadLines(buffer, lines);
   if (end_ != LinesEnd::kStopped) {
@@ -235,7 +127,7 @@ void Scanner::Dispatch(std::string_view line, PackedDateTime stamp, Test from) {
 }
 
 void Scanner::AreaLine(std::string_view line, PackedDateTime stamp) {
-  const AreaLineFields fields = read_area_line_(line);
+  const AreaLineFields fields = ReadAreaLine(line);
   stats_.AddAreaLine(fields.name,
                      {fields.values[0], fields.values[1], fields.values[2], fields.values[3],
                       fields.values[4]},
@@ -243,22 +135,8 @@ void Scanner::AreaLine(std::string_view line, PackedDateTime stamp) {
 }
 
 void Scanner::LinkLine(std::string_view line, PackedDateTime stamp) {
-  LinkAddress usual;
-  std::int32_t bytes_in;
-  std::int32_t bytes_out;
-  if (ReadUsualLinkLine(line, usual, bytes_in, bytes_out)) {
-    stats_.AddLinkLine(usual, bytes_in, bytes_out, DateOf(stamp));
-    return;
-  }
-  const std::string_view address_text = NthWord(1, line, kBlankComma);
-  std::string_view parts[4];
-  const int part_count = FirstWords(address_text, kAddressDelims, parts, 4);
-  const LinkAddress address{WordValue(parts, part_count, 1), WordValue(parts, part_count, 2),
-                            WordValue(parts, part_count, 3), WordValue(parts, part_count, 4)};
-  std::string_view words[8];
-  const int found = FirstWords(line, kBlankCommaSlash, words, 8);
-  stats_.AddLinkLine(address, WordValue(words, found, 7), WordValue(words, found, 8),
-                     DateOf(stamp));
+  const LinkLineFields f = ReadLinkLine(line);
+  stats_.AddLinkLine(f.address, f.bytes_in, f.bytes_out, DateOf(stamp));
 }
 
 void Scanner::SummarySecond(std::string_view line) {
@@ -285,8 +163,7 @@ void Scanner::SummarySecond(std::string_view line) {
 }
 
 void Scanner::SummaryThird(std::string_view line) {
-  TossTime t;
-  if (!ReadUsualTossTime(line, t)) t = TossTimeByWords(line);
+  const TossTime t = ReadTossTime(line);
   AddTo(totals_.toss_time, std::int64_t{t.seconds} * 100 + t.hundredths);
   AddTo(totals_.tossed_kb, t.kb);
   if (t.kb_per_sec > totals_.max_kb_per_sec) {

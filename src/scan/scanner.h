@@ -30,7 +30,7 @@
 #include "base/calendar.h"
 #include "base/settings.h"
 #include "input/line_buffer.h"
-#include "scan/area_line.h"
+#include "scan/line_fields.h"
 #include "scan/stamp.h"
 #include "stats/name_index.h"
 #include "stats/statistics.h"
@@ -109,8 +109,6 @@ class Scanner {
   const MaskLists& masks_;
   const PackedDateTime period_start_;
   const PackedDateTime period_end_;
-  // The area reader of the level in force, picked at each scan.
-  AreaLineReader read_area_line_ = nullptr;
   Statistics& stats_;
   Totals& totals_;
   std::int64_t count_ = 0;

@@ -1,0 +1,240 @@
+#include "scan/line_fields.h"
+
+#include <cstring>
+
+#include "text/text.h"
+
+namespace tolvex {
+namespace {
+
+constexpr CharSet kBlankComma(" ,");
+constexpr CharSet kBlankCommaSlash(" ,/");
+constexpr CharSet kAddressDelims("./:");
+constexpr CharSet kBlankPoint(" .");
+constexpr CharSet kBlankPointS(" .s");
+constexpr CharSet kBlankK(" K");
+constexpr CharSet kBlankM(" M");
+
+// Word n (from 1) of `words` as a number; a missing word gives 0.
+inline std::int32_t WordValue(const std::string_view* words, int found, int n) {
+  return n <= found ? TextToInt(words[n - 1]) : 0;
+}
+
+// The value of the first `n` (1 to 8) bytes of `digits`, each 0 to 9, the
+// first the most significant, without a loop: moved to the top of the word
+// and combined pairwise.
+inline std::int32_t DigitsValue(std::uint64_t digits, int n) {
+  digits <<= 8 * (8 - n);  // The bytes before them become zero digits.
+  digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFull;
+  digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFull;
+  digits = (digits * 10000 + (digits >> 32)) & 0xFFFFFFFFull;
+  return static_cast<std::int32_t>(digits);
+}
+
+// A run of 1 to 9 decimal digits at `p` (8 bytes readable past `end`), as
+// TextToInt reads it, moving `p` past it; false when there is none or a
+// longer one. Eight bytes are looked at as one word.
+inline bool ReadDigits(const char*& p, const char* end, std::int32_t& value) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  const std::uint64_t x = w ^ 0x3030303030303030ull;  // Digits become 0 to 9.
+  // Bit 7 of each byte that is no digit: 10 or more, or its own bit 7 set.
+  const std::uint64_t others =
+      (((x & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | x) & 0x8080808080808080ull;
+  const auto left = static_cast<std::size_t>(end - p);
+  if (others == 0 && left > 8) {
+    // Eight digits and more: the ninth, if it is one, is the last.
+    if (static_cast<unsigned char>(p[8] - '0') > 9) {
+      value = DigitsValue(x, 8);
+      p += 8;
+      return true;
+    }
+    if (left > 9 && static_cast<unsigned char>(p[9] - '0') <= 9) return false;
+    value = DigitsValue(x, 8) * 10 + (p[8] - '0');
+    p += 9;
+    return true;
+  }
+  std::size_t n = others == 0 ? 8 : static_cast<std::size_t>(__builtin_ctzll(others)) / 8;
+  if (n > left) n = left;  // Bytes past the line are none of it.
+  if (n == 0) return false;
+  value = DigitsValue(x, static_cast<int>(n));
+  p += n;
+  return true;
+}
+
+inline bool ReadLiteral(const char*& p, const char* end, std::string_view text) {
+  if (static_cast<std::size_t>(end - p) < text.size() ||
+      std::memcmp(p, text.data(), text.size()) != 0) {
+    return false;
+  }
+  p += text.size();
+  return true;
+}
+
+// A word of at least one byte up to a blank, comma or slash, moving `p`
+// past it.
+inline bool ReadWord(const char*& p, const char* end) {
+  const char* start = p;
+  while (p < end && *p != ' ' && *p != ',' && *p != '/') ++p;
+  return p > start;
+}
+
+// The usual link line, " zone:net/node[.point], WORD N/N, bytes IN/OUT" with
+// numbers of at most nine digits and any word in the middle (msgs, pkts),
+// read in one walk: on it the word rules give exactly these numbers. False
+// for any other shape, which is read by words.
+bool ReadUsualLinkLine(std::string_view line, LinkAddress& address, std::int32_t& bytes_in,
+                       std::int32_t& bytes_out) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  std::int32_t msgs = 0;
+  address.point = 0;
+  if (!ReadLiteral(p, end, " ") || !ReadDigits(p, end, address.zone) || !ReadLiteral(p, end, ":") ||
+      !ReadDigits(p, end, address.net) || !ReadLiteral(p, end, "/") ||
+      !ReadDigits(p, end, address.node)) {
+    return false;
+  }
+  if (p < end && *p == '.' && (++p, !ReadDigits(p, end, address.point))) return false;
+  // The word is mostly "msgs": matched whole first.
+  if (!ReadLiteral(p, end, ", msgs ") &&
+      !(ReadLiteral(p, end, ", ") && ReadWord(p, end) && ReadLiteral(p, end, " "))) {
+    return false;
+  }
+  return ReadDigits(p, end, msgs) && ReadLiteral(p, end, "/") &&
+         ReadDigits(p, end, msgs) && ReadLiteral(p, end, ", bytes ") &&
+         ReadDigits(p, end, bytes_in) && ReadLiteral(p, end, "/") &&
+         ReadDigits(p, end, bytes_out) && p == end;
+}
+
+// The usual third line, "toss time: S.F sec KBKb SPEEDKb/s MSGSMsg/s" with
+// numbers of at most nine digits, read in one walk: on it the word rules give
+// exactly these numbers (the hundredths are the first two digits of F), and
+// whatever follows changes no word before it. False for any other shape,
+// which is read by words.
+bool ReadUsualTossTime(std::string_view line, TossTime& t) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  if (!ReadLiteral(p, end, "toss time: ") || !ReadDigits(p, end, t.seconds) ||
+      !ReadLiteral(p, end, ".")) {
+    return false;
+  }
+  const char* const fraction = p;
+  std::int32_t all_digits;
+  if (!ReadDigits(p, end, all_digits)) return false;
+  t.hundredths = p - fraction == 1 ? fraction[0] - '0' : (fraction[0] - '0') * 10 + (fraction[1] - '0');
+  return ReadLiteral(p, end, " sec ") && ReadDigits(p, end, t.kb) && ReadLiteral(p, end, "Kb ") &&
+         ReadDigits(p, end, t.kb_per_sec) && ReadLiteral(p, end, "Kb/s ") &&
+         ReadDigits(p, end, t.msgs_per_sec) && ReadLiteral(p, end, "Msg/s");
+}
+
+// The third line of any shape, by the word rules: each number is a word of
+// the whole line on blanks and one more delimiter.
+TossTime TossTimeByWords(std::string_view line) {
+  TossTime t;
+  t.seconds = TextToInt(NthWord(3, line, kBlankPoint));
+  t.hundredths = TextToInt(NthWord(4, line, kBlankPointS).substr(0, 2));
+  t.kb = TextToInt(NthWord(5, line, kBlankK));
+  t.kb_per_sec = TextToInt(NthWord(7, line, kBlankK));
+  t.msgs_per_sec = TextToInt(NthWord(7, line, kBlankM));
+  return t;
+}
+
+
+// Bit 7 of each byte of `word` that is 0, exact for the lowest such byte
+// (a borrow may flag bytes above it).
+inline std::uint64_t ZeroBytes(std::uint64_t word) {
+  return (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+}
+
+inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+
+// The usual area line, " NAME, IN/OUT, DUPES, BAD, BYTES" with a name of no
+// blank or slash and numbers of at most nine digits, read in one walk (the
+// name eight bytes at a time): on it the word rules give exactly these
+// numbers, whatever follows a delimiter after the last. False for any other
+// shape.
+bool ReadUsualAreaLine(std::string_view line, AreaLineFields& f) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  // With no digit right after the line, no run of digits in it needs a
+  // test for its end.
+  if (line.size() < 2 || p[0] != ' ' || IsDigit(*end)) return false;
+  const char* const name = p + 1;
+  const char* q = name;
+  for (;;) {
+    std::uint64_t w;
+    std::memcpy(&w, q, 8);
+    const std::uint64_t delims = ZeroBytes(w ^ 0x2C2C2C2C2C2C2C2Cull) |
+                                 ZeroBytes(w ^ 0x2020202020202020ull) |
+                                 ZeroBytes(w ^ 0x2F2F2F2F2F2F2F2Full);
+    if (delims != 0) {
+      q += __builtin_ctzll(delims) / 8;
+      break;
+    }
+    q += 8;
+    if (q >= end) return false;
+  }
+  if (q >= end || *q != ',' || q == name) return false;
+  f.name = std::string_view(name, static_cast<std::size_t>(q - name));
+  p = q;
+  for (int i = 0; i < 5; ++i) {
+    // ", " before each number but the second, which follows a slash.
+    if (i == 1) {
+      if (*p != '/') return false;
+      ++p;
+    } else {
+      if (p[0] != ',' || p[1] != ' ') return false;
+      p += 2;
+    }
+    if (p >= end) return false;
+    const char* const start = p;
+    std::uint32_t value = 0;
+    for (unsigned digit; (digit = static_cast<unsigned char>(*p - '0')) <= 9; ++p) {
+      value = value * 10 + digit;
+    }
+    if (p == start || p - start > 9) return false;
+    f.values[i] = static_cast<std::int32_t>(value);
+  }
+  return p == end || *p == ' ' || *p == ',' || *p == '/';
+}
+
+}  // namespace
+
+AreaLineFields ReadAreaLineByWords(std::string_view line) {
+  AreaLineFields fields;
+  const std::size_t comma = line.find(',');
+  if (comma != std::string_view::npos && comma > 1) fields.name = line.substr(1, comma - 1);
+  std::string_view words[6];
+  const int found = FirstWords(line, kBlankCommaSlash, words, 6);
+  for (int i = 0; i < 5; ++i) fields.values[i] = WordValue(words, found, i + 2);
+  return fields;
+}
+
+AreaLineFields ReadAreaLine(std::string_view line) {
+  AreaLineFields fields;
+  if (ReadUsualAreaLine(line, fields)) return fields;
+  return ReadAreaLineByWords(line);
+}
+
+LinkLineFields ReadLinkLine(std::string_view line) {
+  LinkLineFields f;
+  if (ReadUsualLinkLine(line, f.address, f.bytes_in, f.bytes_out)) return f;
+  const std::string_view address_text = NthWord(1, line, kBlankComma);
+  std::string_view parts[4];
+  const int part_count = FirstWords(address_text, kAddressDelims, parts, 4);
+  f.address = {WordValue(parts, part_count, 1), WordValue(parts, part_count, 2),
+               WordValue(parts, part_count, 3), WordValue(parts, part_count, 4)};
+  std::string_view words[8];
+  const int found = FirstWords(line, kBlankCommaSlash, words, 8);
+  f.bytes_in = WordValue(words, found, 7);
+  f.bytes_out = WordValue(words, found, 8);
+  return f;
+}
+
+TossTime ReadTossTime(std::string_view line) {
+  TossTime t;
+  if (ReadUsualTossTime(line, t)) return t;
+  return TossTimeByWords(line);
+}
+
+}  // namespace tolvex
