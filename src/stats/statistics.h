@@ -65,7 +65,15 @@ class Statistics {
   Totals& totals() { return totals_; }
   const Totals& totals() const { return totals_; }
   const LinkTable& links() const { return links_; }
-  const AreaTable& areas() const { return areas_; }
+  /// The areas in their order; in name order they are put in order here,
+  /// once after records were added, not as each comes.
+  const AreaTable& areas() const {
+    if (!areas_in_order_) {
+      areas_.Sort();
+      areas_in_order_ = true;
+    }
+    return areas_;
+  }
   DaySeries& days() { return days_; }
   const DaySeries& days() const { return days_; }
 
@@ -192,7 +200,11 @@ class Statistics {
   DaySeries days_;
   const MaskLists* day_masks_ = nullptr;
   LinkTable links_;
-  AreaTable areas_;
+  // In name order a new area goes to the end, and the table is sorted when
+  // it is read (a sorted insert each would move n² / 4 references); in a
+  // counter order its place depends on the counters when it comes.
+  mutable AreaTable areas_;
+  mutable bool areas_in_order_ = true;
   NameIndex<AreaStat> area_index_;
   RecordIndex<LinkStat, AddressKeys> link_index_;
   bool keep_area_lines_ = false;
