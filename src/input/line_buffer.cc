@@ -49,12 +49,14 @@ LineBuffer::LineBuffer(ByteSource& source, std::size_t capacity)
       capacity_(std::clamp<std::size_t>(capacity, 1, std::size_t{1} << 30)),
       storage_(AllocateStorage(kFrontRoom + capacity_ + kBackRoom), FreeStorage),
       begin_(storage_.get()),
-      end_(storage_.get()) {}
+      end_(storage_.get()),
+      fresh_(storage_.get()) {}
 
 LineBuffer::~LineBuffer() = default;
 
 void LineBuffer::Restart() {
-  begin_ = end_ = storage_.get();
+  begin_ = end_ = fresh_ = storage_.get();
+  fresh_offset_ = rest_offset_ = 0;
   skip_lf_ = false;
   failed_ = false;
   source_bytes_ = 0;
@@ -65,10 +67,12 @@ bool LineBuffer::Fill(const char* rest) {
   std::size_t kept = 0;
   if (rest != nullptr && rest < end_) {
     kept = std::min(static_cast<std::size_t>(end_ - rest), kMaxText);
+    rest_offset_ = SourceOffsetOf(rest);
     std::memmove(front, rest, kept);
   }
   begin_ = front;
-  end_ = front + kept;
+  end_ = fresh_ = front + kept;
+  fresh_offset_ = source_bytes_;
   if (failed_) return false;
   const std::int64_t n = source_.Read(front + kept, capacity_);
   if (n <= 0) {

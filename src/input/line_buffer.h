@@ -54,6 +54,13 @@ class LineBuffer {
   /// Bytes read from the source so far.
   std::uint64_t SourceBytesRead() const { return source_bytes_; }
 
+  /// How many bytes of the source lie before the line at `line`, one that
+  /// the walk of the last fill handed out.
+  std::uint64_t SourceOffsetOf(const char* line) const {
+    return line >= fresh_ ? fresh_offset_ + static_cast<std::uint64_t>(line - fresh_)
+                          : rest_offset_ + static_cast<std::uint64_t>(line - storage_.get());
+  }
+
   /// Reads on from the source's present place as a new buffer would: for a
   /// buffer that reads one part of a file after another.
   void Restart();
@@ -64,6 +71,9 @@ class LineBuffer {
   std::unique_ptr<char[], void (*)(char*)> storage_;
   const char* begin_;
   const char* end_;
+  const char* fresh_;               // Where the bytes read at the last fill begin,
+  std::uint64_t fresh_offset_ = 0;  // at this place of the source;
+  std::uint64_t rest_offset_ = 0;   // the place of the line moved to the front.
   bool skip_lf_ = false;  // The fill before ended with a CR.
   bool failed_ = false;
   std::uint64_t source_bytes_ = 0;

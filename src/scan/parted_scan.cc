@@ -124,9 +124,17 @@ class PartedScan {
 
  private:
   // The place part i begins, found once, by whichever thread asks first.
+  // The search goes no further than where part i + 1 would begin: past it,
+  // it would find what that part's search finds, which is then part i's
+  // start too (and part i empty), so that no search reads more than a part.
   std::uint64_t Start(std::size_t i) {
     std::call_once(start_found_[i], [&] {
-      starts_[i] = i == parts_ ? size_ : PartStart(log_, size_, i * part_bytes_);
+      if (i == parts_) {
+        starts_[i] = size_;
+        return;
+      }
+      const std::uint64_t start = PartStart(log_, size_, i * part_bytes_, (i + 1) * part_bytes_);
+      starts_[i] = start == kPastPartLimit ? Start(i + 1) : start;
     });
     return starts_[i];
   }
