@@ -15,6 +15,9 @@
 namespace tolvex {
 namespace {
 
+// Records in a thread's first slot from which on it keeps no second one.
+constexpr int kManyRecords = 16384;
+
 // Statistics a thread scans one part after another into, each added up
 // before the next part goes in; a thread has two, so that it scans on while
 // the last part waits for its turn.
@@ -143,7 +146,11 @@ class PartedScan {
     FileRange range(log_);
     LineBuffer buffer(range, tuning_.block_bytes);
     Slot slots[2] = {Slot(settings_, masks_), Slot(settings_, masks_)};
-    for (int turn = 0;; turn ^= 1) {
+    // A log of very many areas would have them twice over in a thread's
+    // two slots for little gain: once the first holds that many records,
+    // the thread takes each next part into it, after the last was added up.
+    bool many_records = false;
+    for (int turn = 0;; turn = many_records ? 0 : turn ^ 1) {
       Slot& slot = slots[turn];
       std::size_t i;
       {
@@ -155,6 +162,9 @@ class PartedScan {
         slot.busy = true;
       }
       std::unique_ptr<PartResult> part = ScanPart(i, range, buffer, slot);
+      if (turn == 0 && slot.stats.areas().Count() + slot.stats.links().Count() >= kManyRecords) {
+        many_records = true;
+      }
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (part->slot == nullptr) slot.busy = false;
