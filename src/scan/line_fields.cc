@@ -1,6 +1,11 @@
 #include "scan/line_fields.h"
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "text/text.h"
 
@@ -148,6 +153,47 @@ inline std::uint64_t ZeroBytes(std::uint64_t word) {
 
 inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
+// The first blank, comma or slash from `p` on, or `end` when there is none
+// before it; kLineFieldsPadding bytes are readable past `end`.
+inline const char* FirstDelimiter(const char* p, const char* end) {
+#if defined(__SSE2__)
+  for (; p < end; p += 32) {
+    const auto of = [](__m128i v) {
+      return _mm_movemask_epi8(_mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8(' '))),
+          _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))));
+    };
+    const auto lo = static_cast<std::uint32_t>(of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+    const auto hi =
+        static_cast<std::uint32_t>(of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16))));
+    const std::uint32_t delims = lo | hi << 16;
+    if (delims != 0) return std::min(p + __builtin_ctz(delims), end);
+  }
+  return end;
+#else
+  while (p < end && *p != ',' && *p != ' ' && *p != '/') ++p;
+  return p;
+#endif
+}
+
+// The separator `text` at `p` (1 or 2 bytes; the bytes after it readable),
+// with the line going on after it; moves `p` past it.
+inline bool Separator(const char*& p, const char* end, std::string_view text) {
+  if (p[0] != text[0] || (text.size() == 2 && p[1] != text[1])) return false;
+  p += text.size();
+  return p < end;
+}
+
+// A run of 1 to 9 digits at `p`, which a byte that is no digit follows
+// within the padding, moving `p` past it.
+inline bool Number(const char*& p, std::int32_t& value) {
+  const char* const start = p;
+  std::uint32_t v = 0;
+  for (unsigned digit; (digit = static_cast<unsigned char>(*p - '0')) <= 9; ++p) v = v * 10 + digit;
+  value = static_cast<std::int32_t>(v);
+  return p != start && p - start <= 9;
+}
+
 // The usual area line, " NAME, IN/OUT, DUPES, BAD, BYTES" with a name of no
 // blank or slash and numbers of at most nine digits, read in one walk (the
 // name eight bytes at a time): on it the word rules give exactly these
@@ -160,40 +206,16 @@ bool ReadUsualAreaLine(std::string_view line, AreaLineFields& f) {
   // test for its end.
   if (line.size() < 2 || p[0] != ' ' || IsDigit(*end)) return false;
   const char* const name = p + 1;
-  const char* q = name;
-  for (;;) {
-    std::uint64_t w;
-    std::memcpy(&w, q, 8);
-    const std::uint64_t delims = ZeroBytes(w ^ 0x2C2C2C2C2C2C2C2Cull) |
-                                 ZeroBytes(w ^ 0x2020202020202020ull) |
-                                 ZeroBytes(w ^ 0x2F2F2F2F2F2F2F2Full);
-    if (delims != 0) {
-      q += __builtin_ctzll(delims) / 8;
-      break;
-    }
-    q += 8;
-    if (q >= end) return false;
-  }
+  const char* const q = FirstDelimiter(name, end);
   if (q >= end || *q != ',' || q == name) return false;
   f.name = std::string_view(name, static_cast<std::size_t>(q - name));
   p = q;
-  for (int i = 0; i < 5; ++i) {
-    // ", " before each number but the second, which follows a slash.
-    if (i == 1) {
-      if (*p != '/') return false;
-      ++p;
-    } else {
-      if (p[0] != ',' || p[1] != ' ') return false;
-      p += 2;
-    }
-    if (p >= end) return false;
-    const char* const start = p;
-    std::uint32_t value = 0;
-    for (unsigned digit; (digit = static_cast<unsigned char>(*p - '0')) <= 9; ++p) {
-      value = value * 10 + digit;
-    }
-    if (p == start || p - start > 9) return false;
-    f.values[i] = static_cast<std::int32_t>(value);
+  // ", " before each number but the second, which follows a slash.
+  if (!Separator(p, end, ", ") || !Number(p, f.values[0]) || !Separator(p, end, "/") ||
+      !Number(p, f.values[1]) || !Separator(p, end, ", ") || !Number(p, f.values[2]) ||
+      !Separator(p, end, ", ") || !Number(p, f.values[3]) || !Separator(p, end, ", ") ||
+      !Number(p, f.values[4])) {
+    return false;
   }
   return p == end || *p == ' ' || *p == ',' || *p == '/';
 }

@@ -16,7 +16,7 @@
 namespace tolvex {
 
 /// Bytes a reader may read past the end of its line (whatever they hold).
-inline constexpr std::size_t kLineFieldsPadding = 8;
+inline constexpr std::size_t kLineFieldsPadding = 32;
 
 /// What an area line of an "E-STAT: " block holds: the tag from the second
 /// character to before the first comma (empty without a comma, or when the

@@ -31,7 +31,7 @@
 #include "base/settings.h"
 #include "input/line_buffer.h"
 #include "scan/line_fields.h"
-#include "scan/stamp.h"
+#include "text/line_date.h"
 #include "stats/name_index.h"
 #include "stats/statistics.h"
 
@@ -126,7 +126,11 @@ class Scanner {
   std::size_t prefix_width_ = SIZE_MAX;
   PackedDateTime prefix_stamp_ = 0;   // Of the last dated line.
   std::size_t stamp_width_ = 20;      // Of its prefix.
-  StampCache stamps_;
+  // Of the prefix's head, its bytes up to the colon after the hour: which
+  // bytes of the second word it takes, and what its date and hour give.
+  std::uint64_t head_mask_ = 0;
+  std::uint32_t head_date_bits_ = 0;  // The packed date, in the high half.
+  std::uint32_t head_hour_bits_ = 0;  // The hour as the time word weighs it.
 
   // The summary in hand: its head's messages tossed and day.
   std::int32_t summary_tossed_ = 0;
