@@ -11,6 +11,7 @@
 #include "input/decompressing_source.h"
 #include "input/gzip_source.h"
 #include "input/log_set.h"
+#include "input/read_ahead.h"
 #include "input/xz_format.h"
 #include "input/zstd_format.h"
 
@@ -21,7 +22,9 @@ namespace {
 // 2 MiB pages.
 constexpr std::size_t kLogBufferSize = LineBuffer::kDefaultCapacity;
 // A log no larger than this (it may still grow while it is read), a pipe
-// or a device: read in small fills, as the scan asks.
+// or a device: read in small fills, as the scan asks. A compressed log from
+// this size on decompresses to more than a fill or so: decompressing on the
+// second thread then pays for it.
 constexpr std::size_t kSmallLogBufferSize = 61440;
 
 // The formats of compressed logs, told by their first bytes.
@@ -101,12 +104,22 @@ class DecompressedLog : public ByteSource {
   DecompressingSource text_;
 };
 
-// A line buffer over `source` of `capacity` bytes, unless `tuning` says
-// otherwise.
-std::unique_ptr<LineBuffer> LinesOf(ByteSource& source, std::size_t capacity,
-                                    const ReadTuning& tuning) {
-  return std::make_unique<LineBuffer>(source,
-                                      tuning.block_bytes != 0 ? tuning.block_bytes : capacity);
+// What reads `source`: a line buffer of `capacity` bytes, and a second
+// thread ahead of it as `read_ahead` says; unless `tuning` says otherwise.
+struct Lines {
+  std::unique_ptr<ByteSource> read_ahead;
+  std::unique_ptr<LineBuffer> buffer;
+};
+Lines LinesOf(ByteSource& source, std::size_t capacity, bool read_ahead,
+              const ReadTuning& tuning) {
+  if (tuning.block_bytes != 0) {
+    capacity = tuning.block_bytes;
+    read_ahead = tuning.read_ahead;
+  }
+  Lines lines;
+  if (read_ahead) lines.read_ahead = std::make_unique<ReadAheadSource>(source, capacity);
+  lines.buffer = std::make_unique<LineBuffer>(read_ahead ? *lines.read_ahead : source, capacity);
+  return lines;
 }
 
 // Reads the first kHeadSize bytes of a log into `head` through `read`
@@ -181,11 +194,14 @@ std::unique_ptr<LogReader> MakeLogReader(ReadFile& log, const ReadTuning& tuning
                                          std::string_view name) {
   bool compressed = false;
   std::unique_ptr<ByteSource> source = OpenLogText(log, name, &compressed);
-  const bool large = log.IsRegular() && log.Size() > kSmallLogBufferSize;
-  std::unique_ptr<LineBuffer> lines =
-      LinesOf(*source, large ? kLogBufferSize : kSmallLogBufferSize, tuning);
+  const bool regular = log.IsRegular();
+  const bool large =
+      regular && log.Size() > (compressed ? kSmallLogBufferSize : kLogBufferSize);
+  Lines lines = LinesOf(*source, regular && !large ? kSmallLogBufferSize : kLogBufferSize, large,
+                        tuning);
   ByteSource* text = source.get();
-  return std::make_unique<LogReader>(std::move(source), std::move(lines),
+  return std::make_unique<LogReader>(std::move(source), std::move(lines.read_ahead),
+                                     std::move(lines.buffer),
                                      [text, compressed](bool lines_failed, std::uint64_t /*used*/) {
                                        if (lines_failed || (compressed && !ReadToEnd(*text)))
                                          return ReadOutcome::kFailed;
@@ -207,9 +223,9 @@ std::unique_ptr<LogReader> MakeLogSetReader(FileSystem& files, std::vector<LogSe
                                        return OpenLogText(file, name, compressed);
                                      });
   LogSetSource* set_view = set.get();
-  std::unique_ptr<LineBuffer> lines = LinesOf(*set, kLogBufferSize, tuning);
+  Lines lines = LinesOf(*set, kLogBufferSize, true, tuning);
   return std::make_unique<LogReader>(
-      std::move(set), std::move(lines),
+      std::move(set), std::move(lines.read_ahead), std::move(lines.buffer),
       [set_view](bool lines_failed, std::uint64_t used) {
         return set_view->Finish(lines_failed, used);
       },

@@ -30,9 +30,12 @@ class LogReader {
 
   /// `failed_name` gives the name of the file whose read failed, for a log
   /// of several files; none for one file.
-  LogReader(std::unique_ptr<ByteSource> source, std::unique_ptr<LineBuffer> lines, Finisher finish,
+  /// `read_ahead`, when there is one, reads `source` for `lines`.
+  LogReader(std::unique_ptr<ByteSource> source, std::unique_ptr<ByteSource> read_ahead,
+            std::unique_ptr<LineBuffer> lines, Finisher finish,
             std::function<std::string()> failed_name = {})
       : source_(std::move(source)),
+        read_ahead_(std::move(read_ahead)),
         lines_(std::move(lines)),
         finish_(std::move(finish)),
         failed_name_(std::move(failed_name)) {}
@@ -42,7 +45,8 @@ class LogReader {
   /// Until Finish.
   LineBuffer& lines() { return *lines_; }
 
-  /// Once the scan is done with the lines: stops reading them, then tells whether the log was sound as far
+  /// Once the scan is done with the lines: stops reading them (and the
+  /// thread that reads ahead), then tells whether the log was sound as far
   /// as the scan read it. A compressed log the scan read from is
   /// decompressed to its end first, whatever made the scan stop (the first
   /// line after the period, 0x1A): damage may have made that line, and only
@@ -51,6 +55,7 @@ class LogReader {
     const bool failed = lines_->Failed();
     const std::uint64_t used = lines_->SourceBytesRead();
     lines_.reset();
+    read_ahead_.reset();
     return finish_(failed, used);
   }
 
@@ -61,8 +66,9 @@ class LogReader {
   }
 
  private:
-  // Declared first, so that it outlives the buffer that reads from it.
+  // Declared first, so that each outlives what reads from it.
   std::unique_ptr<ByteSource> source_;
+  std::unique_ptr<ByteSource> read_ahead_;
   std::unique_ptr<LineBuffer> lines_;
   Finisher finish_;
   std::function<std::string()> failed_name_;
@@ -87,9 +93,12 @@ bool IsPlainRegularLog(ReadFile& log, std::string_view name = {});
 
 /// The reader of `log`, opened by `name`, which must outlive it. The first
 /// bytes are read here, to look for the magic of a compressed format. A
-/// regular file larger than a small buffer is read 2 MiB a fill; a small
-/// log, a pipe or a device through a small buffer, read only as the scan
-/// asks. A tuning with a block size sets the buffer's capacity.
+/// regular file larger than one fill is read 2 MiB a fill, ahead by a second
+/// thread (a compressed one from a smaller size on, since it is
+/// decompressed there too); a small log needs no thread, and a pipe or
+/// device is read only as the scan asks, so that no thread is left waiting
+/// on a writer. A tuning with a block size sets the buffer's capacity and
+/// the thread.
 std::unique_ptr<LogReader> MakeLogReader(ReadFile& log, const ReadTuning& tuning = {},
                                          std::string_view name = {});
 
@@ -99,7 +108,8 @@ LogSetProbe ProbeLogFiles(FileSystem& files, const std::vector<std::string>& nam
 
 /// The reader of a rotated set (see log_set.h): the probed files `members`
 /// of `files`, read as one log oldest first; the files the period from
-/// `period_start` does not need are passed over. Read as one large file is.
+/// `period_start` does not need are passed over. Read ahead as one large
+/// file is.
 std::unique_ptr<LogReader> MakeLogSetReader(FileSystem& files, std::vector<LogSetMember> members,
                                             PackedDateTime period_start,
                                             const ReadTuning& tuning = {});
