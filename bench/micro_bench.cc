@@ -169,18 +169,23 @@ void BM_LineBuffer(benchmark::State& state) {
 }
 BENCHMARK(BM_LineBuffer)->UseRealTime();
 
-void BM_StampCache(benchmark::State& state) {
+void BM_LineStamps(benchmark::State& state) {
   const std::vector<std::string_view>& lines = SampleLines();
   for (auto _ : state) {
-    StampCache cache;
+    LineStamps stamps;
     std::int32_t sum = 0;
-    for (std::string_view line : lines) sum ^= cache.Of(line).stamp;
+    // The sample's lines lie in one text: readable bytes follow each.
+    for (std::string_view line : lines) {
+      if (stamps.SamePrefix(line.data(), line.size()) || stamps.Stamp(line.data(), line.size())) {
+        sum ^= stamps.stamp();
+      }
+    }
     benchmark::DoNotOptimize(sum);
   }
   state.SetBytesProcessed(state.iterations() * LineBytes(lines));
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
 }
-BENCHMARK(BM_StampCache);
+BENCHMARK(BM_LineStamps);
 
 // Area lines of the sample read in place.
 void BM_AreaLine(benchmark::State& state) {

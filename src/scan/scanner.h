@@ -31,7 +31,7 @@
 #include "base/settings.h"
 #include "input/line_buffer.h"
 #include "scan/line_fields.h"
-#include "text/line_date.h"
+#include "scan/stamp.h"
 #include "stats/name_index.h"
 #include "stats/statistics.h"
 
@@ -87,9 +87,6 @@ class Scanner {
   // The line `size` bytes at `line` (kPadding readable after it); true to
   // stop the scan.
   __attribute__((always_inline)) bool Line(const char* line, std::size_t size);
-  // Stamps a line whose prefix is not the last one's; false for an undated
-  // line.
-  bool NewPrefix(const char* line, std::size_t size);
   // A line of the period in the main state whose bytes after the prefix
   // begin like a head.
   void Head(const char* line, std::size_t size, PackedDateTime stamp);
@@ -118,19 +115,7 @@ class Scanner {
   std::size_t width_ = 20;         // Of the prefix of the line that began the block.
   PackedDateTime line_stamp_ = 0;  // Of the last line read in the main state.
 
-  // The last dated line's prefix, a blank after it: its bytes as three
-  // words (the last masked to the prefix's width), its width (none while
-  // SIZE_MAX) and its stamp.
-  std::uint64_t prefix_words_[3] = {0, 0, 0};
-  std::uint64_t prefix_mask_ = 0;
-  std::size_t prefix_width_ = SIZE_MAX;
-  PackedDateTime prefix_stamp_ = 0;   // Of the last dated line.
-  std::size_t stamp_width_ = 20;      // Of its prefix.
-  // Of the prefix's head, its bytes up to the colon after the hour: which
-  // bytes of the second word it takes, and what its date and hour give.
-  std::uint64_t head_mask_ = 0;
-  std::uint32_t head_date_bits_ = 0;  // The packed date, in the high half.
-  std::uint32_t head_hour_bits_ = 0;  // The hour as the time word weighs it.
+  LineStamps stamps_;
 
   // The summary in hand: its head's messages tossed and day.
   std::int32_t summary_tossed_ = 0;
@@ -142,14 +127,9 @@ class Scanner {
 
 __attribute__((always_inline)) inline bool Scanner::Line(const char* line, std::size_t size) {
   if (size == 0) return false;
-  std::uint64_t w[3];
-  std::memcpy(w, line, 24);  // Readable: the buffer pads every line.
-  if (size < prefix_width_ ||
-      ((w[0] ^ prefix_words_[0]) | (w[1] ^ prefix_words_[1]) |
-       ((w[2] ^ prefix_words_[2]) & prefix_mask_)) != 0) {
-    if (!NewPrefix(line, size)) return false;
-  }
-  const PackedDateTime stamp = prefix_stamp_;
+  // Readable: the buffer pads every line.
+  if (!stamps_.SamePrefix(line, size) && !stamps_.Stamp(line, size)) return false;
+  const PackedDateTime stamp = stamps_.stamp();
   if (state_ == State::kAreas) {
     // The commonest line of a log after chatter, read on the spot.
     ++count_;
@@ -170,7 +150,7 @@ __attribute__((always_inline)) inline bool Scanner::Line(const char* line, std::
   if (stamp > period_end_) return true;
   ++count_;
   if (totals_.first_stamp == 0) totals_.first_stamp = stamp;
-  width_ = stamp_width_;
+  width_ = stamps_.width();
   // "E-STAT: ", "L-STAT: ", "M-STAT: " or "Vostak: " after the prefix.
   std::uint64_t head;
   std::memcpy(&head, line + width_, 8);
