@@ -35,10 +35,13 @@ class LineStamps {
   /// Whether `line` begins with the last dated line's prefix and blank: it
   /// then has that line's stamp, year and width.
   bool SamePrefix(const char* line, std::size_t size) const {
-    std::uint64_t w[3];
-    std::memcpy(w, line, 24);
-    return size >= prefix_width_ && ((w[0] ^ words_[0]) | (w[1] ^ words_[1]) |
-                                     ((w[2] ^ words_[2]) & prefix_mask_)) == 0;
+    // Three loads of their own: an array would go through the stack.
+    std::uint64_t a, b, c;
+    std::memcpy(&a, line, 8);
+    std::memcpy(&b, line + 8, 8);
+    std::memcpy(&c, line + 16, 8);
+    return size >= prefix_width_ &&
+           ((a ^ words_[0]) | (b ^ words_[1]) | ((c ^ words_[2]) & prefix_mask_)) == 0;
   }
 
   /// Stamps a line; false for an undated one, which leaves what the last
