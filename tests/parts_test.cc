@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "base/calendar.h"
+#include "base/settings.h"
 #include "gtest/gtest.h"
 #include "testing/fakes.h"
 #include "testing/log_maker.h"
 #include "testing/log_run.h"
+#include "testing/reference_scan.h"
 #include "testing/same_bytes.h"
 
 namespace tolvex::testing {
@@ -56,6 +59,11 @@ TEST(PartsTest, RandomLogsGiveTheOnePassOutputs) {
     if (seed % 4 == 0) fail_after = log.size() * (seed % 9) / 9;
     const int status = ExpectPartsMatchOnePass(log, config, kKeys[seed % kKeys.size()], fail_after,
                                                7 + seed * 13 % 300);
+    // And the one pass gives what the plain reference scan gives.
+    Settings settings;
+    settings.areas_sort = static_cast<AreasSortMode>(seed % 5);
+    settings.period_end = PackDateTime({2100, 1, 1, 0, 0, 0});
+    EXPECT_TRUE(SameBytes(ScanOutcome(log, settings, {}, 61), ReferenceOutcome(log, settings, {})));
     reports += status == 0 ? 1 : 0;
     failures += status == 2 ? 1 : 0;
   }

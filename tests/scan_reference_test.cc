@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,15 +14,10 @@
 #include "base/env.h"
 #include "base/settings.h"
 #include "gtest/gtest.h"
-#include "input/log_reader.h"
-#include "scan/scanner.h"
-#include "stats/statistics.h"
 #include "testing/fakes.h"
 #include "testing/log_maker.h"
-#include "testing/memory_file_system.h"
 #include "testing/reference_scan.h"
 #include "testing/same_bytes.h"
-#include "text/text.h"
 
 namespace tolvex::testing {
 namespace {
@@ -73,25 +67,6 @@ std::vector<Log> Logs() {
   return logs;
 }
 
-// The statistics, the line count and the stop of a scan, in one text.
-std::string Outcome(const Statistics& stats, std::int64_t lines, bool stopped) {
-  return "lines " + IntToText(lines) + (stopped ? " stopped\n" : "\n") + StatisticsDump(stats);
-}
-
-std::string Scan(const std::string& log, const Settings& settings, const MaskLists& masks,
-                 std::size_t buffer_bytes) {
-  MemoryFileSystem files;
-  files.Write("/tosser.log", log);
-  const std::unique_ptr<ReadFile> file = files.OpenForReading("/tosser.log");
-  ReadTuning tuning;
-  tuning.block_bytes = buffer_bytes;
-  const std::unique_ptr<LogReader> reader = MakeLogReader(*file, tuning);
-  Statistics stats(settings.areas_sort);
-  Scanner scanner(settings, masks, stats);
-  const std::int64_t lines = scanner.Scan(reader->lines());
-  return Outcome(stats, lines, scanner.Stopped());
-}
-
 TEST(ScanReference, EveryLogGivesWhatTheReferenceGives) {
   // Periods over the logs of 1998 and 1999 and over the random logs, which
   // run from 20 December 1998 into January 1999.
@@ -120,14 +95,11 @@ TEST(ScanReference, EveryLogGivesWhatTheReferenceGives) {
       masks.remain_areas = {"area.13"};
       masks.exclude_links = {"2:5020/3.*"};
     }
-    Statistics expected_stats(settings.areas_sort);
-    const ReferenceScanResult expected =
-        ReferenceScan(log.bytes, settings, masks, expected_stats);
-    const std::string want = Outcome(expected_stats, expected.lines, expected.stopped);
+    const std::string want = ReferenceOutcome(log.bytes, settings, masks);
     const ScopedCpuLevel level(levels[static_cast<std::size_t>(variant) % levels.size()]);
     for (const std::size_t buffer : kBuffers) {
       SCOPED_TRACE("buffer " + std::to_string(buffer));
-      EXPECT_TRUE(SameBytes(Scan(log.bytes, settings, masks, buffer), want));
+      EXPECT_TRUE(SameBytes(ScanOutcome(log.bytes, settings, masks, buffer), want));
     }
     ++variant;
   }

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "filters/masks.h"
+#include "input/log_reader.h"
+#include "scan/scanner.h"
+#include "testing/memory_file_system.h"
 #include "testing/references.h"
 #include "text/text.h"
 
@@ -199,6 +202,35 @@ std::string StatisticsDump(const Statistics& stats) {
     text += "\n";
   }
   return text;
+}
+
+namespace {
+
+std::string Outcome(const Statistics& stats, std::int64_t lines, bool stopped) {
+  return "lines " + IntToText(lines) + (stopped ? " stopped\n" : "\n") + StatisticsDump(stats);
+}
+
+}  // namespace
+
+std::string ReferenceOutcome(std::string_view log, const Settings& settings,
+                             const MaskLists& masks) {
+  Statistics stats(settings.areas_sort);
+  const ReferenceScanResult result = ReferenceScan(log, settings, masks, stats);
+  return Outcome(stats, result.lines, result.stopped);
+}
+
+std::string ScanOutcome(std::string_view log, const Settings& settings, const MaskLists& masks,
+                        std::size_t buffer_bytes) {
+  MemoryFileSystem files;
+  files.Write("/tosser.log", std::string(log));
+  const std::unique_ptr<ReadFile> file = files.OpenForReading("/tosser.log");
+  ReadTuning tuning;
+  tuning.block_bytes = buffer_bytes;
+  const std::unique_ptr<LogReader> reader = MakeLogReader(*file, tuning);
+  Statistics stats(settings.areas_sort);
+  Scanner scanner(settings, masks, stats);
+  const std::int64_t lines = scanner.Scan(reader->lines());
+  return Outcome(stats, lines, scanner.Stopped());
 }
 
 }  // namespace tolvex::testing

@@ -7,6 +7,7 @@
 // and the blocks and summaries followed the way the scan follows them. It
 // is slow and obviously right, never clever.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +30,14 @@ ReferenceScanResult ReferenceScan(std::string_view text, const Settings& setting
 /// Everything a scan leaves in `stats`, one item a line: the totals, the
 /// areas and links in table order with their counters, and the days.
 std::string StatisticsDump(const Statistics& stats);
+
+/// The lines counted, the stop and StatisticsDump of the reference scan of
+/// `log`, and of the program's scan of it as a file read in fills of
+/// `buffer_bytes` (0: as the program chooses): the two must be the same.
+std::string ReferenceOutcome(std::string_view log, const Settings& settings,
+                             const MaskLists& masks);
+std::string ScanOutcome(std::string_view log, const Settings& settings, const MaskLists& masks,
+                        std::size_t buffer_bytes);
 
 }  // namespace tolvex::testing
 
