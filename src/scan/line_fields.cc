@@ -12,6 +12,7 @@
 namespace tolvex {
 namespace {
 
+constexpr CharSet kBlank(" ");
 constexpr CharSet kBlankComma(" ,");
 constexpr CharSet kBlankCommaSlash(" ,/");
 constexpr CharSet kAddressDelims("./:");
@@ -25,46 +26,19 @@ inline std::int32_t WordValue(const std::string_view* words, int found, int n) {
   return n <= found ? TextToInt(words[n - 1]) : 0;
 }
 
-// The value of the first `n` (1 to 8) bytes of `digits`, each 0 to 9, the
-// first the most significant, without a loop: moved to the top of the word
-// and combined pairwise.
-inline std::int32_t DigitsValue(std::uint64_t digits, int n) {
-  digits <<= 8 * (8 - n);  // The bytes before them become zero digits.
-  digits = (digits * 10 + (digits >> 8)) & 0x00FF00FF00FF00FFull;
-  digits = (digits * 100 + (digits >> 16)) & 0x0000FFFF0000FFFFull;
-  digits = (digits * 10000 + (digits >> 32)) & 0xFFFFFFFFull;
-  return static_cast<std::int32_t>(digits);
-}
+inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
-// A run of 1 to 9 decimal digits at `p` (8 bytes readable past `end`), as
-// TextToInt reads it, moving `p` past it; false when there is none or a
-// longer one. Eight bytes are looked at as one word.
-inline bool ReadDigits(const char*& p, const char* end, std::int32_t& value) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  const std::uint64_t x = w ^ 0x3030303030303030ull;  // Digits become 0 to 9.
-  // Bit 7 of each byte that is no digit: 10 or more, or its own bit 7 set.
-  const std::uint64_t others =
-      (((x & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | x) & 0x8080808080808080ull;
-  const auto left = static_cast<std::size_t>(end - p);
-  if (others == 0 && left > 8) {
-    // Eight digits and more: the ninth, if it is one, is the last.
-    if (static_cast<unsigned char>(p[8] - '0') > 9) {
-      value = DigitsValue(x, 8);
-      p += 8;
-      return true;
-    }
-    if (left > 9 && static_cast<unsigned char>(p[9] - '0') <= 9) return false;
-    value = DigitsValue(x, 8) * 10 + (p[8] - '0');
-    p += 9;
-    return true;
-  }
-  std::size_t n = others == 0 ? 8 : static_cast<std::size_t>(__builtin_ctzll(others)) / 8;
-  if (n > left) n = left;  // Bytes past the line are none of it.
-  if (n == 0) return false;
-  value = DigitsValue(x, static_cast<int>(n));
-  p += n;
-  return true;
+// A run of 1 to 9 digits at `p` (at most the end of its line, after which
+// the first byte is no digit), as TextToInt reads it, moving `p` past it;
+// false when there is none or a longer one. Each usual reader looks at the
+// byte after its line first, so that no run of digits needs a test for the
+// line's end.
+inline bool ReadDigits(const char*& p, std::int32_t& value) {
+  const char* const start = p;
+  std::uint32_t v = 0;
+  for (unsigned digit; (digit = static_cast<unsigned char>(*p - '0')) <= 9; ++p) v = v * 10 + digit;
+  value = static_cast<std::int32_t>(v);
+  return p != start && p - start <= 9;
 }
 
 inline bool ReadLiteral(const char*& p, const char* end, std::string_view text) {
@@ -92,23 +66,22 @@ bool ReadUsualLinkLine(std::string_view line, LinkAddress& address, std::int32_t
                        std::int32_t& bytes_out) {
   const char* p = line.data();
   const char* const end = p + line.size();
+  if (line.empty() || IsDigit(*end)) return false;
   std::int32_t msgs = 0;
   address.point = 0;
-  if (!ReadLiteral(p, end, " ") || !ReadDigits(p, end, address.zone) || !ReadLiteral(p, end, ":") ||
-      !ReadDigits(p, end, address.net) || !ReadLiteral(p, end, "/") ||
-      !ReadDigits(p, end, address.node)) {
+  if (!ReadLiteral(p, end, " ") || !ReadDigits(p, address.zone) || !ReadLiteral(p, end, ":") ||
+      !ReadDigits(p, address.net) || !ReadLiteral(p, end, "/") || !ReadDigits(p, address.node)) {
     return false;
   }
-  if (p < end && *p == '.' && (++p, !ReadDigits(p, end, address.point))) return false;
+  if (p < end && *p == '.' && (++p, !ReadDigits(p, address.point))) return false;
   // The word is mostly "msgs": matched whole first.
   if (!ReadLiteral(p, end, ", msgs ") &&
       !(ReadLiteral(p, end, ", ") && ReadWord(p, end) && ReadLiteral(p, end, " "))) {
     return false;
   }
-  return ReadDigits(p, end, msgs) && ReadLiteral(p, end, "/") &&
-         ReadDigits(p, end, msgs) && ReadLiteral(p, end, ", bytes ") &&
-         ReadDigits(p, end, bytes_in) && ReadLiteral(p, end, "/") &&
-         ReadDigits(p, end, bytes_out) && p == end;
+  return ReadDigits(p, msgs) && ReadLiteral(p, end, "/") && ReadDigits(p, msgs) &&
+         ReadLiteral(p, end, ", bytes ") && ReadDigits(p, bytes_in) && ReadLiteral(p, end, "/") &&
+         ReadDigits(p, bytes_out) && p == end;
 }
 
 // The usual third line, "toss time: S.F sec KBKb SPEEDKb/s MSGSMsg/s" with
@@ -119,17 +92,18 @@ bool ReadUsualLinkLine(std::string_view line, LinkAddress& address, std::int32_t
 bool ReadUsualTossTime(std::string_view line, TossTime& t) {
   const char* p = line.data();
   const char* const end = p + line.size();
-  if (!ReadLiteral(p, end, "toss time: ") || !ReadDigits(p, end, t.seconds) ||
+  if (line.empty() || IsDigit(*end)) return false;
+  if (!ReadLiteral(p, end, "toss time: ") || !ReadDigits(p, t.seconds) ||
       !ReadLiteral(p, end, ".")) {
     return false;
   }
   const char* const fraction = p;
   std::int32_t all_digits;
-  if (!ReadDigits(p, end, all_digits)) return false;
+  if (!ReadDigits(p, all_digits)) return false;
   t.hundredths = p - fraction == 1 ? fraction[0] - '0' : (fraction[0] - '0') * 10 + (fraction[1] - '0');
-  return ReadLiteral(p, end, " sec ") && ReadDigits(p, end, t.kb) && ReadLiteral(p, end, "Kb ") &&
-         ReadDigits(p, end, t.kb_per_sec) && ReadLiteral(p, end, "Kb/s ") &&
-         ReadDigits(p, end, t.msgs_per_sec) && ReadLiteral(p, end, "Msg/s");
+  return ReadLiteral(p, end, " sec ") && ReadDigits(p, t.kb) && ReadLiteral(p, end, "Kb ") &&
+         ReadDigits(p, t.kb_per_sec) && ReadLiteral(p, end, "Kb/s ") &&
+         ReadDigits(p, t.msgs_per_sec) && ReadLiteral(p, end, "Msg/s");
 }
 
 // The third line of any shape, by the word rules: each number is a word of
@@ -144,14 +118,6 @@ TossTime TossTimeByWords(std::string_view line) {
   return t;
 }
 
-
-// Bit 7 of each byte of `word` that is 0, exact for the lowest such byte
-// (a borrow may flag bytes above it).
-inline std::uint64_t ZeroBytes(std::uint64_t word) {
-  return (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
-}
-
-inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
 // The first blank, comma or slash from `p` on, or `end` when there is none
 // before it; kLineFieldsPadding bytes are readable past `end`.
@@ -184,16 +150,6 @@ inline bool Separator(const char*& p, const char* end, std::string_view text) {
   return p < end;
 }
 
-// A run of 1 to 9 digits at `p`, which a byte that is no digit follows
-// within the padding, moving `p` past it.
-inline bool Number(const char*& p, std::int32_t& value) {
-  const char* const start = p;
-  std::uint32_t v = 0;
-  for (unsigned digit; (digit = static_cast<unsigned char>(*p - '0')) <= 9; ++p) v = v * 10 + digit;
-  value = static_cast<std::int32_t>(v);
-  return p != start && p - start <= 9;
-}
-
 // The usual area line, " NAME, IN/OUT, DUPES, BAD, BYTES" with a name of no
 // blank or slash and numbers of at most nine digits, read in one walk (the
 // name eight bytes at a time): on it the word rules give exactly these
@@ -211,16 +167,45 @@ bool ReadUsualAreaLine(std::string_view line, AreaLineFields& f) {
   f.name = std::string_view(name, static_cast<std::size_t>(q - name));
   p = q;
   // ", " before each number but the second, which follows a slash.
-  if (!Separator(p, end, ", ") || !Number(p, f.values[0]) || !Separator(p, end, "/") ||
-      !Number(p, f.values[1]) || !Separator(p, end, ", ") || !Number(p, f.values[2]) ||
-      !Separator(p, end, ", ") || !Number(p, f.values[3]) || !Separator(p, end, ", ") ||
-      !Number(p, f.values[4])) {
+  if (!Separator(p, end, ", ") || !ReadDigits(p, f.values[0]) || !Separator(p, end, "/") ||
+      !ReadDigits(p, f.values[1]) || !Separator(p, end, ", ") || !ReadDigits(p, f.values[2]) ||
+      !Separator(p, end, ", ") || !ReadDigits(p, f.values[3]) || !Separator(p, end, ", ") ||
+      !ReadDigits(p, f.values[4])) {
     return false;
   }
   return p == end || *p == ' ' || *p == ',' || *p == '/';
 }
 
+// The usual second line of a summary, "N personal, N dupes, N bad, N sent,
+// N netmail, N areafix": words on blanks, the odd ones numbers of at most
+// nine digits, read in one walk (words missing at the end are 0, as by the
+// word rules). False for any other shape.
+bool ReadUsualSummaryCounts(std::string_view line, SummaryCounts& c) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  if (line.empty() || IsDigit(*end)) return false;
+  for (std::int32_t& value : c.values) {
+    while (p < end && *p == ' ') ++p;
+    if (p == end) return true;
+    // A number ended by a blank or the line's end, then a word of any bytes.
+    if (!ReadDigits(p, value) || (p < end && *p != ' ')) return false;
+    while (p < end && *p == ' ') ++p;
+    while (p < end && *p != ' ') ++p;
+  }
+  return true;
+}
+
 }  // namespace
+
+SummaryCounts ReadSummaryCounts(std::string_view line) {
+  SummaryCounts c;
+  if (ReadUsualSummaryCounts(line, c)) return c;
+  c = SummaryCounts();
+  std::string_view words[11];
+  const int found = FirstWords(line, kBlank, words, 11);
+  for (int i = 0; i < 6; ++i) c.values[i] = WordValue(words, found, 2 * i + 1);
+  return c;
+}
 
 AreaLineFields ReadAreaLineByWords(std::string_view line) {
   AreaLineFields fields;

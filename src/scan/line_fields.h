@@ -1,8 +1,8 @@
 #ifndef TOLVEX_SCAN_LINE_FIELDS_H_
 #define TOLVEX_SCAN_LINE_FIELDS_H_
 
-// The numbers of the statistics lines: area and link lines, and the third
-// line of a summary. Each is defined by the word rules (the words of the
+// The numbers of the statistics lines: area and link lines, and the second
+// and third lines of a summary. Each is defined by the word rules (the words of the
 // whole line on some delimiters, each read by TextToInt); the usual shape of
 // each line is read in one walk, which gives exactly what the word rules
 // give, and any other shape by the word rules themselves.
@@ -44,6 +44,14 @@ struct LinkLineFields {
 };
 
 LinkLineFields ReadLinkLine(std::string_view line);
+
+/// What the second line of a summary holds: words 1, 3, 5, 7, 9 and 11 on
+/// blanks as numbers: personal, dupes, bad, sent, netmail, areafix.
+struct SummaryCounts {
+  std::int32_t values[6] = {0, 0, 0, 0, 0, 0};
+};
+
+SummaryCounts ReadSummaryCounts(std::string_view line);
 
 /// What the third line of a summary holds: the seconds are word 3 on blank
 /// and point, the hundredths the first two bytes of word 4 on blank, point

@@ -24,10 +24,6 @@ inline bool StartsWith(std::string_view line, std::string_view head) {
 
 inline bool IsContinuation(std::string_view line) { return !line.empty() && line[0] == ' '; }
 
-// Word n (from 1) of `words` as a number; a missing word gives 0.
-inline std::int32_t WordValue(const std::string_view* words, int found, int n) {
-  return n <= found ? TextToInt(words[n - 1]) : 0;
-}
 
 }  // namespace
 
@@ -122,23 +118,16 @@ void Scanner::LinkLine(std::string_view line, PackedDateTime stamp) {
 }
 
 void Scanner::SummarySecond(std::string_view line) {
-  std::string_view words[11];
-  const int found = FirstWords(line, kBlank, words, 11);
-  const std::int32_t personal = WordValue(words, found, 1);
-  const std::int32_t dupes = WordValue(words, found, 3);
-  const std::int32_t bad = WordValue(words, found, 5);
-  const std::int32_t sent = WordValue(words, found, 7);
-  const std::int32_t netmail = WordValue(words, found, 9);
-  const std::int32_t areafix = WordValue(words, found, 11);
+  const SummaryCounts c = ReadSummaryCounts(line);
   // The period's totals and the day's have these sums alike.
   const auto add = [&](auto& sums) {
     AddTo(sums.tossed, summary_tossed_);
-    AddTo(sums.personal, personal);
-    AddTo(sums.dupes, dupes);
-    AddTo(sums.bad, bad);
-    AddTo(sums.sent, sent);
-    AddTo(sums.netmail, netmail);
-    AddTo(sums.areafix, areafix);
+    AddTo(sums.personal, c.values[0]);
+    AddTo(sums.dupes, c.values[1]);
+    AddTo(sums.bad, c.values[2]);
+    AddTo(sums.sent, c.values[3]);
+    AddTo(sums.netmail, c.values[4]);
+    AddTo(sums.areafix, c.values[5]);
   };
   add(totals_);
   add(stats_.days().At(summary_date_));

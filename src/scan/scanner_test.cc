@@ -871,6 +871,41 @@ TEST(Scan, LinkLinesOfAnyShapeFollowTheWordRules) {
   }
 }
 
+// The second line of a summary of every shape against the word rules: words
+// 1, 3, 5, 7, 9 and 11 on blanks. The usual line takes a faster road, so it
+// is mixed with pieces that break its shape.
+TEST(Scan, SummarySecondLinesOfAnyShapeFollowTheWordRules) {
+  constexpr std::string_view kPieces[] = {" ",  "  ", "0",   "7",    "42", "999999999", "1234567890",
+                                          "-3", "$F", "x",   "bad,", "",   ",",         "5x"};
+  std::uint32_t seed = 2718;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (int trial = 0; trial < 600; ++trial) {
+    std::string second;
+    if (trial % 3 != 2) {
+      std::string pieces[] = {std::to_string(next() % 50), " personal, ", std::to_string(next()),
+                              " dupes, ", std::to_string(next() % 9), " bad, ",
+                              std::to_string(next() * 7u), " sent, ", std::to_string(next() % 3),
+                              " netmail, ", std::to_string(next() % 2), " areafix"};
+      if (trial % 3 == 1) pieces[next() % std::size(pieces)] = kPieces[next() % std::size(kPieces)];
+      for (const std::string& piece : pieces) second += piece;
+      if (trial % 6 == 4) second += kPieces[next() % std::size(kPieces)];
+    } else {
+      const int pieces = 1 + static_cast<int>(next() % 16);
+      for (int i = 0; i < pieces; ++i) second += kPieces[next() % std::size(kPieces)];
+    }
+    const auto word = [&](int n) { return TextToInt(NthWord(n, second, CharSet(" "))); };
+    ScannedLog scan(LogText({Entry("M-STAT: "), Entry(second), Entry("")}));
+    const Totals& t = scan.totals();
+    const std::int64_t got[] = {t.personal, t.dupes, t.bad, t.sent, t.netmail, t.areafix};
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(got[i], word(2 * i + 1)) << "word " << 2 * i + 1 << " of [" << second << "]";
+    }
+  }
+}
+
 // The third line of a summary of every shape against the word rules: the
 // seconds are word 3 on blank and point, the hundredths the first two bytes
 // of word 4 on blank, point and "s", the Kb word 5 and the Kb speed word 7
