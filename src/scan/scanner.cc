@@ -28,8 +28,7 @@ inline bool IsContinuation(std::string_view line) { return !line.empty() && line
 }  // namespace
 
 Scanner::Scanner(const Settings& settings, const MaskLists& masks, Statistics& stats)
-    : settings_(settings),
-      masks_(masks),
+    : masks_(masks),
       period_start_(settings.period_start),
       period_end_(settings.period_end),
       stats_(stats),

@@ -102,7 +102,6 @@ class Scanner {
   void SummaryThird(std::string_view line);
   void ExportLine(std::string_view line, PackedDateTime stamp);
 
-  const Settings& settings_;
   const MaskLists& masks_;
   const PackedDateTime period_start_;
   const PackedDateTime period_end_;
