@@ -151,23 +151,31 @@ void Scanner::ExportLine(std::string_view line, PackedDateTime stamp) {
       point == std::string_view::npos ? std::string_view() : rest.substr(0, point);
   bool passes = true;
   if (!masks_.exclude_areas.empty()) {
-    const std::uint64_t hash = export_index_.Hash(name);
-    if (const ExportVerdict* known = export_index_.Find(name, hash)) {
-      passes = known->passes;
+    // Mostly an area of the table, which knows what it passes (the day
+    // masks are these masks).
+    if (const AreaStat* area = stats_.FindArea(name)) {
+      passes = area->passes_masks;
     } else {
-      passes = AreaPasses(masks_, name);
-      if (export_verdicts_.size() >= kExportCacheLimit) {
-        export_index_.Clear();
-        export_verdicts_.clear();
-      }
-      export_verdicts_.push_back({std::string(name), passes});
-      export_index_.Add(hash, &export_verdicts_.back());
+      passes = KnownVerdict(name);
     }
   }
   if (passes) {
     AddTo(totals_.exported, 1);
     AddTo(stats_.days().At(DateOf(stamp)).exported, 1);
   }
+}
+
+bool Scanner::KnownVerdict(std::string_view name) {
+  const std::uint64_t hash = export_index_.Hash(name);
+  if (const ExportVerdict* known = export_index_.Find(name, hash)) return known->passes;
+  const bool passes = AreaPasses(masks_, name);
+  if (export_verdicts_.size() >= kExportCacheLimit) {
+    export_index_.Clear();
+    export_verdicts_.clear();
+  }
+  export_verdicts_.push_back({std::string(name), passes});
+  export_index_.Add(hash, &export_verdicts_.back());
+  return passes;
 }
 
 }  // namespace tolvex

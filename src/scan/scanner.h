@@ -101,6 +101,8 @@ class Scanner {
   void SummarySecond(std::string_view line);
   void SummaryThird(std::string_view line);
   void ExportLine(std::string_view line, PackedDateTime stamp);
+  // What the masks say of an exported area that has no record, remembered.
+  bool KnownVerdict(std::string_view name);
 
   const MaskLists& masks_;
   const PackedDateTime period_start_;

@@ -109,6 +109,12 @@ class Statistics {
     AddTo(day.link_bytes_out, bytes_out);
   }
 
+  /// The record of the area `name`, after which 8 bytes are readable, or
+  /// nullptr when there is none.
+  const AreaStat* FindArea(std::string_view name) const {
+    return area_index_.Find(name, area_index_.HashPadded(name));
+  }
+
   /// The record of an address or name, created and inserted when new.
   LinkStat& FindOrAddLink(const LinkAddress& address);
   AreaStat& FindOrAddArea(std::string_view name);
