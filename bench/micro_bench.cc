@@ -1,7 +1,6 @@
-// Micro benchmarks of the scan's hot paths: splitting blocks into lines
-// (every variant the processor runs), reading lines with and without a
-// reading thread, stamping lines, reading area and link lines (every
-// variant), finding area records among 300 or 10,000, reading numbers and
+// Micro benchmarks of the scan's hot paths: walking a buffer for its line
+// ends (every variant the processor runs), reading lines through the line
+// buffer, stamping lines, reading area and link lines, finding area records among 300 or 10,000, reading numbers and
 // matching area masks. The sample log is built in memory from a small mix of
 // the lines a tosser writes.
 
@@ -19,12 +18,10 @@
 #include "base/cpu.h"
 #include "base/file_system.h"
 #include "filters/masks.h"
-#include "input/line_reader.h"
-#include "input/line_split.h"
-#include "input/read_ahead.h"
-#include "scan/area_line.h"
+#include "input/line_buffer.h"
+#include "input/line_ends.h"
+#include "scan/line_fields.h"
 #include "scan/stamp.h"
-#include "stats/area_batch.h"
 #include "stats/statistics.h"
 #include "text/text.h"
 
@@ -128,85 +125,96 @@ const std::string& LineEndsLog() {
   return log;
 }
 
-// Splitting 2 MiB blocks of a text into lines, as the reader does, with one
-// variant.
-void BM_SplitLines(benchmark::State& state, SplitFn split, const std::string& (*text)()) {
+// Counts lines and their bytes, as a handler of the walk that does nothing
+// more.
+struct CountingHandler {
+  std::size_t lines = 0;
+  std::size_t bytes = 0;
+  bool operator()(const char* /*line*/, std::size_t size) {
+    ++lines;
+    bytes += size;
+    return false;
+  }
+};
+
+// Walking 2 MiB of a text at a time for its lines, with one variant.
+void BM_LineWalk(benchmark::State& state, LineWalkFn<CountingHandler> walk,
+                 const std::string& (*text)()) {
   const std::string& log = text();
   constexpr std::size_t kBlock = std::size_t{2} << 20;
-  std::vector<char> storage(kBlock + 64);
-  std::vector<std::uint32_t> begins(kBlock / 16 + kSplitSlack);
-  std::vector<std::uint32_t> ends(kBlock / 16 + kSplitSlack);
+  std::vector<char> storage(kBlock + kLineWalkOverread);
   for (auto _ : state) {
+    CountingHandler counter;
     for (std::size_t at = 0; at + kBlock <= log.size(); at += kBlock) {
       std::memcpy(storage.data(), log.data() + at, kBlock);
-      const SplitResult r =
-          split(storage.data(), 0, kBlock, 0, kBlock / 16, begins.data(), ends.data());
-      benchmark::DoNotOptimize(r.count);
+      walk(storage.data(), storage.data() + kBlock, counter);
     }
+    benchmark::DoNotOptimize(counter.bytes);
   }
   state.SetBytesProcessed(state.iterations() *
                           static_cast<std::int64_t>(log.size() / kBlock * kBlock));
 }
 
-// The whole read path from memory: blocks, split, hand-out of every line.
-void BM_LineReader(benchmark::State& state) {
+// The whole read path from memory: fills, the walk, every line handed out.
+void BM_LineBuffer(benchmark::State& state) {
   const std::string& log = SampleLog();
-  const bool read_ahead = state.range(0) != 0;
-  constexpr std::size_t kBlock = (std::size_t{2} << 20) - kBlockOverhead;
   for (auto _ : state) {
     SampleSource source(log);
-    std::unique_ptr<LineReader> reader;
-    if (read_ahead) {
-      reader = std::make_unique<ReadAheadReader>(source, kBlock);
-    } else {
-      reader = std::make_unique<LineReader>(source, kBlock);
-    }
-    std::size_t bytes = 0;
-    while (!reader->AtEnd()) bytes += reader->ReadLine().size();
-    benchmark::DoNotOptimize(bytes);
+    LineBuffer buffer(source, LineBuffer::kDefaultCapacity);
+    CountingHandler counter;
+    ReadLines(buffer, counter);
+    benchmark::DoNotOptimize(counter.bytes);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(log.size()));
 }
-BENCHMARK(BM_LineReader)->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_LineBuffer)->UseRealTime();
 
-void BM_StampCache(benchmark::State& state) {
+void BM_LineStamps(benchmark::State& state) {
   const std::vector<std::string_view>& lines = SampleLines();
   for (auto _ : state) {
-    StampCache cache;
+    LineStamps stamps;
     std::int32_t sum = 0;
-    for (std::string_view line : lines) sum ^= cache.Of(line).stamp;
+    // The sample's lines lie in one text: readable bytes follow each.
+    for (std::string_view line : lines) {
+      if (stamps.SamePrefix(line.data(), line.size()) || stamps.Stamp(line.data(), line.size())) {
+        sum ^= stamps.stamp();
+      }
+    }
     benchmark::DoNotOptimize(sum);
   }
   state.SetBytesProcessed(state.iterations() * LineBytes(lines));
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
 }
-BENCHMARK(BM_StampCache);
+BENCHMARK(BM_LineStamps);
 
-// Area lines of the sample read in place, with one variant.
-void BM_AreaLine(benchmark::State& state, AreaLineReader read) {
+// Area lines of the sample read in place.
+void BM_AreaLine(benchmark::State& state) {
   std::vector<std::string> padded;
   for (std::string_view line : SampleLines()) {
     const std::string_view body = line.substr(std::min<std::size_t>(line.size(), 20));
     if (body.size() > 1 && body[0] == ' ' && body[1] != '2') {
-      padded.push_back(std::string(body) + std::string(kAreaLinePadding, ' '));
+      padded.push_back(std::string(body) + std::string(kLineFieldsPadding, ' '));
     }
   }
   for (auto _ : state) {
     std::int32_t sum = 0;
     for (const std::string& p : padded) {
-      sum += read(std::string_view(p).substr(0, p.size() - kAreaLinePadding)).values[4];
+      sum += ReadAreaLine(std::string_view(p).substr(0, p.size() - kLineFieldsPadding)).values[4];
     }
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(padded.size()));
 }
+BENCHMARK(BM_AreaLine);
 
-// Area lines added up through the batch that looks records up a little late,
-// among `state.range(0)` distinct areas.
-void BM_AreaBatch(benchmark::State& state) {
+// Area lines added up, among `state.range(0)` distinct areas.
+void BM_AddAreaLine(benchmark::State& state) {
   const int areas = static_cast<int>(state.range(0));
   std::vector<std::string> names;
-  for (int i = 0; i < areas; ++i) names.push_back("AREA." + std::to_string(i * 7919 % 100003));
+  for (int i = 0; i < areas; ++i) {
+    // Eight readable bytes after each name, as in the line buffer.
+    names.push_back("AREA." + std::to_string(i * 7919 % 100003) + std::string(8, ' '));
+  }
   std::uint32_t seed = 1;
   std::vector<int> order(1 << 16);
   for (int& i : order) {
@@ -215,12 +223,14 @@ void BM_AreaBatch(benchmark::State& state) {
   }
   Statistics stats(AreasSortMode::kName);
   for (auto _ : state) {
-    AreaBatch batch(stats);
-    for (const int i : order) batch.Add(names[static_cast<std::size_t>(i)], {1, 2, 0, 0, 1000});
+    for (const int i : order) {
+      const std::string& name = names[static_cast<std::size_t>(i)];
+      stats.AddAreaLine(std::string_view(name).substr(0, name.size() - 8), {1, 2, 0, 0, 1000}, 0);
+    }
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(order.size()));
 }
-BENCHMARK(BM_AreaBatch)->Arg(300)->Arg(10000);
+BENCHMARK(BM_AddAreaLine)->Arg(300)->Arg(10000);
 
 void BM_TextToInt(benchmark::State& state) {
   const std::string_view numbers[] = {"0",          "7",   "345", "1000", "234567",
@@ -253,15 +263,13 @@ BENCHMARK(BM_MatchMask);
 
 // Each vectorised routine under every variant this processor runs.
 void RegisterVariants() {
-  for (const CpuVariant<SplitFn>& v : SplitVariants()) {
-    benchmark::RegisterBenchmark(("BM_SplitLines/" + std::string(v.name)).c_str(), BM_SplitLines,
-                                 v.fn, SampleLog);
-    // Rows of empty lines, listed an entry per 64 bytes.
-    benchmark::RegisterBenchmark(("BM_SplitLineEnds/" + std::string(v.name)).c_str(), BM_SplitLines,
+  for (const CpuVariant<LineWalkFn<CountingHandler>>& v : kLineWalks<CountingHandler>) {
+    if (v.level > MachineCpuLevel()) continue;
+    benchmark::RegisterBenchmark(("BM_LineWalk/" + std::string(v.name)).c_str(), BM_LineWalk, v.fn,
+                                 SampleLog);
+    // Nothing but line ends: a line every two bytes.
+    benchmark::RegisterBenchmark(("BM_LineEndsWalk/" + std::string(v.name)).c_str(), BM_LineWalk,
                                  v.fn, LineEndsLog);
-  }
-  for (const CpuVariant<AreaLineReader>& v : AreaLineReaders()) {
-    benchmark::RegisterBenchmark(("BM_AreaLine/" + std::string(v.name)).c_str(), BM_AreaLine, v.fn);
   }
 }
 

@@ -20,8 +20,8 @@
 // (a network prefix, a topic, a serial that keeps them apart, one in sixteen
 // in Cyrillic), 17 characters long on average; some areas have dupes or bad
 // messages, so the report has every section. A run of a million areas
-// takes about half a minute, nearly all of it in the scan, which keeps the
-// area table in name order as each new tag comes.
+// takes a second or so: the area table is put in name order once, when the
+// report reads it.
 
 #include <fcntl.h>
 #include <sys/resource.h>

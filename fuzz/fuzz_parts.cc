@@ -1,7 +1,8 @@
 // Fuzzes the scan in parts against the one pass: the same report, messages
 // and status from one, two and four threads, at part and block sizes the
 // input picks; the report as text, as JSON or as the HTML page, which also
-// hold the days.
+// hold the days. The one pass's statistics are compared with the plain
+// reference scan's too, at the buffer size the input picks.
 //
 // Input: a byte choosing the part size (1 to 256 bytes), a byte choosing the
 // areas' sort order, the period and the format, then the tosser log.
@@ -15,7 +16,10 @@
 
 #include "base/env.h"
 #include "testing/fakes.h"
+#include "base/calendar.h"
+#include "base/settings.h"
 #include "testing/log_run.h"
+#include "testing/reference_scan.h"
 
 namespace {
 
@@ -50,6 +54,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    tuning.part_bytes, tuning.threads);
       std::abort();
     }
+  }
+  // The same log against the reference, in the same sort order, with a
+  // period that starts and ends inside the logs the seeds hold.
+  tolvex::Settings settings;
+  settings.areas_sort = static_cast<tolvex::AreasSortMode>(data[1] % 5);
+  settings.period_start = (data[1] & 0x10) != 0 ? tolvex::PackDateTime({1998, 12, 20, 0, 0, 0}) : 0;
+  settings.period_end = (data[1] & 0x08) != 0 ? tolvex::PackDateTime({1999, 1, 2, 0, 0, 0})
+                                              : tolvex::PackDateTime({2100, 1, 1, 0, 0, 0});
+  tolvex::MaskLists masks;
+  if ((data[1] & 0x80) != 0) masks.exclude_areas = {"area.1*", "*.os2"};
+  const std::size_t buffer_bytes = (data[0] & 0x80) != 0 ? 61 : 4096;
+  if (tolvex::testing::ScanOutcome(log, settings, masks, buffer_bytes) !=
+      tolvex::testing::ReferenceOutcome(log, settings, masks)) {
+    std::fprintf(stderr, "the scan differs from the reference scan (buffer %zu)\n", buffer_bytes);
+    std::abort();
   }
   return 0;
 }

@@ -18,10 +18,10 @@
 // are also written there, for reviewing a new case.
 //
 // Every case runs once under each instruction-set level the processor runs
-// (the vectorised routines of every level, the plain ones included), once
-// read ahead by a second thread in small blocks, and once with every *.log
-// input gzip-compressed under the same name, as logrotate leaves old logs:
-// the outputs must not change.
+// (the vectorised routines of every level, the plain ones included), in
+// buffers of 61, 97 (read ahead by a second thread) and 4096 bytes, and once
+// with every *.log input gzip-compressed under the same name, as logrotate
+// leaves old logs: the outputs must not change.
 
 #include <algorithm>
 #include <cctype>
@@ -131,8 +131,12 @@ std::vector<Way> Ways() {
     for (const CpuLevel level : RunnableCpuLevels()) {
       ways.push_back({name, std::string(CpuLevelName(level)), level, {}, false});
     }
-    // Blocks of 97 bytes: lines and CR LF pairs fall across them everywhere.
+    // Fills of 61, 97 and 4096 bytes: lines, CR LF pairs and 0x1A fall
+    // across them everywhere, and lines of 255 bytes and more run over
+    // several; those of 97 bytes read ahead by a second thread.
+    ways.push_back({name, "buffer_61", MachineCpuLevel(), {61, false}, false});
     ways.push_back({name, "read_ahead", MachineCpuLevel(), {97, true}, false});
+    ways.push_back({name, "buffer_4096", MachineCpuLevel(), {4096, false}, false});
     ways.push_back({name, "gzip", MachineCpuLevel(), {}, true});
     // A plain log scanned in parts: parts of a few bytes put their starts
     // inside area blocks, summaries and CR LF pairs, many of them on one

@@ -19,14 +19,14 @@
 namespace tolvex {
 namespace {
 
-// Larger than the historic 61,440 bytes: fewer hand-overs between the
-// threads; with the reader's own room, a block fills whole 2 MiB pages.
-constexpr std::size_t kLogBufferSize = (std::size_t{2} << 20) - kBlockOverhead;
-// A log no larger than one block (it may still grow while it is read).
+// A large log is read 2 MiB a fill: few reads, and the buffer fills whole
+// 2 MiB pages.
+constexpr std::size_t kLogBufferSize = LineBuffer::kDefaultCapacity;
+// A log no larger than this (it may still grow while it is read), a pipe
+// or a device: read in small fills, as the scan asks. A compressed log from
+// this size on decompresses to more than a fill or so: decompressing on the
+// second thread then pays for it.
 constexpr std::size_t kSmallLogBufferSize = 61440;
-// A compressed log from this size on decompresses to more than a block or
-// so: decompressing on the second thread then pays for it.
-constexpr std::size_t kLargeCompressedLogSize = kSmallLogBufferSize;
 
 // The formats of compressed logs, told by their first bytes.
 const CompressedFormat* FormatOf(std::string_view head) {
@@ -128,16 +128,22 @@ class DecompressedLog : public ByteSource {
   DecompressingSource text_;
 };
 
-// A line reader over `source`, in blocks of `block_bytes` and ahead in a
-// second thread as `read_ahead` says, unless `tuning` says otherwise.
-std::unique_ptr<LineReader> LinesOf(ByteSource& source, std::size_t block_bytes, bool read_ahead,
-                                    const ReadTuning& tuning) {
+// What reads `source`: a line buffer of `capacity` bytes, and a second
+// thread ahead of it as `read_ahead` says; unless `tuning` says otherwise.
+struct Lines {
+  std::unique_ptr<ByteSource> read_ahead;
+  std::unique_ptr<LineBuffer> buffer;
+};
+Lines LinesOf(ByteSource& source, std::size_t capacity, bool read_ahead,
+              const ReadTuning& tuning) {
   if (tuning.block_bytes != 0) {
-    block_bytes = tuning.block_bytes;
+    capacity = tuning.block_bytes;
     read_ahead = tuning.read_ahead;
   }
-  if (read_ahead) return std::make_unique<ReadAheadReader>(source, block_bytes);
-  return std::make_unique<LineReader>(source, block_bytes);
+  Lines lines;
+  if (read_ahead) lines.read_ahead = std::make_unique<ReadAheadSource>(source, capacity);
+  lines.buffer = std::make_unique<LineBuffer>(read_ahead ? *lines.read_ahead : source, capacity);
+  return lines;
 }
 
 // Reads the first kHeadSize bytes of a log into `head` through `read`
@@ -226,11 +232,12 @@ std::unique_ptr<LogReader> MakeLogReader(ReadFile& log, const ReadTuning& tuning
   std::unique_ptr<ByteSource> source = OpenLogText(log, name, &compressed);
   const bool regular = log.IsRegular();
   const bool large =
-      regular && log.Size() > (compressed ? kLargeCompressedLogSize : kLogBufferSize);
-  const std::size_t block_bytes = regular && !large ? kSmallLogBufferSize : kLogBufferSize;
-  std::unique_ptr<LineReader> lines = LinesOf(*source, block_bytes, large, tuning);
+      regular && log.Size() > (compressed ? kSmallLogBufferSize : kLogBufferSize);
+  Lines lines = LinesOf(*source, regular && !large ? kSmallLogBufferSize : kLogBufferSize, large,
+                        tuning);
   ByteSource* text = source.get();
-  return std::make_unique<LogReader>(std::move(source), std::move(lines),
+  return std::make_unique<LogReader>(std::move(source), std::move(lines.read_ahead),
+                                     std::move(lines.buffer),
                                      [text, compressed](bool lines_failed, std::uint64_t /*used*/) {
                                        if (lines_failed || (compressed && !ReadToEnd(*text)))
                                          return ReadOutcome::kFailed;
@@ -252,9 +259,9 @@ std::unique_ptr<LogReader> MakeLogSetReader(FileSystem& files, std::vector<LogSe
                                        return OpenLogText(file, name, compressed);
                                      });
   LogSetSource* set_view = set.get();
-  std::unique_ptr<LineReader> lines = LinesOf(*set, kLogBufferSize, true, tuning);
+  Lines lines = LinesOf(*set, kLogBufferSize, true, tuning);
   return std::make_unique<LogReader>(
-      std::move(set), std::move(lines),
+      std::move(set), std::move(lines.read_ahead), std::move(lines.buffer),
       [set_view](bool lines_failed, std::uint64_t used) {
         return set_view->Finish(lines_failed, used);
       },

@@ -11,14 +11,14 @@
 #include "base/calendar.h"
 #include "base/env.h"
 #include "base/file_system.h"
-#include "input/line_reader.h"
+#include "input/line_buffer.h"
 #include "input/log_set.h"
 
 namespace tolvex {
 
 struct CompressedFormat;
 
-/// The lines of a tosser log: a line reader over the log's bytes,
+/// The lines of a tosser log: a line buffer over the log's bytes,
 /// decompressed first when the log is compressed with gzip, xz, zstd or
 /// bzip2 (its first bytes are the format's magic), as logrotate leaves the
 /// older logs.
@@ -30,9 +30,12 @@ class LogReader {
 
   /// `failed_name` gives the name of the file whose read failed, for a log
   /// of several files; none for one file.
-  LogReader(std::unique_ptr<ByteSource> source, std::unique_ptr<LineReader> lines, Finisher finish,
+  /// `read_ahead`, when there is one, reads `source` for `lines`.
+  LogReader(std::unique_ptr<ByteSource> source, std::unique_ptr<ByteSource> read_ahead,
+            std::unique_ptr<LineBuffer> lines, Finisher finish,
             std::function<std::string()> failed_name = {})
       : source_(std::move(source)),
+        read_ahead_(std::move(read_ahead)),
         lines_(std::move(lines)),
         finish_(std::move(finish)),
         failed_name_(std::move(failed_name)) {}
@@ -40,7 +43,7 @@ class LogReader {
   LogReader& operator=(const LogReader&) = delete;
 
   /// Until Finish.
-  LineReader& lines() { return *lines_; }
+  LineBuffer& lines() { return *lines_; }
 
   /// Once the scan is done with the lines: stops reading them (and the
   /// thread that reads ahead), then tells whether the log was sound as far
@@ -50,8 +53,9 @@ class LogReader {
   /// the stream's end shows it. A plain log has no check to read on to.
   ReadOutcome Finish() {
     const bool failed = lines_->Failed();
-    const std::uint64_t used = lines_->SourceBytesUsed();
+    const std::uint64_t used = lines_->SourceBytesRead();
     lines_.reset();
+    read_ahead_.reset();
     return finish_(failed, used);
   }
 
@@ -65,10 +69,10 @@ class LogReader {
   FileError Error() const { return source_->Error(); }
 
  private:
-  // Declared first, so that it outlives the reader (and its read-ahead
-  // thread) that reads from it.
+  // Declared first, so that each outlives what reads from it.
   std::unique_ptr<ByteSource> source_;
-  std::unique_ptr<LineReader> lines_;
+  std::unique_ptr<ByteSource> read_ahead_;
+  std::unique_ptr<LineBuffer> lines_;
   Finisher finish_;
   std::function<std::string()> failed_name_;
 };
@@ -92,12 +96,12 @@ bool IsPlainRegularLog(ReadFile& log, std::string_view name = {});
 
 /// The reader of `log`, opened by `name`, which must outlive it. The first
 /// bytes are read here, to look for the magic of a compressed format. A
-/// regular file larger than one block is read ahead by a second thread in
-/// blocks of 2 MiB (a compressed one from a smaller size on, since it is
-/// decompressed there too); a small log needs no thread, and a pipe or device
-/// is read only as the scan asks, so that no thread is left waiting on a
-/// writer. A tuning with a block size overrides the block size and the
-/// thread.
+/// regular file larger than one fill is read 2 MiB a fill, ahead by a second
+/// thread (a compressed one from a smaller size on, since it is
+/// decompressed there too); a small log needs no thread, and a pipe or
+/// device is read only as the scan asks, so that no thread is left waiting
+/// on a writer. A tuning with a block size sets the buffer's capacity and
+/// the thread.
 std::unique_ptr<LogReader> MakeLogReader(ReadFile& log, const ReadTuning& tuning = {},
                                          std::string_view name = {});
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "testing/all_lines.h"
 #include "testing/compressed.h"
 #include "testing/gzip.h"
 #include "testing/memory_file_system.h"
@@ -51,9 +52,7 @@ class PipeFile : public ReadFile {
 
 std::vector<std::string> LinesOf(ReadFile& file) {
   const std::unique_ptr<LogReader> reader = MakeLogReader(file);
-  std::vector<std::string> lines;
-  while (!reader->lines().AtEnd()) lines.emplace_back(reader->lines().ReadLine());
-  return lines;
+  return testing::AllLines(reader->lines());
 }
 
 std::vector<std::string> LinesOfFile(const std::string& bytes) {
@@ -199,7 +198,7 @@ TEST(MakeLogReader, ReadErrorInTheFirstBytesFails) {
     for (std::size_t chunk : {std::size_t{1}, std::size_t{64}}) {
       PipeFile pipe(head, chunk, /*fail_at_end=*/true);
       const std::unique_ptr<LogReader> reader = MakeLogReader(pipe);
-      while (!reader->lines().AtEnd()) reader->lines().ReadLine();
+      testing::AllLines(reader->lines());
       EXPECT_TRUE(reader->lines().Failed()) << head.size() << " bytes, chunk " << chunk;
     }
   }

@@ -1,34 +1,15 @@
 #include "input/read_ahead.h"
 
+#include <algorithm>
+#include <cstring>
 #include <system_error>
 
 namespace tolvex {
 
-ReadAheadReader::ReadAheadReader(ByteSource& source, std::size_t buffer_size)
-    : LineReader(source, buffer_size) {}
+ReadAheadSource::ReadAheadSource(ByteSource& source, std::size_t chunk_bytes)
+    : source_(source), chunk_bytes_(std::max<std::size_t>(chunk_bytes, 1)) {}
 
-ReadAheadReader::~ReadAheadReader() { Stop(); }
-
-void ReadAheadReader::Start() {
-  tried_start_ = true;
-  thread_marker_ = marker();
-  reader_marker_ = marker();
-  const bool with_marks = static_cast<bool>(marker());
-  slots_.resize(kBlocksAhead);
-  for (Slot& slot : slots_) {
-    slot.block = filler().NewBlock(with_marks);
-    free_.push_back(&slot);
-  }
-  try {
-    thread_ = std::thread([this] { Loop(); });
-  } catch (const std::system_error&) {
-    // No thread to be had: the blocks are filled in this one.
-    slots_.clear();
-    free_.clear();
-  }
-}
-
-void ReadAheadReader::Stop() {
+ReadAheadSource::~ReadAheadSource() {
   if (!thread_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -38,72 +19,59 @@ void ReadAheadReader::Stop() {
   thread_.join();
 }
 
-ReadAheadReader::Slot* ReadAheadReader::SlotOf(Block* block) {
-  for (Slot& slot : slots_) {
-    if (slot.block.get() == block) return &slot;
-  }
-  return nullptr;
-}
-
-Block* ReadAheadReader::Exchange(Block* used) {
-  if (!tried_start_) Start();
-  if (!thread_.joinable()) return LineReader::Exchange(used);
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (Slot* slot = used != nullptr ? SlotOf(used) : nullptr) {
-    free_.push_back(slot);
-    changed_.notify_all();
-  }
-  changed_.wait(lock, [this] { return !ready_.empty(); });
-  Slot* next = ready_.front();
-  ready_.pop_front();
-  if (next->marking == Marking::kUnmarked) {
-    // Out of ready_, the reading thread no longer sees it. The side is left
-    // empty: what a marker would work out there for the reader, the reader
-    // works out itself as it reads the lines, at no more cost, whereas the
-    // reading thread does it on bytes still in its own cache.
-    lock.unlock();
-    MarkLines(*next->block, reader_marker_, false);
-    next->marking = Marking::kMarked;
-  } else {
-    changed_.wait(lock, [next] { return next->marking == Marking::kMarked; });
-  }
-  return next->block.get();
-}
-
-ReadAheadReader::Slot* ReadAheadReader::Unmarked() const {
-  for (auto it = ready_.rbegin(); it != ready_.rend(); ++it) {
-    if ((*it)->marking == Marking::kUnmarked) return *it;
-  }
-  return nullptr;
-}
-
-void ReadAheadReader::Loop() {
-  bool filled_last = false;
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    changed_.wait(
-        lock, [&] { return stop_ || (!filled_last && !free_.empty()) || Unmarked() != nullptr; });
-    if (stop_) return;
-    if (!filled_last && !free_.empty()) {
-      Slot* slot = free_.back();
-      free_.pop_back();
-      lock.unlock();
-      filler().Fill(*slot->block);
-      lock.lock();
-      slot->marking = thread_marker_ ? Marking::kUnmarked : Marking::kMarked;
-      ready_.push_back(slot);
-      filled_last = slot->block->last;
-    } else {
-      Slot* slot = Unmarked();
-      slot->marking = Marking::kMarking;
-      lock.unlock();
-      MarkLines(*slot->block, thread_marker_);
-      lock.lock();
-      slot->marking = Marking::kMarked;
+void ReadAheadSource::Loop() {
+  for (int filling = 0;; filling ^= 1) {
+    Chunk& chunk = chunks_[filling];
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return stop_ || !chunk.full; });
+      if (stop_) return;
+    }
+    // Not full: the reader leaves it alone.
+    // One read a chunk, as the reader would read: a set gives the bytes of
+    // one file at a read, and which file the reader's bytes end in counts.
+    const std::int64_t n = source_.Read(chunk.bytes.get(), chunk_bytes_);
+    chunk.size = n > 0 ? static_cast<std::size_t>(n) : 0;
+    chunk.taken = 0;
+    chunk.last = n > 0 ? 1 : n;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      chunk.full = true;
     }
     changed_.notify_all();
-    if (filled_last && Unmarked() == nullptr) return;
+    if (chunk.last <= 0) return;  // The end, or a failure: nothing follows.
   }
+}
+
+std::int64_t ReadAheadSource::Read(char* buffer, std::size_t size) {
+  if (!started_) {
+    started_ = true;
+    for (Chunk& chunk : chunks_) chunk.bytes = std::make_unique<char[]>(chunk_bytes_);
+    try {
+      thread_ = std::thread([this] { Loop(); });
+    } catch (const std::system_error&) {
+      direct_ = true;
+    }
+  }
+  if (direct_) return source_.Read(buffer, size);
+  Chunk& chunk = chunks_[reading_];
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return chunk.full; });
+  }
+  if (chunk.taken == chunk.size) return chunk.last;  // The end or the failure, for good.
+  const std::size_t n = std::min(size, chunk.size - chunk.taken);
+  std::memcpy(buffer, chunk.bytes.get() + chunk.taken, n);
+  chunk.taken += n;
+  if (chunk.taken == chunk.size && chunk.last > 0) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      chunk.full = false;
+    }
+    changed_.notify_all();
+    reading_ ^= 1;
+  }
+  return static_cast<std::int64_t>(n);
 }
 
 }  // namespace tolvex

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
+#include "input/file_range.h"
+#include "input/line_buffer.h"
 #include "scan/heads.h"
 #include "scan/stamp.h"
 #include "text/line_date.h"
@@ -13,9 +14,6 @@ namespace {
 
 // The prefix widths of a line with a two-digit and a four-digit year.
 constexpr std::size_t kWidths[] = {18, 20};
-// What of a line the rule needs: the widest prefix and the longest head.
-constexpr std::size_t kKept = 64;
-static_assert(kKept >= 20 + kSummaryHead.size() + 1);
 
 bool HoldsAt(std::string_view line, std::size_t width, std::string_view head) {
   const std::string_view rest = CutPrefixOf(line, width);
@@ -37,62 +35,59 @@ bool MayKeepBlockOpen(std::string_view line) {
   });
 }
 
-// The bytes of a log from a place on, read a window at a time.
-class Bytes {
- public:
-  Bytes(ReadFile& log, std::uint64_t size, std::uint64_t from)
-      : log_(log), size_(size), place_(from), window_(new char[kWindow]) {}
+// Bytes of a log read a fill at a time while a start is looked for: enough
+// for many lines, little to read past the limit.
+constexpr std::size_t kSearchBufferBytes = std::size_t{64} << 10;
 
-  // The next byte, or -1 at the end, or -2 when a read failed.
-  int Next() {
-    if (at_ == filled_) {
-      if (place_ >= size_) return -1;
-      const std::int64_t n =
-          log_.ReadAt(place_, window_.get(),
-                      static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, size_ - place_)));
-      if (n < 0) return -2;
-      if (n == 0) return -1;
-      at_ = 0;
-      filled_ = static_cast<std::size_t>(n);
-      place_ += static_cast<std::uint64_t>(n);
+// Walks the lines from the one in hand at `offset` - 1 on, as the rule says.
+class StartSearch {
+ public:
+  StartSearch(const LineBuffer& buffer, std::uint64_t first, std::uint64_t limit)
+      : buffer_(buffer), first_(first), limit_(limit) {}
+
+  bool operator()(const char* line, std::size_t size) {
+    // The line in hand at the byte before the offset (or the empty line
+    // that byte ends) begins before it.
+    if (!past_first_) {
+      past_first_ = true;
+      return false;
     }
-    return static_cast<unsigned char>(window_[at_++]);
+    const std::uint64_t start = first_ + buffer_.SourceOffsetOf(line);
+    if (dated_ >= 2 && !last_keeps_open_ && !before_last_summary_) {
+      found_ = start;
+      return true;
+    }
+    if (start >= limit_) {
+      found_ = kPastPartLimit;
+      return true;
+    }
+    // Undated and empty lines are passed over inside a block or a summary
+    // as anywhere, so they are left out of the rule.
+    const std::string_view text(line, size);
+    if (IsDatedLine(text)) {
+      before_last_summary_ = last_summary_;
+      last_summary_ = MayHoldSummaryHead(text);
+      last_keeps_open_ = MayKeepBlockOpen(text);
+      ++dated_;
+    }
+    return false;
   }
-  // The place of the byte Next gives next.
-  std::uint64_t Place() const { return place_ - (filled_ - at_); }
-  // Takes back the byte Next gave last.
-  void Unread() { --at_; }
+
+  std::uint64_t found() const { return found_; }
 
  private:
-  static constexpr std::size_t kWindow = 16384;
-  ReadFile& log_;
-  const std::uint64_t size_;
-  std::uint64_t place_;  // Of the byte after the window.
-  std::unique_ptr<char[]> window_;
-  std::size_t at_ = 0;
-  std::size_t filled_ = 0;
+  const LineBuffer& buffer_;
+  const std::uint64_t first_;  // The place of the buffer's first byte.
+  const std::uint64_t limit_;
+  bool past_first_ = false;
+  int dated_ = 0;  // Dated lines that begin at or after the offset.
+  // Of the last two of them: whether the last keeps a block open or opens
+  // one, and whether either holds a summary head.
+  bool last_keeps_open_ = false;
+  bool last_summary_ = false;
+  bool before_last_summary_ = false;
+  std::uint64_t found_ = 0;
 };
-
-constexpr int kFailed = -2;
-constexpr int kTextEnd = 0x1A;
-
-// Reads on past the end of the line in hand (the CR LF pair whole), keeping
-// its first bytes in `kept`. Gives the byte that stopped it: '\n' when a
-// line end was passed, else -1 at the end, kFailed or kTextEnd.
-int PassLine(Bytes& bytes, std::string* kept) {
-  for (;;) {
-    const int c = bytes.Next();
-    if (c < 0 || c == kTextEnd) return c;
-    if (c == '\n') return '\n';
-    if (c == '\r') {
-      const int after = bytes.Next();
-      if (after == kFailed) return kFailed;
-      if (after >= 0 && after != '\n') bytes.Unread();
-      return '\n';
-    }
-    if (kept != nullptr && kept->size() < kKept) kept->push_back(static_cast<char>(c));
-  }
-}
 
 }  // namespace
 
@@ -100,43 +95,24 @@ bool StartsAfresh(std::string_view before_last, std::string_view last) {
   return !MayKeepBlockOpen(last) && !MayHoldSummaryHead(before_last);
 }
 
-std::uint64_t PartStart(ReadFile& log, std::uint64_t size, std::uint64_t offset) {
+std::uint64_t PartStart(ReadFile& log, std::uint64_t size, std::uint64_t offset,
+                        std::uint64_t limit) {
   if (offset == 0) return 0;
   if (offset >= size) return size;
-  Bytes bytes(log, size, offset - 1);
-  // Onto the first line that begins at or after the offset: past the line
-  // end the byte before it may end, or past the rest of the line in hand.
-  const int before = bytes.Next();
-  if (before == kFailed) return kNoPartStart;
-  if (before == kTextEnd) return size;
-  int stop = '\n';
-  if (before == '\r') {
-    const int after = bytes.Next();
-    if (after == kFailed) return kNoPartStart;
-    if (after >= 0 && after != '\n') bytes.Unread();
-  } else if (before != '\n') {
-    stop = PassLine(bytes, nullptr);
+  FileRange range(log);
+  range.Reset(offset - 1, size);
+  LineBuffer buffer(range, kSearchBufferBytes);
+  StartSearch search(buffer, offset - 1, limit);
+  switch (ReadLines(buffer, search)) {
+    case LinesEnd::kStopped:
+      return search.found();
+    case LinesEnd::kFailed:
+      return kNoPartStart;
+    case LinesEnd::kEnd:
+    case LinesEnd::kMark:
+      break;
   }
-  // The two dated lines before the one in hand: [0] the earlier. Undated
-  // and empty lines are passed over inside a block or a summary as
-  // anywhere, so they are left out of the rule.
-  std::string lines[2];
-  std::string line;
-  for (int dated = 0;;) {
-    if (stop == kFailed) return kNoPartStart;
-    if (stop != '\n') return size;
-    if (dated >= 2 && StartsAfresh(lines[0], lines[1])) return bytes.Place();
-    // A line's start is no start when nothing follows it.
-    const std::uint64_t start = bytes.Place();
-    if (start >= size) return size;
-    line.clear();
-    stop = PassLine(bytes, &line);
-    if (DateOfLine(line)) {
-      lines[0].swap(lines[1]);
-      lines[1].swap(line);
-      ++dated;
-    }
-  }
+  return size;
 }
 
 }  // namespace tolvex

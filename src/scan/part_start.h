@@ -28,13 +28,18 @@ bool StartsAfresh(std::string_view before_last, std::string_view last);
 
 /// Given when the bytes needed to find a part's start could not be read.
 inline constexpr std::uint64_t kNoPartStart = std::numeric_limits<std::uint64_t>::max();
+/// Given when no start was found before a line that begins at or after the
+/// limit: the part after would find the same.
+inline constexpr std::uint64_t kPastPartLimit = kNoPartStart - 1;
 
 /// The place in `log` (of `size` bytes) of the first line that a scan
 /// reads afresh, once two dated lines that begin at or after `offset` lie
 /// before it; 0 for an offset of 0; `size` when there is none, or when 0x1A
-/// ends the text first; kNoPartStart when a read failed. The places found
-/// grow with the offsets.
-std::uint64_t PartStart(ReadFile& log, std::uint64_t size, std::uint64_t offset);
+/// ends the text first; kNoPartStart when a read failed; kPastPartLimit
+/// when the line it comes to begins at or after `limit` first. The places
+/// found grow with the offsets.
+std::uint64_t PartStart(ReadFile& log, std::uint64_t size, std::uint64_t offset,
+                        std::uint64_t limit = kNoPartStart);
 
 }  // namespace tolvex
 

@@ -137,5 +137,22 @@ TEST(PartStartTest, TextEndAndFailedReads) {
   EXPECT_EQ(PartStart(*bad, text.size(), 1), kNoPartStart);
 }
 
+// A search stops at the line that begins at or after its limit: in a log
+// that is one long area block it never reads on to the end of the file,
+// which here fails to be read far past the limit.
+TEST(PartStartTest, StopsAtItsLimit) {
+  std::string text = "01/12/98 00:06:00 E-STAT: areas\r\n";
+  while (text.size() < 400000) text += "01/12/98 00:06:00  ru.os2, 1/1, 0, 0, 5\r\n";
+  text += "01/12/98 00:06:00 idle\r\n01/12/98 00:06:00 idle\r\n01/12/98 00:06:00 idle\r\n";
+  MemoryFileSystem files;
+  files.Write("/log", text);
+  files.FailReadsBetween("/log", 300000, 310000);
+  const auto log = files.OpenForReading("/log");
+  EXPECT_EQ(PartStart(*log, text.size(), 1000, 100000), kPastPartLimit);
+  EXPECT_EQ(PartStart(*log, text.size(), 1000), kNoPartStart);
+  // A start before the limit is found as without one.
+  EXPECT_EQ(PartStart(*log, text.size(), 399990, 400100), text.rfind("01/12/98 00:06:00 idle"));
+}
+
 }  // namespace
 }  // namespace tolvex

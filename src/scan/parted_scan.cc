@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "input/file_range.h"
-#include "input/line_reader.h"
+#include "input/line_buffer.h"
 #include "scan/part_start.h"
 #include "scan/scanner.h"
 
 namespace tolvex {
 namespace {
+
+// Records in a thread's first slot from which on it keeps no second one.
+constexpr int kManyRecords = 16384;
 
 // Statistics a thread scans one part after another into, each added up
 // before the next part goes in; a thread has two, so that it scans on while
@@ -124,18 +127,30 @@ class PartedScan {
 
  private:
   // The place part i begins, found once, by whichever thread asks first.
+  // The search goes no further than where part i + 1 would begin: past it,
+  // it would find what that part's search finds, which is then part i's
+  // start too (and part i empty), so that no search reads more than a part.
   std::uint64_t Start(std::size_t i) {
     std::call_once(start_found_[i], [&] {
-      starts_[i] = i == parts_ ? size_ : PartStart(log_, size_, i * part_bytes_);
+      if (i == parts_) {
+        starts_[i] = size_;
+        return;
+      }
+      const std::uint64_t start = PartStart(log_, size_, i * part_bytes_, (i + 1) * part_bytes_);
+      starts_[i] = start == kPastPartLimit ? Start(i + 1) : start;
     });
     return starts_[i];
   }
 
   void Work() {
     FileRange range(log_, &tail_);
-    LineReader reader(range, tuning_.block_bytes);
+    LineBuffer buffer(range, tuning_.block_bytes);
     Slot slots[2] = {Slot(settings_, masks_), Slot(settings_, masks_)};
-    for (int turn = 0;; turn ^= 1) {
+    // A log of very many areas would have them twice over in a thread's
+    // two slots for little gain: once the first holds that many records,
+    // the thread takes each next part into it, after the last was added up.
+    bool many_records = false;
+    for (int turn = 0;; turn = many_records ? 0 : turn ^ 1) {
       Slot& slot = slots[turn];
       std::size_t i;
       {
@@ -146,7 +161,10 @@ class PartedScan {
         i = next_++;
         slot.busy = true;
       }
-      std::unique_ptr<PartResult> part = ScanPart(i, range, reader, slot);
+      std::unique_ptr<PartResult> part = ScanPart(i, range, buffer, slot);
+      if (turn == 0 && slot.stats.areas().Count() + slot.stats.links().Count() >= kManyRecords) {
+        many_records = true;
+      }
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (part->slot == nullptr) slot.busy = false;
@@ -160,7 +178,7 @@ class PartedScan {
     more_.wait(lock, [&] { return done_ || (!slots[0].busy && !slots[1].busy); });
   }
 
-  std::unique_ptr<PartResult> ScanPart(std::size_t i, FileRange& range, LineReader& reader,
+  std::unique_ptr<PartResult> ScanPart(std::size_t i, FileRange& range, LineBuffer& buffer,
                                        Slot& slot) {
     auto part = std::make_unique<PartResult>();
     const std::uint64_t begin = Start(i);
@@ -173,15 +191,15 @@ class PartedScan {
     }
     if (begin >= end) return part;
     range.Reset(begin, end);
-    reader.Restart();
+    buffer.Restart();
     slot.stats.ClearCounts();
     part->slot = &slot;
     Scanner& scanner = slot.scanner;
-    part->lines = scanner.Scan(reader);
+    part->lines = scanner.Scan(buffer);
     part->stopped = scanner.Stopped();
     if (!part->stopped) {
-      part->failed = reader.Failed();
-      part->ended = reader.EndedAtMark() || end == size_;
+      part->failed = buffer.Failed();
+      part->ended = scanner.EndedAtMark() || end == size_;
     }
     part->speed_records = scanner.speed_records();
     return part;

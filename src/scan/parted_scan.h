@@ -14,7 +14,6 @@
 #include "base/file_system.h"
 #include "base/settings.h"
 #include "filters/masks.h"
-#include "input/block_filler.h"
 #include "stats/statistics.h"
 
 namespace tolvex {
@@ -22,9 +21,9 @@ namespace tolvex {
 struct PartedScanTuning {
   int threads = 1;
   std::size_t part_bytes = std::size_t{8} << 20;
-  // Of each thread's line reader: small enough to stay in the cache from
-  // the split to the scan.
-  std::size_t block_bytes = (std::size_t{512} << 10) - kBlockOverhead;
+  // Of each thread's line buffer: small enough to stay in the cache from
+  // the read to the scan.
+  std::size_t block_bytes = (std::size_t{512} << 10) - 384;
 };
 
 struct PartedScanResult {

@@ -2,10 +2,26 @@
 #define TOLVEX_SCAN_SCANNER_H_
 
 // Scanner: one pass over the tosser log, adding up the statistics lines of
-// the period into the statistics. It reads lines from a line reader and
-// knows nothing of files or of the report.
+// the period into the statistics. The line buffer hands it each line where
+// it stands; it knows nothing of files or of the report.
+//
+// Each line is stamped by its date prefix: a prefix equal to the line
+// before's (compared as words) keeps that line's stamp, and only a new one
+// is read digit by digit. Undated and empty lines are passed over wherever
+// they stand. A dated line is then what the state says it is:
+//   main     a line of the period is counted; the few bytes after its
+//            prefix say whether it heads an area block, a link block or a
+//            summary, or tells of an export; the first line after the
+//            period stops the scan;
+//   areas,   each line that begins with a blank after the prefix width of
+//   links    the head is one of the block's; the first that does not ends
+//            the block and is tested for the heads after the block's own;
+//   summary  the two lines after the head are its second and third, and
+//            the third is tested for an export.
+// Inside a block or a summary every line is counted, whatever its stamp.
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -13,14 +29,11 @@
 
 #include "base/calendar.h"
 #include "base/settings.h"
-#include "base/text_limit.h"
-#include "input/line_reader.h"
-#include "scan/area_line.h"
-#include "stats/link_batch.h"
-#include "stats/look_ahead_queue.h"
+#include "input/line_buffer.h"
+#include "scan/line_fields.h"
+#include "scan/stamp.h"
 #include "stats/name_index.h"
 #include "stats/statistics.h"
-#include "text/short_words.h"
 
 namespace tolvex {
 
@@ -32,14 +45,16 @@ class Scanner {
   Scanner(const Scanner&) = delete;
   Scanner& operator=(const Scanner&) = delete;
 
-  /// Reads the log once from its start (a reader no line was read from yet)
-  /// and gives the number of lines counted. A scanner may scan one text
+  /// Reads the text of `buffer` once from its start (a buffer not filled
+  /// yet) and gives the number of lines counted. A scanner may scan one text
   /// after another, each added into the statistics as if alone; what it
   /// remembers of exported areas' verdicts stays.
-  std::int64_t Scan(LineReader& reader);
+  std::int64_t Scan(LineBuffer& buffer);
 
   /// Whether the scan ended at the first line after the period.
-  bool Stopped() const { return stopped_; }
+  bool Stopped() const { return end_ == LinesEnd::kStopped; }
+  /// Whether the text ended at 0x1A, before its bytes did.
+  bool EndedAtMark() const { return end_ == LinesEnd::kMark; }
 
   /// A summary whose Kb speed passed every one before it in the scan.
   struct SpeedRecord {
@@ -50,74 +65,105 @@ class Scanner {
   /// this one and this one together would be made of.
   const std::vector<SpeedRecord>& speed_records() const { return speed_records_; }
 
+  /// What the line buffer calls for each line.
+  struct Lines {
+    Scanner& scanner;
+    __attribute__((always_inline)) bool operator()(const char* line, std::size_t size) {
+      return scanner.Line(line, size);
+    }
+  };
+
  private:
-  // What the area filter said of an exported area.
+  enum class State : std::uint8_t { kMain, kAreas, kLinks, kSummarySecond, kSummaryThird };
+  // The heads a line in hand is tested for, in their order.
+  enum class Test : std::uint8_t { kArea, kLink, kSummary, kExport };
+
+  // What an exported area's name passes.
   struct ExportVerdict {
     std::string name;
     bool passes;
   };
 
-  // The next dated line, counted and cut by the year of the line that began
-  // the block; at the end of the log the empty line, counted too. Undated
-  // and empty lines on the way are passed by uncounted: a stray line inside
-  // a block or a summary is none of its lines. `before_next_block` runs
-  // each time the reader is about to leave its block, while the views into
-  // it still hold.
-  template <typename BeforeNextBlock>
-  std::string_view Further(BeforeNextBlock before_next_block);
-  std::string_view Further();
+  // The line `size` bytes at `line` (kPadding readable after it); true to
+  // stop the scan.
+  __attribute__((always_inline)) bool Line(const char* line, std::size_t size);
+  // A line of the period in the main state whose bytes after the prefix
+  // begin like a head.
+  void Head(const char* line, std::size_t size, PackedDateTime stamp);
+  // A line inside a block or a summary, cut by the head's prefix width, or
+  // at the end of the text the empty line.
+  void InBlock(std::string_view line, PackedDateTime stamp);
+  // Tests the line in hand for the heads from `from` on, and opens what it
+  // heads; else the main state again.
+  void Dispatch(std::string_view line, PackedDateTime stamp, Test from);
+  void AreaLine(std::string_view line, PackedDateTime stamp);
+  void LinkLine(std::string_view line, PackedDateTime stamp);
+  void SummarySecond(std::string_view line);
+  void SummaryThird(std::string_view line);
+  void ExportLine(std::string_view line, PackedDateTime stamp);
+  // What the masks say of an exported area that has no record, remembered.
+  bool KnownVerdict(std::string_view name);
 
-  // Hands each line of a block (those that begin with a blank) to `handle`;
-  // gives the line that ended the block.
-  template <typename Handler>
-  std::string_view Block(Handler handle);
-
-  std::string_view AreaBlock();
-  void LinkLine(std::string_view line);
-  std::string_view Summary(std::string_view head);
-  void ExportLine(std::string_view line);
-
-  // A log of many areas makes the verdicts on exported areas too many for
-  // the near caches. Each exported name waits a few export lines for its
-  // verdict, as a copy of its own, while its index slot, its verdict and
-  // its name are fetched into the cache, as the lines of an area block do;
-  // the names still waiting are settled at the end of the scan.
-  struct PendingExport {
-    std::string_view name;  // In export_copies_.
-    std::uint64_t hash;
-    PackedDate date;  // Of the export line.
-  };
-  void QueueExport(std::string_view name, PackedDate date);
-  void SettleOldestExport();
-  void SettleExports() {
-    while (!exports_.empty()) SettleOldestExport();
-  }
-
-  using LinkWords = PaddedShortWords<' ', ',', '/'>;
-
-  const Settings& settings_;
   const MaskLists& masks_;
-  // The vectorised readers of the level in force, picked once.
-  const AreaLineReader read_area_line_ = PaddedAreaLineReader();
-  const LinkWords::Fn link_words_ = LinkWords::Pick();
+  const PackedDateTime period_start_;
+  const PackedDateTime period_end_;
   Statistics& stats_;
   Totals& totals_;
-  LineReader* reader_ = nullptr;  // The log of the scan in progress.
-  LinkBatch links_{stats_};       // Flushed at the end of the scan.
   std::int64_t count_ = 0;
-  bool stopped_ = false;
+  LinesEnd end_ = LinesEnd::kEnd;
   std::vector<SpeedRecord> speed_records_;
-  std::size_t width_ = 20;                     // Of the prefix of the line that began the block.
-  PackedDateTime line_stamp_ = 0;              // Of the line that began the block.
+  State state_ = State::kMain;
+  std::size_t width_ = 20;         // Of the prefix of the line that began the block.
+  PackedDateTime line_stamp_ = 0;  // Of the last line read in the main state.
+
+  LineStamps stamps_;
+
+  // The summary in hand: its head's messages tossed and day.
+  std::int32_t summary_tossed_ = 0;
+  PackedDate summary_date_ = 0;
+
   std::deque<ExportVerdict> export_verdicts_;  // Where they stay while indexed.
   NameIndex<ExportVerdict> export_index_;
-  // Export lines follow each other quickly: each fetch is given a few
-  // lines' time.
-  using ExportQueue = LookAheadQueue<NameIndex<ExportVerdict>, PendingExport, /*kSlotAhead=*/6,
-                                     /*kRecordAhead=*/4, /*kKeyAhead=*/2>;
-  ExportQueue exports_{export_index_};
-  char export_copies_[ExportQueue::kRing][kMaxText];  // Their names, by their places.
 };
+
+__attribute__((always_inline)) inline bool Scanner::Line(const char* line, std::size_t size) {
+  if (size == 0) return false;
+  // Readable: the buffer pads every line.
+  if (!stamps_.SamePrefix(line, size) && !stamps_.Stamp(line, size)) return false;
+  const PackedDateTime stamp = stamps_.stamp();
+  if (state_ == State::kAreas) {
+    // The commonest line of a log after chatter, read on the spot.
+    ++count_;
+    if (size > width_ && line[width_] == ' ') {
+      AreaLine(std::string_view(line + width_, size - width_), stamp);
+      return false;
+    }
+  } else if (state_ != State::kMain) {
+    ++count_;
+  }
+  if (state_ != State::kMain) {
+    InBlock(size > width_ ? std::string_view(line + width_, size - width_) : std::string_view(),
+            stamp);
+    return false;
+  }
+  line_stamp_ = stamp;
+  if (stamp <= period_start_) return false;
+  if (stamp > period_end_) return true;
+  ++count_;
+  if (totals_.first_stamp == 0) totals_.first_stamp = stamp;
+  width_ = stamps_.width();
+  // "E-STAT: ", "L-STAT: ", "M-STAT: " or "Vostak: " after the prefix.
+  std::uint64_t head;
+  std::memcpy(&head, line + width_, 8);
+  constexpr std::uint64_t kStat = 0x203a544154532d00;    // "?-STAT: "
+  constexpr std::uint64_t kVostak = 0x203a6b6174736f56;  // "Vostak: "
+  if (size >= width_ + 8 && ((head & ~std::uint64_t{0xFF}) == kStat || head == kVostak)) {
+    Head(line, size, stamp);
+    return false;
+  }
+  totals_.last_stamp = stamp;
+  return false;
+}
 
 }  // namespace tolvex
 

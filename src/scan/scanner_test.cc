@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -414,6 +415,12 @@ TEST(ScannerTest, LinkLines) {
   } const cases[] = {
       {" 2:5020/100, msgs 12/3, bytes 1234567/45678", "2:5020/100.0 1234567 45678\n"},
       {" 2:50/1.3, msgs 1/2, bytes 10/20", "2:50/1.3 10 20\n"},
+      // Any word may stand in the middle: the bytes are words 7 and 8.
+      {" 2:50/1.3, pkts 1/2, bytes 10/20", "2:50/1.3 10 20\n"},
+      {" 2:50/1.3, m.s:g 1/2, bytes 10/20", "2:50/1.3 10 20\n"},
+      {" 2:50/1.3, ms/gs 1/2, bytes 10/20", "2:50/1.3 0 10\n"},
+      {" 2:50/1.3, ms gs 1/2, bytes 10/20", "2:50/1.3 0 10\n"},
+      {" 2:50/1.3,  1/2, bytes 10/20", "2:50/1.3 20 0\n"},
       // The separators may come in any order; missing parts are 0.
       {" 1.2/3:4, msgs 1/2, bytes 10/20", "1:2/3.4 10 20\n"},
       {" 2:50/1.3.9, msgs 1/2, bytes 10/20", "2:50/1.3 10 20\n"},
@@ -815,7 +822,8 @@ TEST(Scan, AreaLinesOfAnyShapeFollowTheWordRules) {
 TEST(Scan, LinkLinesOfAnyShapeFollowTheWordRules) {
   constexpr std::string_view kPieces[] = {
       " ",  ":",  "/",  ".",          ",",         ", msgs ", ", bytes ", "0", "7",  "5020",
-      "42", "-3", "$F", "1234567890", "999999999", "x",       "msgs",     "",  ",,", "  "};
+      "42", "-3", "$F", "1234567890", "999999999", "x",       "msgs",     "",  ",,", "  ",
+      ", pkts ", ", m.s:g ", ", \t "};
   std::uint32_t seed = 777;
   const auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
@@ -835,6 +843,7 @@ TEST(Scan, LinkLinesOfAnyShapeFollowTheWordRules) {
                               ".",        number(), ", msgs ", number(), "/", number(),
                               ", bytes ", number(), "/",       number()};
       if (next() % 2 == 0) pieces[6] = pieces[7] = "";  // No point.
+      if (next() % 3 == 0) pieces[8] = next() % 2 == 0 ? ", pkts " : ", m.s:g ";
       if (trial % 3 == 1) pieces[next() % std::size(pieces)] = kPieces[next() % std::size(kPieces)];
       for (const std::string& piece : pieces) link_line += piece;
       if (trial % 6 == 4) link_line += kPieces[next() % std::size(kPieces)];
@@ -859,6 +868,88 @@ TEST(Scan, LinkLinesOfAnyShapeFollowTheWordRules) {
 
     ScannedLog scan(LogText({"01/02/2003 04:05:06 L-STAT: ", "01/02/2003 04:05:06 " + link_line}));
     EXPECT_EQ(scan.Links(), expected) << "line [" << link_line << "]";
+  }
+}
+
+// The second line of a summary of every shape against the word rules: words
+// 1, 3, 5, 7, 9 and 11 on blanks. The usual line takes a faster road, so it
+// is mixed with pieces that break its shape.
+TEST(Scan, SummarySecondLinesOfAnyShapeFollowTheWordRules) {
+  constexpr std::string_view kPieces[] = {" ",  "  ", "0",   "7",    "42", "999999999", "1234567890",
+                                          "-3", "$F", "x",   "bad,", "",   ",",         "5x"};
+  std::uint32_t seed = 2718;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (int trial = 0; trial < 600; ++trial) {
+    std::string second;
+    if (trial % 3 != 2) {
+      std::string pieces[] = {std::to_string(next() % 50), " personal, ", std::to_string(next()),
+                              " dupes, ", std::to_string(next() % 9), " bad, ",
+                              std::to_string(next() * 7u), " sent, ", std::to_string(next() % 3),
+                              " netmail, ", std::to_string(next() % 2), " areafix"};
+      if (trial % 3 == 1) pieces[next() % std::size(pieces)] = kPieces[next() % std::size(kPieces)];
+      for (const std::string& piece : pieces) second += piece;
+      if (trial % 6 == 4) second += kPieces[next() % std::size(kPieces)];
+    } else {
+      const int pieces = 1 + static_cast<int>(next() % 16);
+      for (int i = 0; i < pieces; ++i) second += kPieces[next() % std::size(kPieces)];
+    }
+    const auto word = [&](int n) { return TextToInt(NthWord(n, second, CharSet(" "))); };
+    ScannedLog scan(LogText({Entry("M-STAT: "), Entry(second), Entry("")}));
+    const Totals& t = scan.totals();
+    const std::int64_t got[] = {t.personal, t.dupes, t.bad, t.sent, t.netmail, t.areafix};
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(got[i], word(2 * i + 1)) << "word " << 2 * i + 1 << " of [" << second << "]";
+    }
+  }
+}
+
+// The third line of a summary of every shape against the word rules: the
+// seconds are word 3 on blank and point, the hundredths the first two bytes
+// of word 4 on blank, point and "s", the Kb word 5 and the Kb speed word 7
+// on blank and "K", the message speed word 7 on blank and "M". The usual
+// line takes a faster road, so it is mixed with pieces that break its shape.
+TEST(Scan, TossTimeLinesOfAnyShapeFollowTheWordRules) {
+  constexpr std::string_view kPieces[] = {
+      " ", ".", "s", "K", "M", "Kb", "/", "0", "7", "42", "-3", "$F", "1234567890", "999999999",
+      "x", "sec", "toss", "time:", "", "  ", "Kb/s", "Msg/s"};
+  std::uint32_t seed = 4242;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  const auto number = [&] {
+    return std::to_string(next() % 2 == 0 ? next() % 100 : next() * 7919u);
+  };
+  for (int trial = 0; trial < 600; ++trial) {
+    std::string third;
+    if (trial % 3 != 2) {
+      // The usual shape, now and then with one piece changed or one more.
+      std::string pieces[] = {"toss time: ", number(), ".", number(), " sec ", number(), "Kb ",
+                              number(),      "Kb/s ",  number(), "Msg/s"};
+      if (trial % 3 == 1) pieces[next() % std::size(pieces)] = kPieces[next() % std::size(kPieces)];
+      for (const std::string& piece : pieces) third += piece;
+      if (trial % 6 == 4) third += kPieces[next() % std::size(kPieces)];
+    } else {
+      const int pieces = 1 + static_cast<int>(next() % 16);
+      for (int i = 0; i < pieces; ++i) third += kPieces[next() % std::size(kPieces)];
+    }
+
+    const std::int32_t seconds = TextToInt(NthWord(3, third, CharSet(" .")));
+    const std::int32_t hundredths = TextToInt(NthWord(4, third, CharSet(" .s")).substr(0, 2));
+    const std::int32_t kb = TextToInt(NthWord(5, third, CharSet(" K")));
+    const std::int32_t kb_per_sec = TextToInt(NthWord(7, third, CharSet(" K")));
+    const std::int32_t msgs_per_sec = TextToInt(NthWord(7, third, CharSet(" M")));
+
+    ScannedLog scan(LogText({Entry("M-STAT: "), Entry(""), Entry(third)}));
+    const Totals& t = scan.totals();
+    EXPECT_EQ(t.toss_time, std::int64_t{seconds} * 100 + hundredths) << "line [" << third << "]";
+    EXPECT_EQ(t.tossed_kb, kb) << "line [" << third << "]";
+    EXPECT_EQ(t.max_kb_per_sec, std::max(kb_per_sec, 0)) << "line [" << third << "]";
+    EXPECT_EQ(t.max_msgs_per_sec, kb_per_sec > 0 ? std::max(msgs_per_sec, 0) : 0)
+        << "line [" << third << "]";
   }
 }
 

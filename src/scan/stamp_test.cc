@@ -74,9 +74,9 @@ TEST(ReferenceStampTest, PacksIntoTheDosLayout) {
   EXPECT_LT(ReferenceStamp("01/01/79 00:00:00 x").stamp, 0);  // 2079.
 }
 
-TEST(StampCacheTest, AgreesWithDateOfLine) {
+TEST(LineStampsTest, AgreesWithDateOfLine) {
   for (const std::string_view line : {"01/12/98 00:06:00 x", "01/12/2005 00:06:00", "x", ""}) {
-    StampCache cache;
+    LineStamps cache;
     const LineStamp got = cache.Of(line);
     const std::optional<LineDate> date = DateOfLine(line);
     EXPECT_EQ(got.width, date ? date->width : 0) << line;
@@ -127,10 +127,10 @@ std::string NextLine(std::mt19937& rng, const std::string& previous, std::size_t
   return line;
 }
 
-TEST(StampCacheTest, AgreesWithTheReference) {
+TEST(LineStampsTest, AgreesWithTheReference) {
   std::mt19937 rng(20000307);
   for (const std::size_t max_size : {std::size_t{12}, std::size_t{40}, std::size_t{400}}) {
-    StampCache cache;
+    LineStamps cache;
     std::string line;
     for (int i = 0; i < 20000; ++i) {
       line = NextLine(rng, line, max_size);
@@ -143,7 +143,7 @@ TEST(StampCacheTest, AgreesWithTheReference) {
   }
 }
 
-TEST(StampCacheTest, OddYearsAgreeWithTheReference) {
+TEST(LineStampsTest, OddYearsAgreeWithTheReference) {
   // Any year that is not all digits, in both widths, and a time that does
   // not stand in its place, make a line undated, also after a dated line of
   // the same hour, which the cache remembers.
@@ -155,7 +155,7 @@ TEST(StampCacheTest, OddYearsAgreeWithTheReference) {
       "01/02/99  10:00:00 x",  "01/02/$63 10:00:00 x",  "01/02/0099 10:00:00 x",
   };
   for (const char* line : lines) {
-    StampCache cache;
+    LineStamps cache;
     // After a usual line of the same hour too, which the cache remembers.
     cache.Of("01/02/2000 10:00:00 x");
     for (int twice = 0; twice < 2; ++twice) {
@@ -168,14 +168,14 @@ TEST(StampCacheTest, OddYearsAgreeWithTheReference) {
   }
 }
 
-TEST(StampCacheTest, AgreesWithTheReferenceAfterTheHour) {
+TEST(LineStampsTest, AgreesWithTheReferenceAfterTheHour) {
   // Lines of the usual format that share the date and hour and differ from
   // the minute on: digits, delimiters and other bytes where "MM:SS" and the
   // delimiter after it stand, and lines cut short there.
   static constexpr std::string_view kBytes = "0123456789:: /x";
   std::mt19937 rng(20000307);
   for (const std::string_view head : {"17/12/2023 21:", "17/12/98 21:", "17/12/2023 2:"}) {
-    StampCache cache;
+    LineStamps cache;
     for (int i = 0; i < 20000; ++i) {
       // "MM:SS" and a delimiter, each byte now and then another one.
       std::string tail = {static_cast<char>('0' + rng() % 6),
@@ -199,7 +199,7 @@ TEST(StampCacheTest, AgreesWithTheReferenceAfterTheHour) {
   }
 }
 
-TEST(StampCacheTest, LinesAroundTheRememberedHead) {
+TEST(LineStampsTest, LinesAroundTheRememberedHead) {
   const std::string lines[] = {
       "01/12/98 00:06:00 a",
       "01/12/98 00:06:01 b",   // The same head: only the minutes and seconds read.
@@ -213,7 +213,7 @@ TEST(StampCacheTest, LinesAroundTheRememberedHead) {
       "01/12/2098 00:06:00 a",
       "01/12/98 01:06:00 a",  // Another hour.
   };
-  StampCache cache;
+  LineStamps cache;
   for (const std::string& line : lines) {
     const LineStamp want = ReferenceStamp(line);
     const LineStamp got = cache.Of(line);

@@ -38,7 +38,13 @@ AreaStat& Statistics::FindOrAddArea(std::string_view name) {
 }
 
 AreaStat& Statistics::AddArea(std::string_view name, std::uint64_t hash) {
-  AreaStat* record = Place(areas_, std::make_unique<AreaStat>(name));
+  AreaStat* record;
+  if (order_ == Order::kSorted && sort_mode_ == AreasSortMode::kName) {
+    record = areas_.AdoptAtEnd(std::make_unique<AreaStat>(name));
+    areas_in_order_ = false;
+  } else {
+    record = Place(areas_, std::make_unique<AreaStat>(name));
+  }
   record->passes_masks = day_masks_ == nullptr || AreaPasses(*day_masks_, name);
   area_index_.Add(hash, record);
   return *record;

@@ -22,6 +22,15 @@
 
 namespace tolvex {
 
+/// What one area line holds: messages in, out, dupes, bad, bytes in.
+struct AreaCounts {
+  std::int32_t msgs_in = 0;
+  std::int32_t msgs_out = 0;
+  std::int32_t dupes = 0;
+  std::int32_t bad = 0;
+  std::int32_t bytes_in = 0;
+};
+
 /// Sums over the period, 64-bit; the two maxima are values of single lines.
 struct Totals {
   std::int64_t tossed = 0;
@@ -56,7 +65,15 @@ class Statistics {
   Totals& totals() { return totals_; }
   const Totals& totals() const { return totals_; }
   const LinkTable& links() const { return links_; }
-  const AreaTable& areas() const { return areas_; }
+  /// The areas in their order; in name order they are put in order here,
+  /// once after records were added, not as each comes.
+  const AreaTable& areas() const {
+    if (!areas_in_order_) {
+      areas_.Sort();
+      areas_in_order_ = true;
+    }
+    return areas_;
+  }
   DaySeries& days() { return days_; }
   const DaySeries& days() const { return days_; }
 
@@ -65,11 +82,37 @@ class Statistics {
   /// one does. Set before the first record is made.
   void SetDayMasks(const MaskLists& masks) { day_masks_ = &masks; }
 
-  /// Adds area lines' messages and bytes in to their day; see AreaBatch.
-  void AddToDay(PackedDate date, std::uint64_t msgs_in, std::uint64_t bytes_in) {
+  /// Adds an area line of the day `date`: its counts to the record of
+  /// `name`, made when new, and its messages and bytes in to the day when
+  /// the area passes the day masks. At least 8 bytes are readable after the
+  /// name, as they are in the line buffer.
+  void AddAreaLine(std::string_view name, const AreaCounts& counts, PackedDate date) {
+    AreaStat& area = FindOrAddArea(name, area_index_.HashPadded(name));
+    Count(area, counts.msgs_in, counts.msgs_out, counts.dupes, counts.bad, counts.bytes_in);
+    if (!area.passes_masks) return;
     DayTotals& day = days_.At(date);
-    AddTo(day.area_msgs_in, static_cast<std::int64_t>(msgs_in));
-    AddTo(day.area_bytes_in, static_cast<std::int64_t>(bytes_in));
+    AddTo(day.area_msgs_in, counts.msgs_in);
+    AddTo(day.area_bytes_in, counts.bytes_in);
+  }
+
+  /// Adds a link line of the day `date`: its bytes to the record of
+  /// `address`, made when new, and to the day when the link passes the day
+  /// masks.
+  void AddLinkLine(const LinkAddress& address, std::int32_t bytes_in, std::int32_t bytes_out,
+                   PackedDate date) {
+    LinkStat& link = FindOrAddLink(address);
+    AddTo(link.bytes_in, bytes_in);
+    AddTo(link.bytes_out, bytes_out);
+    if (!link.passes_masks) return;
+    DayTotals& day = days_.At(date);
+    AddTo(day.link_bytes_in, bytes_in);
+    AddTo(day.link_bytes_out, bytes_out);
+  }
+
+  /// The record of the area `name`, after which 8 bytes are readable, or
+  /// nullptr when there is none.
+  const AreaStat* FindArea(std::string_view name) const {
+    return area_index_.Find(name, area_index_.HashPadded(name));
   }
 
   /// The record of an address or name, created and inserted when new.
@@ -109,15 +152,11 @@ class Statistics {
   /// text after another, each added into others when done.
   void ClearCounts();
 
-  /// Hashes area names as the area index does, under the key these
-  /// statistics drew when they were made: for names hashed ahead, where
-  /// they are read (a copy, in another thread).
+  /// How the area index hashes names: under a key these statistics drew
+  /// when they were made.
   const NameHasher& area_hasher() const { return area_index_.hasher(); }
 
  private:
-  friend class AreaBatch;  // Looks names up with their hashes computed ahead.
-  friend class LinkBatch;  // Looks addresses up with their hashes computed ahead.
-
   // Links by address, in the same kind of index as the areas by name.
   class AddressKeys {
    public:
@@ -161,22 +200,17 @@ class Statistics {
     if (keep_area_lines_) area_lines_.push_back({&area, msgs_in, msgs_out, dupes, bad, bytes_in});
   }
 
-  // Adds a link line's bytes to its day, when its link passes the masks.
-  void CountDay(const LinkStat& link, PackedDate date, std::int32_t bytes_in,
-                std::int32_t bytes_out) {
-    if (!link.passes_masks) return;
-    DayTotals& day = days_.At(date);
-    AddTo(day.link_bytes_in, bytes_in);
-    AddTo(day.link_bytes_out, bytes_out);
-  }
-
   AreasSortMode sort_mode_;  // The areas table reads it at every comparison.
   Order order_;
   Totals totals_;
   DaySeries days_;
   const MaskLists* day_masks_ = nullptr;
   LinkTable links_;
-  AreaTable areas_;
+  // In name order a new area goes to the end, and the table is sorted when
+  // it is read (a sorted insert each would move n² / 4 references); in a
+  // counter order its place depends on the counters when it comes.
+  mutable AreaTable areas_;
+  mutable bool areas_in_order_ = true;
   NameIndex<AreaStat> area_index_;
   RecordIndex<LinkStat, AddressKeys> link_index_;
   bool keep_area_lines_ = false;

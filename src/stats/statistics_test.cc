@@ -12,8 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "stats/area_batch.h"
-#include "stats/link_batch.h"
 
 namespace tolvex {
 namespace {
@@ -54,91 +52,11 @@ TEST(Statistics, FindOrAddAreaMatchesNamesExactly) {
 }
 
 // Each run hashes area names under a key of its own, so that nobody can
-// pick names that fall together; the scan hashes them ahead with a copy.
+// pick names that fall together.
 TEST(Statistics, EachDrawsAHashKeyOfItsOwn) {
   Statistics first(AreasSortMode::kName);
   Statistics second(AreasSortMode::kName);
   EXPECT_NE(first.area_hasher().Hash("RU.OS2"), second.area_hasher().Hash("RU.OS2"));
-  const NameHasher copy = first.area_hasher();
-  AreaBatch batch(first);
-  batch.AddInPlace("RU.OS2", copy.Hash("RU.OS2"), {1, 0, 0, 0, 0});
-  batch.Flush();
-  EXPECT_EQ(first.FindOrAddArea("RU.OS2").msgs_in, 1);
-  EXPECT_EQ(first.areas().Count(), 1);
-}
-
-// A batch looks its areas up late, but in the order of the lines: the same
-// records in the same order as look-ups on the spot, whatever the sort mode.
-TEST(Statistics, AreaBatchAddsAsLookUpsOnTheSpot) {
-  const std::pair<std::string, AreaCounts> lines[] = {
-      {"b", {1, 2, 3, 4, 5}}, {"a", {1, 1, 1, 1, 1}}, {"b", {1, 0, 0, 0, 7}},
-      {"", {2, 0, 0, 0, 0}},  {"c", {0, 0, 0, 0, 0}}, {std::string(255, 'z'), {3, 3, 3, 3, 3}},
-      {"a", {-1, 0, 0, 0, 0}}};
-  for (const AreasSortMode mode : {AreasSortMode::kName, AreasSortMode::kSize}) {
-    for (std::size_t n = 0; n <= std::size(lines); ++n) {
-      Statistics on_the_spot(mode);
-      Statistics batched(mode);
-      {
-        AreaBatch batch(batched);
-        for (std::size_t i = 0; i < n; ++i) {
-          std::string name = lines[i].first;  // Gone before the batch looks it up.
-          batch.Add(name, lines[i].second);
-          name.assign(name.size(), '?');
-          const AreaCounts& c = lines[i].second;
-          AreaStat& area = on_the_spot.FindOrAddArea(lines[i].first);
-          area.msgs_in += c.msgs_in, area.msgs_out += c.msgs_out, area.dupes += c.dupes;
-          area.bad += c.bad, area.bytes_in += c.bytes_in;
-        }
-      }  // The batch adds what waits when it goes.
-      std::string expected;
-      std::string actual;
-      const auto dump = [](std::string& text) {
-        return [&text](const AreaStat& a) {
-          text += a.name + ":" + std::to_string(a.msgs_in) + "," + std::to_string(a.msgs_out) +
-                  "," + std::to_string(a.dupes) + "," + std::to_string(a.bad) + "," +
-                  std::to_string(a.bytes_in) + " ";
-        };
-      };
-      on_the_spot.areas().ForEach(dump(expected));
-      batched.areas().ForEach(dump(actual));
-      EXPECT_EQ(actual, expected) << "mode " << static_cast<int>(mode) << ", lines " << n;
-    }
-  }
-}
-
-// Links looked up late come out as on the spot: one record per address, in
-// address order, every line's bytes added, however many wait at the end.
-TEST(Statistics, LinkBatchAddsAsLookUpsOnTheSpot) {
-  const struct {
-    LinkAddress address;
-    std::int32_t in;
-    std::int32_t out;
-  } lines[] = {{{2, 50, 1, 0}, 10, 20}, {{1, 1, 1, 1}, 1, 2}, {{2, 50, 1, 0}, 5, -5},
-               {{2, 50, 1, 1}, 7, 0},   {{0, 0, 0, 0}, 0, 3}, {{2, 50, 1, 0}, 1, 1},
-               {{1, 1, 1, 1}, -1, -2},  {{9, 9, 9, 9}, 4, 4}};
-  for (std::size_t n = 0; n <= std::size(lines); ++n) {
-    Statistics on_the_spot(AreasSortMode::kName);
-    Statistics batched(AreasSortMode::kName);
-    {
-      LinkBatch batch(batched);
-      for (std::size_t i = 0; i < n; ++i) {
-        batch.Add(lines[i].address, lines[i].in, lines[i].out);
-        LinkStat& link = on_the_spot.FindOrAddLink(lines[i].address);
-        link.bytes_in += lines[i].in;
-        link.bytes_out += lines[i].out;
-      }
-    }  // The batch adds what waits when it goes.
-    const auto dump = [](const Statistics& stats) {
-      std::string text;
-      stats.links().ForEach([&text](const LinkStat& l) {
-        text += std::to_string(l.zone) + ":" + std::to_string(l.net) + "/" +
-                std::to_string(l.node) + "." + std::to_string(l.point) + "=" +
-                std::to_string(l.bytes_in) + "," + std::to_string(l.bytes_out) + " ";
-      });
-      return text;
-    };
-    EXPECT_EQ(dump(batched), dump(on_the_spot)) << "lines " << n;
-  }
 }
 
 // A plain model of the area store: a vector in table order, a linear find,

@@ -4,7 +4,8 @@
 // The link and area records and their sorted tables.
 //
 // A table keeps references to its records in the order its Compare gave at
-// the moment each record was inserted; it never re-sorts itself. Records are
+// the moment each record was inserted, or where its order is a total one
+// (areas by name) puts them in that order at once when asked (Sort). Records are
 // inserted while their counters are still 0 and only counted up afterwards,
 // so in the counter sort modes a table is not simply sorted by its final
 // counters: the report builds a second table for that.
@@ -12,6 +13,7 @@
 // An owning table (links, areas) owns its records; a referring table (the
 // report's sorted areas) holds references to records another table owns.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -122,6 +124,14 @@ class SortedTable {
     items_.push_back(record.get());
     owned_.push_back(std::move(record));
     return owned_.back().get();
+  }
+
+  /// Puts the references in Compare's order at once: for a table whose
+  /// Compare is a total order of its records (no two equal), where this is
+  /// the order the inserts one by one would give.
+  void Sort() {
+    std::sort(items_.begin(), items_.end(),
+              [this](const Record* a, const Record* b) { return derived().Compare(*a, *b) < 0; });
   }
 
   template <typename Action>

@@ -29,6 +29,9 @@ inline std::int32_t FullYear(std::int32_t written, std::size_t digits) {
   return written >= 98 ? 1900 + written : 2000 + written;
 }
 
+/// Whether the line is dated, without its date worked out.
+bool IsDatedLine(std::string_view line);
+
 /// The date of a dated line; none for an undated one.
 std::optional<LineDate> DateOfLine(std::string_view line);
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scan/area_line.h"
+#include "scan/line_fields.h"
 #include "scan/stamp.h"
 
 namespace tolvex::testing {

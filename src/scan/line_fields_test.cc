@@ -1,4 +1,4 @@
-#include "scan/area_line.h"
+#include "scan/line_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,11 @@ std::string Show(const AreaLineFields& f) {
   return text;
 }
 
-// Every variant against the word rules, on lines of every length around the
-// 64-byte edge, with digits, delimiters, signs, hex, NUL and high bytes mixed
-// in, and bytes of the same kinds after the line that must not count.
-TEST(AreaLine, EveryVariantEqualsTheWordRules) {
+// The area reader against the word rules, on lines of every length past the
+// eight-byte steps of its name walk, with digits, delimiters, signs, hex, NUL
+// and high bytes mixed in, and bytes of the same kinds after the line that
+// must not count.
+TEST(AreaLine, EqualsTheWordRules) {
   constexpr char kBytes[] = {' ', ',', '/', '0', '1', '5', '9',  '9',    '9',    '7',
                              'a', '-', '+', '$', 'F', '.', '\0', '\xB0', '\x80', '\xFF'};
   std::uint32_t seed = 99;
@@ -42,11 +43,9 @@ TEST(AreaLine, EveryVariantEqualsTheWordRules) {
     if (!line.empty() && next() % 2 == 0) line[0] = ' ';
     const std::string want = Show(testing::ReferenceAreaLine(line));
     std::string padded = line;
-    for (std::size_t i = 0; i < kAreaLinePadding; ++i) padded += kBytes[next() % sizeof kBytes];
-    for (const CpuVariant<AreaLineReader>& reader : AreaLineReaders()) {
-      ASSERT_EQ(Show(reader.fn(std::string_view(padded).substr(0, length))), want)
-          << reader.name << ", line [" << line << "]";
-    }
+    for (std::size_t i = 0; i < kLineFieldsPadding; ++i) padded += kBytes[next() % sizeof kBytes];
+    ASSERT_EQ(Show(ReadAreaLine(std::string_view(padded).substr(0, length))), want)
+        << "line [" << line << "]";
   }
 }
 
@@ -66,11 +65,9 @@ TEST(AreaLine, UsualLines) {
       {" ,1,2,3,4,5", "[] 2 3 4 5 0"},  // Word 1 is then the first number.
   };
   for (const auto& c : kCases) {
-    const std::string padded = std::string(c.line) + std::string(kAreaLinePadding, '9');
-    for (const CpuVariant<AreaLineReader>& reader : AreaLineReaders()) {
-      EXPECT_EQ(Show(reader.fn(std::string_view(padded).substr(0, c.line.size()))), c.fields)
-          << reader.name << ": " << c.line;
-    }
+    const std::string padded = std::string(c.line) + std::string(kLineFieldsPadding, '9');
+    EXPECT_EQ(Show(ReadAreaLine(std::string_view(padded).substr(0, c.line.size()))), c.fields)
+        << c.line;
   }
 }
 

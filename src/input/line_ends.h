@@ -1,0 +1,167 @@
+#ifndef TOLVEX_INPUT_LINE_ENDS_H_
+#define TOLVEX_INPUT_LINE_ENDS_H_
+
+// The leaf of the read: a walk over bytes in memory that finds the line
+// ends, 64 bytes at a time, and hands each line to a handler on the spot.
+// It is the one routine with variants for the instruction sets (plain,
+// AVX2, AVX-512), each inlining the handler it is made for.
+//
+// A line ends at CR, at CR LF (one line end) or at a bare LF; 0x1A ends the
+// text. The handler is called as handler(begin, size) -> bool with the
+// line's first kMaxText bytes at most, and says true to stop the walk.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/cpu.h"
+#include "base/text_limit.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace tolvex {
+
+/// How a walk over [begin, end) ended.
+struct LineWalk {
+  const char* rest;  // Where the line after the last one handed out begins.
+  const char* mark;  // The first 0x1A, where the text ends; null when none.
+  bool stopped;      // The handler said stop.
+};
+
+/// Bytes past `end` a walk may load (never use).
+inline constexpr std::size_t kLineWalkOverread = 64;
+
+namespace line_ends {
+
+constexpr char kEndOfText = 0x1A;
+
+// The CR, LF and 0x1A bytes of 64 bytes, a bit a byte.
+struct ChunkMasks {
+  std::uint64_t cr;
+  std::uint64_t lf;
+  std::uint64_t eot;
+};
+
+struct PlainCompare {
+  static ChunkMasks Of(const char* p) {
+    ChunkMasks m{0, 0, 0};
+    for (int i = 0; i < 64; ++i) {
+      const std::uint64_t bit = std::uint64_t{1} << i;
+      m.cr |= p[i] == '\r' ? bit : 0;
+      m.lf |= p[i] == '\n' ? bit : 0;
+      m.eot |= p[i] == kEndOfText ? bit : 0;
+    }
+    return m;
+  }
+};
+
+#if defined(__x86_64__)
+struct Avx2Compare {
+  __attribute__((target("avx2"))) static std::uint64_t MaskOf(__m256i lo, __m256i hi,
+                                                                             char c) {
+    const __m256i bytes = _mm256_set1_epi8(c);
+    const auto l = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, bytes)));
+    const auto h = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, bytes)));
+    return static_cast<std::uint64_t>(h) << 32 | l;
+  }
+  __attribute__((target("avx2"))) static ChunkMasks Of(const char* p) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    return {MaskOf(lo, hi, '\r'), MaskOf(lo, hi, '\n'), MaskOf(lo, hi, kEndOfText)};
+  }
+};
+
+struct Avx512Compare {
+  __attribute__((target("avx512f,avx512bw"))) static ChunkMasks Of(const char* p) {
+    const __m512i v = _mm512_loadu_si512(p);
+    return {_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r')),
+            _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n')),
+            _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(kEndOfText))};
+  }
+};
+#endif
+
+// The walk, for one way of comparing; inlined whole into each variant.
+template <typename Compare, typename Handler>
+__attribute__((always_inline)) inline LineWalk Walk(const char* begin, const char* end,
+                                                    Handler& handler) {
+  const char* line = begin;
+  std::uint64_t cr_before = 0;  // Bit 0: the byte before the chunk is a CR.
+  for (const char* p = begin; p < end; p += 64) {
+    const auto left = static_cast<std::size_t>(end - p);
+    const std::uint64_t valid = left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
+    ChunkMasks m = Compare::Of(p);
+    m.cr &= valid;
+    m.lf &= valid;
+    m.eot &= valid;
+    if (m.eot != 0) {
+      // Nothing from the 0x1A on is text.
+      const std::uint64_t before = (std::uint64_t{1} << __builtin_ctzll(m.eot)) - 1;
+      m.cr &= before;
+      m.lf &= before;
+    }
+    // The LF of a CR LF whose CR ended the chunk before.
+    if ((cr_before & m.lf & 1) != 0 && line == p) ++line;
+    std::uint64_t ends = m.cr | (m.lf & ~(m.cr << 1 | cr_before));
+    const std::uint64_t cr_lf = m.cr & (m.lf >> 1);
+    cr_before = m.cr >> 63;
+    while (ends != 0) {
+      const int k = __builtin_ctzll(ends);
+      ends &= ends - 1;
+      const char* const line_end = p + k;
+      const auto size = static_cast<std::size_t>(line_end - line);
+      if (handler(line, size < kMaxText ? size : kMaxText)) return {line, nullptr, true};
+      line = line_end + 1 + ((cr_lf >> k) & 1);
+    }
+    if (m.eot != 0) return {line, p + __builtin_ctzll(m.eot), false};
+  }
+  return {line, nullptr, false};
+}
+
+template <typename Handler>
+LineWalk WalkPlain(const char* begin, const char* end, Handler& handler) {
+  return Walk<PlainCompare>(begin, end, handler);
+}
+
+#if defined(__x86_64__)
+template <typename Handler>
+__attribute__((target("avx2,bmi,bmi2"))) LineWalk WalkAvx2(const char* begin, const char* end,
+                                                           Handler& handler) {
+  return Walk<Avx2Compare>(begin, end, handler);
+}
+
+template <typename Handler>
+__attribute__((target("avx512f,avx512bw,bmi,bmi2"))) LineWalk WalkAvx512(const char* begin,
+                                                                         const char* end,
+                                                                         Handler& handler) {
+  return Walk<Avx512Compare>(begin, end, handler);
+}
+#endif
+
+}  // namespace line_ends
+
+template <typename Handler>
+using LineWalkFn = LineWalk (*)(const char* begin, const char* end, Handler& handler);
+
+/// Every variant of the walk for `Handler`, plainest first.
+template <typename Handler>
+inline constexpr CpuVariant<LineWalkFn<Handler>> kLineWalks[] = {
+    {CpuLevel::kPlain, "plain", line_ends::WalkPlain<Handler>},
+#if defined(__x86_64__)
+    {CpuLevel::kAvx2, "avx2", line_ends::WalkAvx2<Handler>},
+    {CpuLevel::kAvx512, "avx512", line_ends::WalkAvx512<Handler>},
+#endif
+};
+
+/// Walks [begin, end), whose next kLineWalkOverread bytes are readable, at
+/// the level in force, handing each line that ends there to `handler` until
+/// it says stop or 0x1A comes.
+template <typename Handler>
+LineWalk WalkLines(const char* begin, const char* end, Handler& handler) {
+  return PickVariant(kLineWalks<Handler>, ActiveCpuLevel()).fn(begin, end, handler);
+}
+
+}  // namespace tolvex
+
+#endif  // TOLVEX_INPUT_LINE_ENDS_H_

@@ -1,0 +1,258 @@
+#include "scan/line_fields.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "text/text.h"
+
+namespace tolvex {
+namespace {
+
+constexpr CharSet kBlank(" ");
+constexpr CharSet kBlankComma(" ,");
+constexpr CharSet kBlankCommaSlash(" ,/");
+constexpr CharSet kAddressDelims("./:");
+constexpr CharSet kBlankPoint(" .");
+constexpr CharSet kBlankPointS(" .s");
+constexpr CharSet kBlankK(" K");
+constexpr CharSet kBlankM(" M");
+
+// Word n (from 1) of `words` as a number; a missing word gives 0.
+inline std::int32_t WordValue(const std::string_view* words, int found, int n) {
+  return n <= found ? TextToInt(words[n - 1]) : 0;
+}
+
+inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+
+// A run of 1 to 9 digits at `p` (at most the end of its line, after which
+// the first byte is no digit), as TextToInt reads it, moving `p` past it;
+// false when there is none or a longer one. Each usual reader looks at the
+// byte after its line first, so that no run of digits needs a test for the
+// line's end.
+inline bool ReadDigits(const char*& p, std::int32_t& value) {
+  const auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c - '0')); };
+  // The numbers of a log are mostly of one or two digits: those first.
+  const unsigned first = digit(p[0]);
+  if (first > 9) return false;
+  const unsigned second = digit(p[1]);
+  if (second > 9) {
+    value = static_cast<std::int32_t>(first);
+    p += 1;
+    return true;
+  }
+  const char* const start = p;
+  std::uint32_t v = first * 10 + second;
+  p += 2;
+  for (unsigned d; (d = digit(*p)) <= 9; ++p) v = v * 10 + d;
+  value = static_cast<std::int32_t>(v);
+  return p - start <= 9;
+}
+
+inline bool ReadLiteral(const char*& p, const char* end, std::string_view text) {
+  if (static_cast<std::size_t>(end - p) < text.size() ||
+      std::memcmp(p, text.data(), text.size()) != 0) {
+    return false;
+  }
+  p += text.size();
+  return true;
+}
+
+// A word of at least one byte up to a blank, comma or slash, moving `p`
+// past it.
+inline bool ReadWord(const char*& p, const char* end) {
+  const char* start = p;
+  while (p < end && *p != ' ' && *p != ',' && *p != '/') ++p;
+  return p > start;
+}
+
+// The usual link line, " zone:net/node[.point], WORD N/N, bytes IN/OUT" with
+// numbers of at most nine digits and any word in the middle (msgs, pkts),
+// read in one walk: on it the word rules give exactly these numbers. False
+// for any other shape, which is read by words.
+bool ReadUsualLinkLine(std::string_view line, LinkAddress& address, std::int32_t& bytes_in,
+                       std::int32_t& bytes_out) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  if (line.empty() || IsDigit(*end)) return false;
+  std::int32_t msgs = 0;
+  address.point = 0;
+  if (!ReadLiteral(p, end, " ") || !ReadDigits(p, address.zone) || !ReadLiteral(p, end, ":") ||
+      !ReadDigits(p, address.net) || !ReadLiteral(p, end, "/") || !ReadDigits(p, address.node)) {
+    return false;
+  }
+  if (p < end && *p == '.' && (++p, !ReadDigits(p, address.point))) return false;
+  // The word is mostly "msgs": matched whole first.
+  if (!ReadLiteral(p, end, ", msgs ") &&
+      !(ReadLiteral(p, end, ", ") && ReadWord(p, end) && ReadLiteral(p, end, " "))) {
+    return false;
+  }
+  return ReadDigits(p, msgs) && ReadLiteral(p, end, "/") && ReadDigits(p, msgs) &&
+         ReadLiteral(p, end, ", bytes ") && ReadDigits(p, bytes_in) && ReadLiteral(p, end, "/") &&
+         ReadDigits(p, bytes_out) && p == end;
+}
+
+// The usual third line, "toss time: S.F sec KBKb SPEEDKb/s MSGSMsg/s" with
+// numbers of at most nine digits, read in one walk: on it the word rules give
+// exactly these numbers (the hundredths are the first two digits of F), and
+// whatever follows changes no word before it. False for any other shape,
+// which is read by words.
+bool ReadUsualTossTime(std::string_view line, TossTime& t) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  if (line.empty() || IsDigit(*end)) return false;
+  if (!ReadLiteral(p, end, "toss time: ") || !ReadDigits(p, t.seconds) ||
+      !ReadLiteral(p, end, ".")) {
+    return false;
+  }
+  const char* const fraction = p;
+  std::int32_t all_digits;
+  if (!ReadDigits(p, all_digits)) return false;
+  t.hundredths = p - fraction == 1 ? fraction[0] - '0' : (fraction[0] - '0') * 10 + (fraction[1] - '0');
+  return ReadLiteral(p, end, " sec ") && ReadDigits(p, t.kb) && ReadLiteral(p, end, "Kb ") &&
+         ReadDigits(p, t.kb_per_sec) && ReadLiteral(p, end, "Kb/s ") &&
+         ReadDigits(p, t.msgs_per_sec) && ReadLiteral(p, end, "Msg/s");
+}
+
+// The third line of any shape, by the word rules: each number is a word of
+// the whole line on blanks and one more delimiter.
+TossTime TossTimeByWords(std::string_view line) {
+  TossTime t;
+  t.seconds = TextToInt(NthWord(3, line, kBlankPoint));
+  t.hundredths = TextToInt(NthWord(4, line, kBlankPointS).substr(0, 2));
+  t.kb = TextToInt(NthWord(5, line, kBlankK));
+  t.kb_per_sec = TextToInt(NthWord(7, line, kBlankK));
+  t.msgs_per_sec = TextToInt(NthWord(7, line, kBlankM));
+  return t;
+}
+
+
+// The first blank, comma or slash from `p` on, or `end` when there is none
+// before it; kLineFieldsPadding bytes are readable past `end`.
+inline const char* FirstDelimiter(const char* p, const char* end) {
+#if defined(__SSE2__)
+  for (; p < end; p += 32) {
+    const auto of = [](__m128i v) {
+      return _mm_movemask_epi8(_mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8(' '))),
+          _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))));
+    };
+    const auto lo = static_cast<std::uint32_t>(of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+    const auto hi =
+        static_cast<std::uint32_t>(of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16))));
+    const std::uint32_t delims = lo | hi << 16;
+    if (delims != 0) return std::min(p + __builtin_ctz(delims), end);
+  }
+  return end;
+#else
+  while (p < end && *p != ',' && *p != ' ' && *p != '/') ++p;
+  return p;
+#endif
+}
+
+// The separator `text` at `p` (1 or 2 bytes; the bytes after it readable),
+// with the line going on after it; moves `p` past it.
+inline bool Separator(const char*& p, const char* end, std::string_view text) {
+  if (p[0] != text[0] || (text.size() == 2 && p[1] != text[1])) return false;
+  p += text.size();
+  return p < end;
+}
+
+// The usual area line, " NAME, IN/OUT, DUPES, BAD, BYTES" with a name of no
+// blank or slash and numbers of at most nine digits, read in one walk (the
+// name eight bytes at a time): on it the word rules give exactly these
+// numbers, whatever follows a delimiter after the last. False for any other
+// shape.
+bool ReadUsualAreaLine(std::string_view line, AreaLineFields& f) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  // With no digit right after the line, no run of digits in it needs a
+  // test for its end.
+  if (line.size() < 2 || p[0] != ' ' || IsDigit(*end)) return false;
+  const char* const name = p + 1;
+  const char* const q = FirstDelimiter(name, end);
+  if (q >= end || *q != ',' || q == name) return false;
+  f.name = std::string_view(name, static_cast<std::size_t>(q - name));
+  p = q;
+  // ", " before each number but the second, which follows a slash.
+  if (!Separator(p, end, ", ") || !ReadDigits(p, f.values[0]) || !Separator(p, end, "/") ||
+      !ReadDigits(p, f.values[1]) || !Separator(p, end, ", ") || !ReadDigits(p, f.values[2]) ||
+      !Separator(p, end, ", ") || !ReadDigits(p, f.values[3]) || !Separator(p, end, ", ") ||
+      !ReadDigits(p, f.values[4])) {
+    return false;
+  }
+  return p == end || *p == ' ' || *p == ',' || *p == '/';
+}
+
+// The usual second line of a summary, "N personal, N dupes, N bad, N sent,
+// N netmail, N areafix": words on blanks, the odd ones numbers of at most
+// nine digits, read in one walk (words missing at the end are 0, as by the
+// word rules). False for any other shape.
+bool ReadUsualSummaryCounts(std::string_view line, SummaryCounts& c) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  if (line.empty() || IsDigit(*end)) return false;
+  for (std::int32_t& value : c.values) {
+    while (p < end && *p == ' ') ++p;
+    if (p == end) return true;
+    // A number ended by a blank or the line's end, then a word of any bytes.
+    if (!ReadDigits(p, value) || (p < end && *p != ' ')) return false;
+    while (p < end && *p == ' ') ++p;
+    while (p < end && *p != ' ') ++p;
+  }
+  return true;
+}
+
+}  // namespace
+
+SummaryCounts ReadSummaryCounts(std::string_view line) {
+  SummaryCounts c;
+  if (ReadUsualSummaryCounts(line, c)) return c;
+  c = SummaryCounts();
+  std::string_view words[11];
+  const int found = FirstWords(line, kBlank, words, 11);
+  for (int i = 0; i < 6; ++i) c.values[i] = WordValue(words, found, 2 * i + 1);
+  return c;
+}
+
+AreaLineFields ReadAreaLineByWords(std::string_view line) {
+  AreaLineFields fields;
+  const std::size_t comma = line.find(',');
+  if (comma != std::string_view::npos && comma > 1) fields.name = line.substr(1, comma - 1);
+  std::string_view words[6];
+  const int found = FirstWords(line, kBlankCommaSlash, words, 6);
+  for (int i = 0; i < 5; ++i) fields.values[i] = WordValue(words, found, i + 2);
+  return fields;
+}
+
+AreaLineFields ReadAreaLine(std::string_view line) {
+  AreaLineFields fields;
+  if (ReadUsualAreaLine(line, fields)) return fields;
+  return ReadAreaLineByWords(line);
+}
+
+LinkLineFields ReadLinkLine(std::string_view line) {
+  LinkLineFields f;
+  if (ReadUsualLinkLine(line, f.address, f.bytes_in, f.bytes_out)) return f;
+  const std::string_view address_text = NthWord(1, line, kBlankComma);
+  std::string_view parts[4];
+  const int part_count = FirstWords(address_text, kAddressDelims, parts, 4);
+  f.address = {WordValue(parts, part_count, 1), WordValue(parts, part_count, 2),
+               WordValue(parts, part_count, 3), WordValue(parts, part_count, 4)};
+  std::string_view words[8];
+  const int found = FirstWords(line, kBlankCommaSlash, words, 8);
+  f.bytes_in = WordValue(words, found, 7);
+  f.bytes_out = WordValue(words, found, 8);
+  return f;
+}
+
+TossTime ReadTossTime(std::string_view line) {
+  TossTime t;
+  if (ReadUsualTossTime(line, t)) return t;
+  return TossTimeByWords(line);
+}
+
+}  // namespace tolvex
