@@ -666,5 +666,50 @@ TEST(ChangingSet, FileEndedBy0x1A) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// A stop at a line dated after the run's clock.
+
+// A line dated in 2030 (a clock set wrong once) stops the scan as any line
+// after the period does, and the report and status stay those of the log up
+// to it; but the run names the line, by its file and its number there
+// (empty and undated lines count), for the period it cut short. A stop at a
+// line before the run's clock is the period's end, without a word; -quiet
+// silences the word.
+TEST(FutureLine, StopAtALineDatedAfterTheClockIsNamed) {
+  const std::string head = DaysLog(1, 5);  // 2,250 lines.
+  const std::string stray = "\r\nQuelta/2 banner\r\n";
+  const std::string future = "01/07/2030 10:00:00 Quelta/2 started\r\n";
+  const std::string tail = DaysLog(6, 10);
+  const std::string log = head + stray + future + tail;
+  const std::string said =
+      "the scan stopped at line 2253 of `/log/t.log.1', dated after today\r\n";
+  const LogRun cut = RunOnFiles({{"/log/t.log.1", head + stray}}, "/log/t.log.1", {kWholeLog});
+  for (const Way& way : kWays) {
+    for (const bool in_set : {false, true}) {
+      SCOPED_TRACE(std::string(way.name) + (in_set ? ", older file of a set" : ", one file"));
+      MemoryFileSystem files;
+      files.Write("/log/t.log.1", log);
+      if (in_set) files.Write(kLog, DaysLog(11, 12));
+      const LogRun run = RunOn(files, in_set ? kSet : "/log/t.log.1", {kWholeLog}, way.tuning);
+      EXPECT_EQ(run.run.exit_code, 0) << run.run.errors;
+      EXPECT_TRUE(SameBytes(run.report, cut.report));
+      EXPECT_NE(run.run.errors.find(said + " "), std::string::npos) << run.run.errors;
+
+      MemoryFileSystem quiet;
+      quiet.Write("/log/t.log.1", log);
+      const LogRun quiet_run = RunOn(quiet, "/log/t.log.1", {kWholeLog, "-quiet"}, way.tuning);
+      EXPECT_EQ(quiet_run.run.errors, "");
+      EXPECT_TRUE(SameBytes(quiet_run.report, cut.report));
+    }
+    // The period's own end: the 6th of June lies before the clock.
+    SCOPED_TRACE(std::string(way.name) + ", the period's end");
+    MemoryFileSystem files;
+    files.Write(kLog, head + tail);
+    const LogRun run = RunOn(files, kLog, {kWholeLog, "-pe:24"}, way.tuning);
+    EXPECT_EQ(run.run.exit_code, 0) << run.run.errors;
+    EXPECT_EQ(run.run.errors.find("the scan stopped"), std::string::npos) << run.run.errors;
+  }
+}
+
 }  // namespace
 }  // namespace tolvex::testing

@@ -123,13 +123,27 @@ PartedScanTuning PartTuningOf(const ReadTuning& tuning) {
 struct Scanned {
   std::unique_ptr<Statistics> stats;
   std::int64_t lines = 0;
+  // When the scan stopped at a line dated after the run's clock (a clock set
+  // wrong once, a damaged date): the file and the number of that line. The
+  // log is taken to be in time order, so the stop stands, but it may have
+  // cut the period short without a word.
+  std::string stop_file;
+  std::int64_t stop_line = 0;
 };
+
+// Whether `stamp` lies after the run's own clock.
+bool AfterNow(PackedDateTime stamp, Clock& clock) {
+  const CalendarDate date = clock.CurrentDate();
+  const ClockTime time = clock.CurrentTime();
+  return stamp > PackDateTime({date.year, date.month, date.day, time.hour, time.min, time.sec});
+}
 
 // Scans the log `file`, opened by `name` (empty: standard input); nullopt
 // after the message when it could not be read as far as the scan needed.
 std::optional<Scanned> ScanFile(ReadFile& file, const std::string& name, const Settings& settings,
                                 const MaskLists& masks, Env& env, const ConsoleOut& out) {
-  Scanned scanned{std::make_unique<Statistics>(settings.areas_sort)};
+  Scanned scanned;
+  scanned.stats = std::make_unique<Statistics>(settings.areas_sort);
   bool read;
   FileError error;
   if (ReadsInParts(file, name, env.tuning)) {
@@ -137,6 +151,10 @@ std::optional<Scanned> ScanFile(ReadFile& file, const std::string& name, const S
         ScanInParts(file, settings, masks, *scanned.stats, PartTuningOf(env.tuning));
     scanned.lines = parts.lines;
     read = !parts.failed;
+    if (parts.stopped && AfterNow(parts.stop_stamp, env.clock)) {
+      scanned.stop_file = settings.source;
+      scanned.stop_line = parts.stop_line;
+    }
     if (!read) error = file.Error();
   } else {
     const std::unique_ptr<LogReader> reader = MakeLogReader(file, env.tuning, name);
@@ -144,6 +162,10 @@ std::optional<Scanned> ScanFile(ReadFile& file, const std::string& name, const S
     scanned.lines = scanner.Scan(reader->lines());
     read = reader->Finish() == ReadOutcome::kRead;
     if (!read) error = reader->Error();
+    if (scanner.Stopped() && AfterNow(scanner.StopStamp(), env.clock)) {
+      scanned.stop_file = settings.source;
+      scanned.stop_line = scanner.LinesSeen();
+    }
   }
   // Statistics of part of the period would look like a quiet week.
   if (!read) {
@@ -200,7 +222,8 @@ std::optional<Scanned> ScanSet(LogSetProbe probe, const Settings& settings, cons
       change = probe.error;
     }
     if (probe.outcome == ReadOutcome::kRead) {
-      Scanned scanned{std::make_unique<Statistics>(settings.areas_sort)};
+      Scanned scanned;
+      scanned.stats = std::make_unique<Statistics>(settings.areas_sort);
       const std::unique_ptr<LogReader> reader =
           MakeLogSetReader(env.files, probe.members, settings.period_start, env.tuning);
       Scanner scanner(settings, masks, *scanned.stats);
@@ -209,6 +232,12 @@ std::optional<Scanned> ScanSet(LogSetProbe probe, const Settings& settings, cons
       const std::string failed_name = reader->FailedName(settings.source);
       switch (outcome) {
         case ReadOutcome::kRead:
+          if (scanner.Stopped() && AfterNow(scanner.StopStamp(), env.clock)) {
+            const std::optional<LogSetSource::LinePlace> place =
+                reader->PlaceOf(scanner.StopOffset());
+            scanned.stop_file = place ? place->name : settings.source;
+            scanned.stop_line = place ? place->line : scanner.LinesSeen();
+          }
           return scanned;
         case ReadOutcome::kCannotOpen:
         case ReadOutcome::kFailed:
@@ -310,6 +339,10 @@ int Run(const std::vector<std::string>& args, Env& env) {
   if (!scanned) return kExitFailed;
   const std::int64_t lines = scanned->lines;
   const Statistics& stats = *scanned->stats;
+  if (!scanned->stop_file.empty()) {
+    out("the scan stopped at line " + IntToText(scanned->stop_line) + " of `" + scanned->stop_file +
+        "', dated after today\r\n");
+  }
   out(" " + IntToGroupedText(lines) + " line(s) found.\r\n\r\n");
 
   return WriteReportOut(stats, settings, masks, read_files, out, env);

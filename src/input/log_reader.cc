@@ -265,7 +265,8 @@ std::unique_ptr<LogReader> MakeLogSetReader(FileSystem& files, std::vector<LogSe
       [set_view](bool lines_failed, std::uint64_t used) {
         return set_view->Finish(lines_failed, used);
       },
-      [set_view] { return set_view->FailedName(); });
+      [set_view] { return set_view->FailedName(); },
+      [set_view](std::uint64_t offset) { return set_view->PlaceOf(offset); });
 }
 
 }  // namespace tolvex

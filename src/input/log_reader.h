@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,14 +32,18 @@ class LogReader {
   /// `failed_name` gives the name of the file whose read failed, for a log
   /// of several files; none for one file.
   /// `read_ahead`, when there is one, reads `source` for `lines`.
+  /// `place_of`, for a log of several files, says which file a byte of the
+  /// text came from and the number there of the line that begins at it.
+  using PlaceFinder = std::function<std::optional<LogSetSource::LinePlace>(std::uint64_t offset)>;
   LogReader(std::unique_ptr<ByteSource> source, std::unique_ptr<ByteSource> read_ahead,
             std::unique_ptr<LineBuffer> lines, Finisher finish,
-            std::function<std::string()> failed_name = {})
+            std::function<std::string()> failed_name = {}, PlaceFinder place_of = {})
       : source_(std::move(source)),
         read_ahead_(std::move(read_ahead)),
         lines_(std::move(lines)),
         finish_(std::move(finish)),
-        failed_name_(std::move(failed_name)) {}
+        failed_name_(std::move(failed_name)),
+        place_of_(std::move(place_of)) {}
   LogReader(const LogReader&) = delete;
   LogReader& operator=(const LogReader&) = delete;
 
@@ -68,6 +73,13 @@ class LogReader {
   /// After Finish, why the read failed (that of FailedName's file).
   FileError Error() const { return source_->Error(); }
 
+  /// After Finish, of a log of several files: where byte `offset` of the
+  /// text came from (see LogSetSource::PlaceOf); none for one file.
+  std::optional<LogSetSource::LinePlace> PlaceOf(std::uint64_t offset) const {
+    if (!place_of_) return std::nullopt;
+    return place_of_(offset);
+  }
+
  private:
   // Declared first, so that each outlives what reads from it.
   std::unique_ptr<ByteSource> source_;
@@ -75,6 +87,7 @@ class LogReader {
   std::unique_ptr<LineBuffer> lines_;
   Finisher finish_;
   std::function<std::string()> failed_name_;
+  PlaceFinder place_of_;
 };
 
 /// The compressed format a log named `name` must be in: one named *.gz,

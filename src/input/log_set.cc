@@ -159,6 +159,7 @@ std::vector<std::string> LogSetSource::ReadOrder() const {
 bool LogSetSource::StartNext() {
   current_text_.reset();
   current_file_.reset();
+  started_.push_back(next_);
   const LogSetMember& member = members_[next_++];
   starts_.push_back(given_);
   current_name_ = member.name;
@@ -192,6 +193,34 @@ bool LogSetSource::ReadCurrentToEnd() {
   if (ReadToEnd(*current_text_)) return true;
   Fail(current_name_, current_file_->Shrank(), current_text_->Error());
   return false;
+}
+
+std::optional<LogSetSource::LinePlace> LogSetSource::PlaceOf(std::uint64_t offset) {
+  std::size_t k = starts_.size();
+  while (k > 0 && starts_[k - 1] > offset) --k;
+  if (k == 0) return std::nullopt;
+  const LogSetMember& member = members_[started_[k - 1]];
+  const std::unique_ptr<ReadFile> file = files_.OpenForReading(member.name);
+  if (!file) return std::nullopt;
+  file->LimitTo(member.size);
+  const std::unique_ptr<ByteSource> text = open_text_(*file, member.name, nullptr);
+  // The line ends before the byte: CR, LF, and CR LF as one.
+  std::uint64_t left = offset - starts_[k - 1];
+  std::int64_t line = 1;
+  bool after_cr = false;
+  char chunk[16384];
+  while (left > 0) {
+    const std::int64_t n = text->Read(chunk, static_cast<std::size_t>(
+                                                 std::min<std::uint64_t>(left, sizeof chunk)));
+    if (n <= 0) break;
+    for (std::int64_t i = 0; i < n; ++i) {
+      const char c = chunk[i];
+      if (c == '\r' || (c == '\n' && !after_cr)) ++line;
+      after_cr = c == '\r';
+    }
+    left -= static_cast<std::uint64_t>(n);
+  }
+  return LinePlace{member.name, line};
 }
 
 ReadOutcome LogSetSource::Finish(bool lines_failed, std::uint64_t used) {

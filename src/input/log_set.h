@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,6 +118,16 @@ class LogSetSource : public ByteSource {
   /// for tests and the benchmark.
   std::vector<std::string> ReadOrder() const;
 
+  /// The file that byte `offset` of the set's text came from, and the number
+  /// (from 1) in that file of the line that begins there: the file read
+  /// again up to that byte (only when a run has something to say of that
+  /// line). None for a byte the set never gave.
+  struct LinePlace {
+    std::string name;
+    std::int64_t line = 0;
+  };
+  std::optional<LinePlace> PlaceOf(std::uint64_t offset);
+
  private:
   // The members of the period, oldest first (see above).
   void Order();
@@ -141,7 +152,8 @@ class LogSetSource : public ByteSource {
   std::string pending_;           // Bytes to give before reading on.
   std::size_t pending_at_ = 0;
   std::uint64_t given_ = 0;            // Bytes of the text given.
-  std::vector<std::uint64_t> starts_;  // given_ when each file read began, in order.
+  std::vector<std::uint64_t> starts_;  // given_ when each file read began, in order,
+  std::vector<std::size_t> started_;   // and which member each was.
   std::string failed_name_;
   FileError error_;
   bool changed_ = false;

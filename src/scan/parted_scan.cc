@@ -38,7 +38,9 @@ struct PartResult {
   Slot* slot = nullptr;  // None for an empty part.
   std::vector<Scanner::SpeedRecord> speed_records;
   std::int64_t lines = 0;
-  bool stopped = false;  // At the first line after the period.
+  std::int64_t lines_seen = 0;  // Every line of the part, up to a stop.
+  bool stopped = false;         // At the first line after the period:
+  PackedDateTime stop_stamp = 0;  // its stamp.
   bool ended = false;    // At 0x1A, or at the end of the file read to its end.
   bool failed = false;
 };
@@ -90,6 +92,7 @@ class PartedScan {
     std::vector<std::thread> workers;
     for (int i = 0; i < std::max(tuning_.threads, 1); ++i) workers.emplace_back([this] { Work(); });
     PartedScanResult result;
+    std::int64_t lines_before = 0;  // Of the parts added up.
     for (std::size_t i = 0;; ++i) {
       std::unique_ptr<PartResult> part;
       {
@@ -111,6 +114,14 @@ class PartedScan {
       }
       result.lines += part->lines;
       result.failed = part->failed;
+      // Parts begin where lines begin and follow one another: a line's
+      // number is that of the lines of the parts before it and its own.
+      lines_before += part->lines_seen;
+      if (part->stopped) {
+        result.stopped = true;
+        result.stop_stamp = part->stop_stamp;
+        result.stop_line = lines_before;
+      }
       if (part->stopped || part->ended || part->failed) {
         std::lock_guard<std::mutex> lock(mutex_);
         end_part_ = i + 1;
@@ -197,6 +208,8 @@ class PartedScan {
     Scanner& scanner = slot.scanner;
     part->lines = scanner.Scan(buffer);
     part->stopped = scanner.Stopped();
+    part->lines_seen = scanner.LinesSeen();
+    part->stop_stamp = scanner.StopStamp();
     if (!part->stopped) {
       part->failed = buffer.Failed();
       part->ended = scanner.EndedAtMark() || end == size_;

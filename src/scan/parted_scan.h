@@ -29,6 +29,9 @@ struct PartedScanTuning {
 struct PartedScanResult {
   std::int64_t lines = 0;  // Counted, as Scanner::Scan gives them.
   bool failed = false;     // A read failed before the scan was done with the log.
+  bool stopped = false;    // At the first line after the period:
+  PackedDateTime stop_stamp = 0;   // its stamp,
+  std::int64_t stop_line = 0;      // its number in the file, from 1.
 };
 
 /// Scans the regular, uncompressed file `log` into `stats` as one Scanner

@@ -39,6 +39,7 @@ Scanner::Scanner(const Settings& settings, const MaskLists& masks, Statistics& s
 
 std::int64_t Scanner::Scan(LineBuffer& buffer) {
   count_ = 0;
+  lines_seen_ = 0;
   speed_records_.clear();
   state_ = State::kMain;
   width_ = 20;
@@ -46,6 +47,7 @@ std::int64_t Scanner::Scan(LineBuffer& buffer) {
   stamps_ = LineStamps();
   Lines lines{*this};
   end_ = ReadLines(buffer, lines);
+  if (end_ == LinesEnd::kStopped) stop_offset_ = buffer.SourceOffsetOf(stop_line_);
   if (end_ != LinesEnd::kStopped) {
     // At the end of the text a block or a summary takes the empty line,
     // counted, for each line it still waits for.

@@ -53,6 +53,15 @@ class Scanner {
 
   /// Whether the scan ended at the first line after the period.
   bool Stopped() const { return end_ == LinesEnd::kStopped; }
+  /// Every line the scan was handed, empty and undated ones too: of a scan
+  /// that stopped, the number (from 1) in the text of the line it stopped
+  /// at.
+  std::int64_t LinesSeen() const { return lines_seen_; }
+  /// Of a scan that stopped: the stamp of the line it stopped at, and where
+  /// that line begins in the source's bytes. A line dated after the run's
+  /// clock there is worth a word to whoever reads the run.
+  PackedDateTime StopStamp() const { return line_stamp_; }
+  std::uint64_t StopOffset() const { return stop_offset_; }
   /// Whether the text ended at 0x1A, before its bytes did.
   bool EndedAtMark() const { return end_ == LinesEnd::kMark; }
 
@@ -110,6 +119,9 @@ class Scanner {
   Statistics& stats_;
   Totals& totals_;
   std::int64_t count_ = 0;
+  std::int64_t lines_seen_ = 0;  // Every line handed in, up to the one in hand.
+  const char* stop_line_ = nullptr;
+  std::uint64_t stop_offset_ = 0;
   LinesEnd end_ = LinesEnd::kEnd;
   std::vector<SpeedRecord> speed_records_;
   State state_ = State::kMain;
@@ -127,6 +139,7 @@ class Scanner {
 };
 
 __attribute__((always_inline)) inline bool Scanner::Line(const char* line, std::size_t size) {
+  ++lines_seen_;
   if (size == 0) return false;
   // Readable: the buffer pads every line.
   if (!stamps_.SamePrefix(line, size) && !stamps_.Stamp(line, size)) return false;
@@ -148,7 +161,10 @@ __attribute__((always_inline)) inline bool Scanner::Line(const char* line, std::
   }
   line_stamp_ = stamp;
   if (stamp <= period_start_) return false;
-  if (stamp > period_end_) return true;
+  if (stamp > period_end_) {
+    stop_line_ = line;
+    return true;
+  }
   ++count_;
   if (totals_.first_stamp == 0) totals_.first_stamp = stamp;
   width_ = stamps_.width();
