@@ -26,7 +26,9 @@ struct Line {
   PackedDateTime stamp = 0;
 };
 
-bool Begins(const Line& line, std::string_view head) { return line.text.substr(0, head.size()) == head; }
+bool Begins(const Line& line, std::string_view head) {
+  return line.text.substr(0, head.size()) == head;
+}
 bool Continues(const Line& line) { return !line.text.empty() && line.text[0] == ' '; }
 std::int32_t Word(int n, std::string_view text, std::string_view delims) {
   return TextToInt(NthWord(n, text, CharSet(delims)));
@@ -159,7 +161,7 @@ class Reference {
   const MaskLists& masks_;
   Statistics& stats_;
   std::size_t next_ = 0;
-  std::size_t width_ = 20;        // Of the line that began the block.
+  std::size_t width_ = 20;         // Of the line that began the block.
   PackedDateTime line_stamp_ = 0;  // Of the last line read outside a block.
   ReferenceScanResult result_;
 };
@@ -194,9 +196,9 @@ std::string StatisticsDump(const Statistics& stats) {
     // A day made but left at 0 is no day of the report's.
     if (d == DayTotals()) continue;
     text += "day " + IntToText(day.date);
-    for (const std::int64_t v : {d.tossed, d.sent, d.dupes, d.bad, d.personal, d.exported,
-                                 d.netmail, d.areafix, d.area_bytes_in, d.area_msgs_in,
-                                 d.link_bytes_in, d.link_bytes_out}) {
+    for (const std::int64_t v :
+         {d.tossed, d.sent, d.dupes, d.bad, d.personal, d.exported, d.netmail, d.areafix,
+          d.area_bytes_in, d.area_msgs_in, d.link_bytes_in, d.link_bytes_out}) {
       text += " " + IntToText(v);
     }
     text += "\n";
@@ -224,12 +226,13 @@ std::string ScanOutcome(std::string_view log, const Settings& settings, const Ma
   MemoryFileSystem files;
   files.Write("/tosser.log", std::string(log));
   const std::unique_ptr<ReadFile> file = files.OpenForReading("/tosser.log");
-  ReadTuning tuning;
-  tuning.block_bytes = buffer_bytes;
-  const std::unique_ptr<LogReader> reader = MakeLogReader(*file, tuning);
+  // The bytes as text, as the reference reads them, whatever their first
+  // bytes: a log that begins like a compressed stream is the reader's
+  // business, not the scan's.
+  LineBuffer buffer(*file, buffer_bytes != 0 ? buffer_bytes : LineBuffer::kDefaultCapacity);
   Statistics stats(settings.areas_sort);
   Scanner scanner(settings, masks, stats);
-  const std::int64_t lines = scanner.Scan(reader->lines());
+  const std::int64_t lines = scanner.Scan(buffer);
   return Outcome(stats, lines, scanner.Stopped());
 }
 
