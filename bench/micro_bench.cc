@@ -176,7 +176,7 @@ void BM_LineStamps(benchmark::State& state) {
     std::int32_t sum = 0;
     // The sample's lines lie in one text: readable bytes follow each.
     for (std::string_view line : lines) {
-      if (stamps.SamePrefix(line.data(), line.size()) || stamps.Stamp(line.data(), line.size())) {
+      if (stamps.Stamp(line.data(), line.size())) {
         sum ^= stamps.stamp();
       }
     }

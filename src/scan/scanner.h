@@ -142,7 +142,7 @@ __attribute__((always_inline)) inline bool Scanner::Line(const char* line, std::
   ++lines_seen_;
   if (size == 0) return false;
   // Readable: the buffer pads every line.
-  if (!stamps_.SamePrefix(line, size) && !stamps_.Stamp(line, size)) return false;
+  if (!stamps_.Stamp(line, size)) return false;
   const PackedDateTime stamp = stamps_.stamp();
   if (state_ == State::kAreas) {
     // The commonest line of a log after chatter, read on the spot.
