@@ -106,7 +106,8 @@ void Scanner::Dispatch(std::string_view line, PackedDateTime stamp, Test from) {
 }
 
 void Scanner::AreaLine(std::string_view line, PackedDateTime stamp) {
-  const AreaLineFields fields = ReadAreaLine(line);
+  AreaLineFields fields;
+  if (!ReadUsualAreaLine(line, fields)) fields = ReadAreaLineByWords(line);
   stats_.AddAreaLine(fields.name,
                      {fields.values[0], fields.values[1], fields.values[2], fields.values[3],
                       fields.values[4]},
@@ -149,8 +150,8 @@ void Scanner::SummaryThird(std::string_view line) {
 void Scanner::ExportLine(std::string_view line, PackedDateTime stamp) {
   const std::string_view rest = line.substr(kExportHead.size());
   const std::size_t point = rest.rfind('.');
-  const std::string_view name =
-      point == std::string_view::npos ? std::string_view() : rest.substr(0, point);
+  // A view into the line even when empty, as FindArea wants it.
+  const std::string_view name = rest.substr(0, point == std::string_view::npos ? 0 : point);
   bool passes = true;
   if (!masks_.exclude_areas.empty()) {
     // Mostly an area of the table, which knows what it passes (the day
