@@ -8,7 +8,10 @@
 //
 // A line ends at CR, at CR LF (one line end) or at a bare LF; 0x1A ends the
 // text. The handler is called as handler(begin, size) -> bool with the
-// line's first kMaxText bytes at most, and says true to stop the walk.
+// line's first kMaxText bytes at most, and says true to stop the walk. A
+// handler that has a Resume() -> const char* may have read on by itself
+// past lines of the usual shape: when it says true, Resume() gives where
+// the walk goes on (a line begins there, before the end), or null to stop.
 
 #include <cstddef>
 #include <cstdint>
@@ -91,13 +94,23 @@ struct Avx512Compare {
 };
 #endif
 
+// Where a handler that said true has the walk go on; null to stop.
+template <typename Handler>
+__attribute__((always_inline)) inline const char* ResumeOf(Handler& handler) {
+  if constexpr (requires { handler.Resume(); }) {
+    return handler.Resume();
+  } else {
+    return nullptr;
+  }
+}
+
 // The walk, for one way of comparing; inlined whole into each variant.
 template <typename Compare, typename Handler>
 __attribute__((always_inline)) inline LineWalk Walk(const char* begin, const char* end,
                                                     Handler& handler) {
   const char* line = begin;
   std::uint64_t cr_before = 0;  // Bit 0: the byte before the chunk is a CR.
-  for (const char* p = begin; p < end; p += 64) {
+  for (const char* p = begin; p < end;) {
     ChunkMasks m = Compare::Of(p);
     std::uint64_t eot = 0;
     const auto left = static_cast<std::size_t>(end - p);
@@ -121,10 +134,19 @@ __attribute__((always_inline)) inline LineWalk Walk(const char* begin, const cha
       ends &= ends - 1;
       const char* const line_end = p + k;
       const auto size = static_cast<std::size_t>(line_end - line);
-      if (handler(line, size < kMaxText ? size : kMaxText)) return {line, nullptr, true};
+      if (handler(line, size < kMaxText ? size : kMaxText)) [[unlikely]] {
+        const char* const resume = ResumeOf(handler);
+        if (resume == nullptr) return {line, nullptr, true};
+        // A chunk afresh from there; the handler took any CR LF whole.
+        line = p = resume;
+        cr_before = 0;
+        goto next_chunk;
+      }
       line = line_end + 1 + ((cr_lf >> k) & 1);
     }
     if (eot != 0) return {line, p + __builtin_ctzll(eot), false};
+    p += 64;
+  next_chunk:;
   }
   return {line, nullptr, false};
 }

@@ -124,22 +124,30 @@ __attribute__((always_inline)) inline const char* ReadNumber(const char* p, std:
   return ReadWideNumber(p, value);
 }
 
-// ", " at `p`, with the line going on after it.
+// ", " at `p`, with the line going on after it where its end is known.
+template <bool kFindsEnd>
 __attribute__((always_inline)) inline bool CommaBlank(const char* p, const char* end) {
   std::uint16_t two;
   std::memcpy(&two, p, 2);
-  return two == (' ' << 8 | ',') && p + 2 < end;
+  return two == (' ' << 8 | ',') && (kFindsEnd || p + 2 < end);
 }
 
 // The first blank, comma or slash from `p` on, or `end` when there is none
-// before it; kLineFieldsPadding bytes are readable past `end`.
+// before it; kLineFieldsPadding bytes are readable past `end`. Where the
+// line's end is not known, the first byte below 0x20 too: no line end nor
+// 0x1A may hide in a name.
+template <bool kFindsEnd>
 inline const char* FirstDelimiter(const char* p, const char* end) {
 #if defined(__SSE2__)
   for (; p < end; p += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const int delims = _mm_movemask_epi8(_mm_or_si128(
+    __m128i found = _mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8(' '))),
-        _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))));
+        _mm_cmpeq_epi8(v, _mm_set1_epi8('/')));
+    if constexpr (kFindsEnd) {
+      found = _mm_or_si128(found, _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v));
+    }
+    const int delims = _mm_movemask_epi8(found);
     if (delims != 0) {
       const char* const q = p + __builtin_ctz(static_cast<unsigned>(delims));
       return q < end ? q : end;
@@ -147,9 +155,52 @@ inline const char* FirstDelimiter(const char* p, const char* end) {
   }
   return end;
 #else
-  while (p < end && *p != ',' && *p != ' ' && *p != '/') ++p;
+  while (p < end && *p != ',' && *p != ' ' && *p != '/' &&
+         !(kFindsEnd && static_cast<unsigned char>(*p) < 0x20)) {
+    ++p;
+  }
   return p;
 #endif
+}
+
+// The usual area line from `p` (its blank) in one walk, up to `end`: the
+// line's end where kFindsEnd is false, else the farthest it may end. Gives
+// where it ends (`end`, or the CR or LF found), or null for any other
+// shape. Where the end is found, every byte read is a digit, a delimiter of
+// the shape or a byte of the name, none of which can end a line; and the
+// last number must end the line.
+template <bool kFindsEnd>
+__attribute__((always_inline)) inline const char* UsualAreaLine(const char* p, const char* end,
+                                                                AreaLineFields& f) {
+  using line_fields::ReadNumber;
+  // With no digit right after the line, no run of digits in it needs a
+  // test for its end.
+  if (p[0] != ' ' || (!kFindsEnd && (end - p < 2 || DigitOf(*end) <= 9))) return nullptr;
+  const char* const name = p + 1;
+  p = FirstDelimiter<kFindsEnd>(name, end);
+  if (p == end || *p != ',' || p == name) return nullptr;
+  f.name = std::string_view(name, static_cast<std::size_t>(p - name));
+  // ", " before each number but the second, which follows a slash.
+  if (!CommaBlank<kFindsEnd>(p, end) || !(p = ReadNumber(p + 2, f.values[0])) || *p != '/' ||
+      (!kFindsEnd && p + 1 >= end) || !(p = ReadNumber(p + 1, f.values[1]))) {
+    return nullptr;
+  }
+  // Mostly no dupes and no bad messages.
+  std::uint64_t zeros;
+  std::memcpy(&zeros, p, 8);
+  if (zeros == 0x202C30202C30202Cu && (kFindsEnd || p + 8 < end)) {  // ", 0, 0, "
+    p += 6;
+  } else if (!CommaBlank<kFindsEnd>(p, end) || !(p = ReadNumber(p + 2, f.values[2])) ||
+             !CommaBlank<kFindsEnd>(p, end) || !(p = ReadNumber(p + 2, f.values[3])) ||
+             !CommaBlank<kFindsEnd>(p, end)) {
+    return nullptr;
+  }
+  if (!(p = ReadWideNumber(p + 2, f.values[4]))) return nullptr;
+  if constexpr (kFindsEnd) {
+    return p <= end && (*p == '\r' || *p == '\n') ? p : nullptr;
+  } else {
+    return p == end || *p == ' ' || *p == ',' || *p == '/' ? end : nullptr;
+  }
 }
 
 }  // namespace line_fields
@@ -160,33 +211,18 @@ inline const char* FirstDelimiter(const char* p, const char* end) {
 /// delimiter after the last. False for any other shape.
 __attribute__((always_inline)) inline bool ReadUsualAreaLine(std::string_view line,
                                                              AreaLineFields& f) {
-  using line_fields::CommaBlank;
-  using line_fields::ReadNumber;
-  const char* p = line.data();
-  const char* const end = p + line.size();
-  // With no digit right after the line, no run of digits in it needs a
-  // test for its end.
-  if (line.size() < 2 || p[0] != ' ' || line_fields::DigitOf(*end) <= 9) return false;
-  const char* const name = p + 1;
-  p = line_fields::FirstDelimiter(name, end);
-  if (p == end || *p != ',' || p == name) return false;
-  f.name = std::string_view(name, static_cast<std::size_t>(p - name));
-  // ", " before each number but the second, which follows a slash.
-  if (!CommaBlank(p, end) || !(p = ReadNumber(p + 2, f.values[0])) || *p != '/' || p + 1 >= end ||
-      !(p = ReadNumber(p + 1, f.values[1]))) {
-    return false;
-  }
-  // Mostly no dupes and no bad messages.
-  std::uint64_t zeros;
-  std::memcpy(&zeros, p, 8);
-  if (zeros == 0x202C30202C30202Cu && p + 8 < end) {  // ", 0, 0, "
-    p += 6;
-  } else if (!CommaBlank(p, end) || !(p = ReadNumber(p + 2, f.values[2])) || !CommaBlank(p, end) ||
-             !(p = ReadNumber(p + 2, f.values[3])) || !CommaBlank(p, end)) {
-    return false;
-  }
-  if (!(p = line_fields::ReadWideNumber(p + 2, f.values[4]))) return false;
-  return p == end || *p == ' ' || *p == ',' || *p == '/';
+  return line_fields::UsualAreaLine<false>(line.data(), line.data() + line.size(), f) != nullptr;
+}
+
+/// The usual area line that begins at `line` (its blank) and ends right
+/// after its last number, at a CR or LF no later than `limit`, found here:
+/// where it ends, or null for any other line (a name with a byte below 0x20
+/// too). Such a line is what a walk would hand out, read as
+/// ReadUsualAreaLine reads it. The 64 bytes past `limit` are readable.
+__attribute__((always_inline)) inline const char* ReadUsualAreaLineToItsEnd(const char* line,
+                                                                            const char* limit,
+                                                                            AreaLineFields& f) {
+  return line_fields::UsualAreaLine<true>(line, limit, f);
 }
 
 inline AreaLineFields ReadAreaLine(std::string_view line) {

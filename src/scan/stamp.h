@@ -52,6 +52,18 @@ class LineStamps {
     return NewPrefix(line, size);
   }
 
+  /// Whether `line` (24 bytes readable) begins with the last dated line's
+  /// prefix of `width` bytes and its blank, as Stamp sees it: it then has
+  /// that line's stamp.
+  bool HasLastPrefix(const char* line, std::size_t width) const {
+    std::uint64_t a, b, c;
+    std::memcpy(&a, line, 8);
+    std::memcpy(&b, line + 8, 8);
+    std::memcpy(&c, line + 16, 8);
+    return width == prefix_width_ &&
+           ((a ^ words_[0]) | (b ^ words_[1]) | ((c ^ words_[2]) & prefix_mask_)) == 0;
+  }
+
   /// Of the last dated line.
   PackedDateTime stamp() const { return stamp_; }
   std::int32_t year() const { return year_; }
