@@ -176,7 +176,7 @@ void BM_LineStamps(benchmark::State& state) {
     std::int32_t sum = 0;
     // The sample's lines lie in one text: readable bytes follow each.
     for (std::string_view line : lines) {
-      if (stamps.SamePrefix(line.data(), line.size()) || stamps.Stamp(line.data(), line.size())) {
+      if (stamps.Stamp(line.data(), line.size())) {
         sum ^= stamps.stamp();
       }
     }
@@ -212,8 +212,8 @@ void BM_AddAreaLine(benchmark::State& state) {
   const int areas = static_cast<int>(state.range(0));
   std::vector<std::string> names;
   for (int i = 0; i < areas; ++i) {
-    // Eight readable bytes after each name, as in the line buffer.
-    names.push_back("AREA." + std::to_string(i * 7919 % 100003) + std::string(8, ' '));
+    // Sixteen readable bytes after each name, as in the line buffer.
+    names.push_back("AREA." + std::to_string(i * 7919 % 100003) + std::string(16, ' '));
   }
   std::uint32_t seed = 1;
   std::vector<int> order(1 << 16);
@@ -225,7 +225,7 @@ void BM_AddAreaLine(benchmark::State& state) {
   for (auto _ : state) {
     for (const int i : order) {
       const std::string& name = names[static_cast<std::size_t>(i)];
-      stats.AddAreaLine(std::string_view(name).substr(0, name.size() - 8), {1, 2, 0, 0, 1000}, 0);
+      stats.AddAreaLine(std::string_view(name).substr(0, name.size() - 16), {1, 2, 0, 0, 1000}, 0);
     }
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(order.size()));

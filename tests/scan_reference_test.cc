@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,70 @@ TEST(ScanReference, EveryLogGivesWhatTheReferenceGives) {
     ++variant;
   }
   EXPECT_GT(variant, 80);
+}
+
+// Area blocks whose lines share the head's prefix are read on by the area
+// reader, which finds each line's end itself, up to a line of any other
+// shape or the last bytes of a fill, where the walk goes on. Blocks of the
+// usual lines mixed with every line that must send it back to the walk, in
+// every line end, scanned in fills of every size around where the reader
+// stops short of a fill's end.
+TEST(ScanReference, AreaBlocksReadOnGiveWhatTheReferenceGives) {
+  const std::string kPrefix = "01/12/1998 00:06:00 ";
+  const std::string kUsual[] = {" ru.os2, 1/2, 0, 0, 12345", " su.general, 12/34, 5, 6, 7",
+                                " a.b, 123/4567, 0, 0, 1234567", " c, 1/0, 0, 0, 0"};
+  const std::string kOthers[] = {
+      " bad\x01name, 1/2, 0, 0, 3",  // A control byte in the name: still a name.
+      " ru.os2\r, 1/2, 0, 0, 3",     // A line end in it: two lines.
+      " ru.os2\n, 1/2, 0, 0, 3",
+      // Cut at 255 bytes, with what looks like an area line of the prefix after the cut.
+      " " + std::string(234, 'n') + "x" + kPrefix + " q, 1/2, 0, 0, 7",
+      " ru.os2, 1/2, 0, 0, 5, extra",                   // Words after the last number.
+      " ru.os2, 1/2, 0, 0, 5 ",                         // A blank after it.
+      " ru.os2, 1/2, 0, 0, 1234567890",                 // Bytes past 32 bits.
+      " ru.os2, 1/2, 0, 0,",                            // Cut short.
+      " " + std::string(300, 'n') + ", 1/2, 0, 0, 9",   // Past 255 bytes: cut.
+      " " + std::string(229, 'n') + ", 1/2, 0, 0, 99",  // 255 bytes after the prefix...
+      " " + std::string(230, 'n') + ", 1/2, 0, 0, 99",  // ...and one more.
+      "01/12/98 00:06:00  ru.os2, 1/2, 0, 0, 5",        // Another prefix width.
+      "01/12/1998 00:06:01  ru.os2, 1/2, 0, 0, 5",      // The next second.
+      "  wrapped text",                                 // Undated.
+      "",                                               // Empty.
+      "01/12/1998 00:06:00 L-STAT: links",              // The block's end.
+  };
+  std::mt19937 rng(19981201);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  static const char* const kEnds[] = {"\r\n", "\n", "\r"};
+  std::string log;
+  for (int block = 0; block < 40; ++block) {
+    const char* const end = kEnds[pick(3)];
+    log += kPrefix + "E-STAT: areas" + end;
+    for (std::size_t n = 1 + pick(12); n > 0; --n) {
+      const bool other = pick(4) == 0;
+      const std::string& text = other ? kOthers[pick(std::size(kOthers))] : kUsual[pick(4)];
+      log += (text.empty() || text[0] == ' ' ? kPrefix : "") + text;
+      log += pick(8) == 0 ? kEnds[pick(3)] : end;
+    }
+  }
+  Settings settings;
+  settings.period_end = PackDateTime({2040, 1, 1, 0, 0, 0});
+  settings.areas_sort = AreasSortMode::kSize;
+  const MaskLists masks;
+  const std::string want = ReferenceOutcome(log, settings, masks);
+  for (std::size_t buffer = 380; buffer < 1400; buffer += 7) {
+    SCOPED_TRACE("buffer " + std::to_string(buffer));
+    ASSERT_TRUE(SameBytes(ScanOutcome(log, settings, masks, buffer), want));
+  }
+  EXPECT_TRUE(SameBytes(ScanOutcome(log, settings, masks, 0), want));
+  // 0x1A ends the text, in a name or where a line would begin.
+  for (const std::string mark : {" ru.\x1aos2, 1/2, 0, 0, 5", "\x1a"}) {
+    const std::string marked =
+        log.substr(0, log.size() / 2) + kPrefix + mark + "\r\n" + log.substr(log.size() / 2);
+    const std::string marked_want = ReferenceOutcome(marked, settings, masks);
+    for (const std::size_t buffer : {std::size_t{400}, std::size_t{1000}, std::size_t{0}}) {
+      EXPECT_TRUE(SameBytes(ScanOutcome(marked, settings, masks, buffer), marked_want));
+    }
+  }
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 //
 // A line ends at CR, at CR LF (one line end) or at a bare LF; 0x1A ends the
 // text. The handler is called as handler(begin, size) -> bool with the
-// line's first kMaxText bytes at most, and says true to stop the walk.
+// line's first kMaxText bytes at most, and says true to stop the walk. A
+// handler that has a Resume() -> const char* may have read on by itself
+// past lines of the usual shape: when it says true, Resume() gives where
+// the walk goes on (a line begins there, before the end), or null to stop.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,24 +39,24 @@ namespace line_ends {
 
 constexpr char kEndOfText = 0x1A;
 
-// The CR, LF and 0x1A bytes of 64 bytes, a bit a byte.
+// The CR and LF bytes of 64 bytes, a bit a byte, and whether a 0x1A is
+// among them; the 0x1A bytes themselves are wanted only then.
 struct ChunkMasks {
   std::uint64_t cr;
   std::uint64_t lf;
-  std::uint64_t eot;
+  bool eot;
 };
 
 struct PlainCompare {
-  static ChunkMasks Of(const char* p) {
-    ChunkMasks m{0, 0, 0};
-    for (int i = 0; i < 64; ++i) {
-      const std::uint64_t bit = std::uint64_t{1} << i;
-      m.cr |= p[i] == '\r' ? bit : 0;
-      m.lf |= p[i] == '\n' ? bit : 0;
-      m.eot |= p[i] == kEndOfText ? bit : 0;
-    }
+  static std::uint64_t MaskOf(const char* p, char c) {
+    std::uint64_t m = 0;
+    for (int i = 0; i < 64; ++i) m |= p[i] == c ? std::uint64_t{1} << i : 0;
     return m;
   }
+  static ChunkMasks Of(const char* p) {
+    return {MaskOf(p, '\r'), MaskOf(p, '\n'), MaskOf(p, kEndOfText) != 0};
+  }
+  static std::uint64_t EotOf(const char* p) { return MaskOf(p, kEndOfText); }
 };
 
 #if defined(__x86_64__)
@@ -68,7 +71,13 @@ struct Avx2Compare {
   __attribute__((target("avx2"))) static ChunkMasks Of(const char* p) {
     const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    return {MaskOf(lo, hi, '\r'), MaskOf(lo, hi, '\n'), MaskOf(lo, hi, kEndOfText)};
+    const __m256i eot = _mm256_set1_epi8(kEndOfText);
+    const __m256i any_eot = _mm256_or_si256(_mm256_cmpeq_epi8(lo, eot), _mm256_cmpeq_epi8(hi, eot));
+    return {MaskOf(lo, hi, '\r'), MaskOf(lo, hi, '\n'), !_mm256_testz_si256(any_eot, any_eot)};
+  }
+  __attribute__((target("avx2"))) static std::uint64_t EotOf(const char* p) {
+    return MaskOf(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), kEndOfText);
   }
 };
 
@@ -77,10 +86,23 @@ struct Avx512Compare {
     const __m512i v = _mm512_loadu_si512(p);
     return {_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r')),
             _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n')),
-            _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(kEndOfText))};
+            _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(kEndOfText)) != 0};
+  }
+  __attribute__((target("avx512f,avx512bw"))) static std::uint64_t EotOf(const char* p) {
+    return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), _mm512_set1_epi8(kEndOfText));
   }
 };
 #endif
+
+// Where a handler that said true has the walk go on; null to stop.
+template <typename Handler>
+__attribute__((always_inline)) inline const char* ResumeOf(Handler& handler) {
+  if constexpr (requires { handler.Resume(); }) {
+    return handler.Resume();
+  } else {
+    return nullptr;
+  }
+}
 
 // The walk, for one way of comparing; inlined whole into each variant.
 template <typename Compare, typename Handler>
@@ -88,21 +110,22 @@ __attribute__((always_inline)) inline LineWalk Walk(const char* begin, const cha
                                                     Handler& handler) {
   const char* line = begin;
   std::uint64_t cr_before = 0;  // Bit 0: the byte before the chunk is a CR.
-  for (const char* p = begin; p < end; p += 64) {
-    const auto left = static_cast<std::size_t>(end - p);
-    const std::uint64_t valid = left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
+  for (const char* p = begin; p < end;) {
     ChunkMasks m = Compare::Of(p);
-    m.cr &= valid;
-    m.lf &= valid;
-    m.eot &= valid;
-    if (m.eot != 0) {
-      // Nothing from the 0x1A on is text.
-      const std::uint64_t before = (std::uint64_t{1} << __builtin_ctzll(m.eot)) - 1;
-      m.cr &= before;
-      m.lf &= before;
+    std::uint64_t eot = 0;
+    const auto left = static_cast<std::size_t>(end - p);
+    if (m.eot || left < 64) [[unlikely]] {
+      // The last chunk, or one with a 0x1A: nothing from the end or from
+      // the first 0x1A on is text.
+      std::uint64_t valid = left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
+      if (m.eot) eot = Compare::EotOf(p) & valid;
+      if (eot != 0) valid &= (eot & (0 - eot)) - 1;
+      m.cr &= valid;
+      m.lf &= valid;
     }
-    // The LF of a CR LF whose CR ended the chunk before.
-    if ((cr_before & m.lf & 1) != 0 && line == p) ++line;
+    // The LF of a CR LF whose CR ended the chunk before (and its line, so
+    // that the next begins here).
+    line += cr_before & m.lf & 1;
     std::uint64_t ends = m.cr | (m.lf & ~(m.cr << 1 | cr_before));
     const std::uint64_t cr_lf = m.cr & (m.lf >> 1);
     cr_before = m.cr >> 63;
@@ -111,10 +134,19 @@ __attribute__((always_inline)) inline LineWalk Walk(const char* begin, const cha
       ends &= ends - 1;
       const char* const line_end = p + k;
       const auto size = static_cast<std::size_t>(line_end - line);
-      if (handler(line, size < kMaxText ? size : kMaxText)) return {line, nullptr, true};
+      if (handler(line, size < kMaxText ? size : kMaxText)) [[unlikely]] {
+        const char* const resume = ResumeOf(handler);
+        if (resume == nullptr) return {line, nullptr, true};
+        // A chunk afresh from there; the handler took any CR LF whole.
+        line = p = resume;
+        cr_before = 0;
+        goto next_chunk;
+      }
       line = line_end + 1 + ((cr_lf >> k) & 1);
     }
-    if (m.eot != 0) return {line, p + __builtin_ctzll(m.eot), false};
+    if (eot != 0) return {line, p + __builtin_ctzll(eot), false};
+    p += 64;
+  next_chunk:;
   }
   return {line, nullptr, false};
 }

@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "text/text.h"
 
 namespace tolvex {
@@ -130,63 +126,6 @@ TossTime TossTimeByWords(std::string_view line) {
 }
 
 
-// The first blank, comma or slash from `p` on, or `end` when there is none
-// before it; kLineFieldsPadding bytes are readable past `end`.
-inline const char* FirstDelimiter(const char* p, const char* end) {
-#if defined(__SSE2__)
-  for (; p < end; p += 32) {
-    const auto of = [](__m128i v) {
-      return _mm_movemask_epi8(_mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8(' '))),
-          _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))));
-    };
-    const auto lo = static_cast<std::uint32_t>(of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
-    const auto hi =
-        static_cast<std::uint32_t>(of(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16))));
-    const std::uint32_t delims = lo | hi << 16;
-    if (delims != 0) return std::min(p + __builtin_ctz(delims), end);
-  }
-  return end;
-#else
-  while (p < end && *p != ',' && *p != ' ' && *p != '/') ++p;
-  return p;
-#endif
-}
-
-// The separator `text` at `p` (1 or 2 bytes; the bytes after it readable),
-// with the line going on after it; moves `p` past it.
-inline bool Separator(const char*& p, const char* end, std::string_view text) {
-  if (p[0] != text[0] || (text.size() == 2 && p[1] != text[1])) return false;
-  p += text.size();
-  return p < end;
-}
-
-// The usual area line, " NAME, IN/OUT, DUPES, BAD, BYTES" with a name of no
-// blank or slash and numbers of at most nine digits, read in one walk (the
-// name eight bytes at a time): on it the word rules give exactly these
-// numbers, whatever follows a delimiter after the last. False for any other
-// shape.
-bool ReadUsualAreaLine(std::string_view line, AreaLineFields& f) {
-  const char* p = line.data();
-  const char* const end = p + line.size();
-  // With no digit right after the line, no run of digits in it needs a
-  // test for its end.
-  if (line.size() < 2 || p[0] != ' ' || IsDigit(*end)) return false;
-  const char* const name = p + 1;
-  const char* const q = FirstDelimiter(name, end);
-  if (q >= end || *q != ',' || q == name) return false;
-  f.name = std::string_view(name, static_cast<std::size_t>(q - name));
-  p = q;
-  // ", " before each number but the second, which follows a slash.
-  if (!Separator(p, end, ", ") || !ReadDigits(p, f.values[0]) || !Separator(p, end, "/") ||
-      !ReadDigits(p, f.values[1]) || !Separator(p, end, ", ") || !ReadDigits(p, f.values[2]) ||
-      !Separator(p, end, ", ") || !ReadDigits(p, f.values[3]) || !Separator(p, end, ", ") ||
-      !ReadDigits(p, f.values[4])) {
-    return false;
-  }
-  return p == end || *p == ' ' || *p == ',' || *p == '/';
-}
-
 // The usual second line of a summary, "N personal, N dupes, N bad, N sent,
 // N netmail, N areafix": words on blanks, the odd ones numbers of at most
 // nine digits, read in one walk (words missing at the end are 0, as by the
@@ -208,6 +147,14 @@ bool ReadUsualSummaryCounts(std::string_view line, SummaryCounts& c) {
 
 }  // namespace
 
+const char* line_fields::ReadLongNumber(const char* p, std::int32_t& value) {
+  const char* const start = p;
+  std::uint32_t v = 0;
+  for (unsigned d; (d = DigitOf(*p)) <= 9 && p - start < 10; ++p) v = v * 10 + d;
+  value = static_cast<std::int32_t>(v);
+  return p - start <= 9 ? p : nullptr;
+}
+
 SummaryCounts ReadSummaryCounts(std::string_view line) {
   SummaryCounts c;
   if (ReadUsualSummaryCounts(line, c)) return c;
@@ -221,17 +168,12 @@ SummaryCounts ReadSummaryCounts(std::string_view line) {
 AreaLineFields ReadAreaLineByWords(std::string_view line) {
   AreaLineFields fields;
   const std::size_t comma = line.find(',');
-  if (comma != std::string_view::npos && comma > 1) fields.name = line.substr(1, comma - 1);
+  fields.name = comma != std::string_view::npos && comma > 1 ? line.substr(1, comma - 1)
+                                                            : line.substr(0, 0);
   std::string_view words[6];
   const int found = FirstWords(line, kBlankCommaSlash, words, 6);
   for (int i = 0; i < 5; ++i) fields.values[i] = WordValue(words, found, i + 2);
   return fields;
-}
-
-AreaLineFields ReadAreaLine(std::string_view line) {
-  AreaLineFields fields;
-  if (ReadUsualAreaLine(line, fields)) return fields;
-  return ReadAreaLineByWords(line);
 }
 
 LinkLineFields ReadLinkLine(std::string_view line) {

@@ -9,7 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/link_address.h"
 
@@ -20,15 +25,16 @@ inline constexpr std::size_t kLineFieldsPadding = 32;
 
 /// What an area line of an "E-STAT: " block holds: the tag from the second
 /// character to before the first comma (empty without a comma, or when the
-/// comma is the second character), and words 2 to 6 of the whole line on
-/// blank, comma and slash as numbers: messages in, out, dupes, bad, bytes.
+/// comma is the second character; a view into the line all the same), and
+/// words 2 to 6 of the whole line on blank, comma and slash as numbers:
+/// messages in, out, dupes, bad, bytes.
 struct AreaLineFields {
   std::string_view name;
   std::int32_t values[5] = {0, 0, 0, 0, 0};
 };
 
 /// An area line, after which kLineFieldsPadding bytes are readable.
-AreaLineFields ReadAreaLine(std::string_view line);
+inline AreaLineFields ReadAreaLine(std::string_view line);
 
 /// The same by the word rules alone, for any line.
 AreaLineFields ReadAreaLineByWords(std::string_view line);
@@ -66,6 +72,164 @@ struct TossTime {
 };
 
 TossTime ReadTossTime(std::string_view line);
+
+namespace line_fields {
+
+inline unsigned DigitOf(char c) { return static_cast<unsigned char>(c) - unsigned{'0'}; }
+
+// A run of 8 or 9 digits at `p`, as ReadNumber reads it.
+const char* ReadLongNumber(const char* p, std::int32_t& value);
+
+// ReadNumber for a number that mostly has many digits (bytes): up to seven
+// read from one word, where its first byte that is no digit stands, then
+// the digits in pairs, fours and eights by three multiplies.
+__attribute__((always_inline)) inline const char* ReadWideNumber(const char* p,
+                                                                 std::int32_t& value) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  const std::uint64_t x = word ^ 0x3030303030303030u;  // Digits to 0 to 9.
+  // The top bit of each byte that is no digit: adding 0x76 to a byte below
+  // 0x80 sets it from 10 on.
+  const std::uint64_t others =
+      (((x & 0x7F7F7F7F7F7F7F7Fu) + 0x7676767676767676u) | x) & 0x8080808080808080u;
+  if (others == 0) return ReadLongNumber(p, value);
+  const int bits = __builtin_ctzll(others);  // 8 times the digits, and 7.
+  if (bits < 8) return nullptr;
+  // The digits to the top bytes, the first highest, zeros below them.
+  std::uint64_t v = x << (64 - (bits & 0x38));
+  v = ((v * (1 + (10 << 8))) >> 8) & 0x00FF00FF00FF00FFu;
+  v = ((v * (1 + (100 << 16))) >> 16) & 0x0000FFFF0000FFFFu;
+  v = (v * (1 + (std::uint64_t{10000} << 32))) >> 32;
+  value = static_cast<std::int32_t>(v);
+  return p + (bits >> 3);
+}
+
+// A run of 1 to 9 digits at `p`, as TextToInt reads it: the place after it,
+// or null for none or a longer one. The run ends at a byte that is no
+// digit: the line's own, or the one after the line, which the usual readers
+// look at first. Most numbers of a log have a digit or two: those first,
+// any longer one as ReadWideNumber reads it.
+__attribute__((always_inline)) inline const char* ReadNumber(const char* p, std::int32_t& value) {
+  const unsigned first = DigitOf(p[0]);
+  if (first > 9) return nullptr;
+  const unsigned second = DigitOf(p[1]);
+  if (second > 9) {
+    value = static_cast<std::int32_t>(first);
+    return p + 1;
+  }
+  if (DigitOf(p[2]) > 9) {
+    value = static_cast<std::int32_t>(first * 10 + second);
+    return p + 2;
+  }
+  return ReadWideNumber(p, value);
+}
+
+// ", " at `p`, with the line going on after it where its end is known.
+template <bool kFindsEnd>
+__attribute__((always_inline)) inline bool CommaBlank(const char* p, const char* end) {
+  std::uint16_t two;
+  std::memcpy(&two, p, 2);
+  return two == (' ' << 8 | ',') && (kFindsEnd || p + 2 < end);
+}
+
+// The first blank, comma or slash from `p` on, or `end` when there is none
+// before it; kLineFieldsPadding bytes are readable past `end`. Where the
+// line's end is not known, the first byte below 0x20 too: no line end nor
+// 0x1A may hide in a name.
+template <bool kFindsEnd>
+inline const char* FirstDelimiter(const char* p, const char* end) {
+#if defined(__SSE2__)
+  for (; p < end; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i found = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8(' '))),
+        _mm_cmpeq_epi8(v, _mm_set1_epi8('/')));
+    if constexpr (kFindsEnd) {
+      found = _mm_or_si128(found, _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v));
+    }
+    const int delims = _mm_movemask_epi8(found);
+    if (delims != 0) {
+      const char* const q = p + __builtin_ctz(static_cast<unsigned>(delims));
+      return q < end ? q : end;
+    }
+  }
+  return end;
+#else
+  while (p < end && *p != ',' && *p != ' ' && *p != '/' &&
+         !(kFindsEnd && static_cast<unsigned char>(*p) < 0x20)) {
+    ++p;
+  }
+  return p;
+#endif
+}
+
+// The usual area line from `p` (its blank) in one walk, up to `end`: the
+// line's end where kFindsEnd is false, else the farthest it may end. Gives
+// where it ends (`end`, or the CR or LF found), or null for any other
+// shape. Where the end is found, every byte read is a digit, a delimiter of
+// the shape or a byte of the name, none of which can end a line; and the
+// last number must end the line.
+template <bool kFindsEnd>
+__attribute__((always_inline)) inline const char* UsualAreaLine(const char* p, const char* end,
+                                                                AreaLineFields& f) {
+  using line_fields::ReadNumber;
+  // With no digit right after the line, no run of digits in it needs a
+  // test for its end.
+  if (p[0] != ' ' || (!kFindsEnd && (end - p < 2 || DigitOf(*end) <= 9))) return nullptr;
+  const char* const name = p + 1;
+  p = FirstDelimiter<kFindsEnd>(name, end);
+  if (p == end || *p != ',' || p == name) return nullptr;
+  f.name = std::string_view(name, static_cast<std::size_t>(p - name));
+  // ", " before each number but the second, which follows a slash.
+  if (!CommaBlank<kFindsEnd>(p, end) || !(p = ReadNumber(p + 2, f.values[0])) || *p != '/' ||
+      (!kFindsEnd && p + 1 >= end) || !(p = ReadNumber(p + 1, f.values[1]))) {
+    return nullptr;
+  }
+  // Mostly no dupes and no bad messages.
+  std::uint64_t zeros;
+  std::memcpy(&zeros, p, 8);
+  if (zeros == 0x202C30202C30202Cu && (kFindsEnd || p + 8 < end)) {  // ", 0, 0, "
+    p += 6;
+  } else if (!CommaBlank<kFindsEnd>(p, end) || !(p = ReadNumber(p + 2, f.values[2])) ||
+             !CommaBlank<kFindsEnd>(p, end) || !(p = ReadNumber(p + 2, f.values[3])) ||
+             !CommaBlank<kFindsEnd>(p, end)) {
+    return nullptr;
+  }
+  if (!(p = ReadWideNumber(p + 2, f.values[4]))) return nullptr;
+  if constexpr (kFindsEnd) {
+    return p <= end && (*p == '\r' || *p == '\n') ? p : nullptr;
+  } else {
+    return p == end || *p == ' ' || *p == ',' || *p == '/' ? end : nullptr;
+  }
+}
+
+}  // namespace line_fields
+
+/// The usual area line, " NAME, IN/OUT, DUPES, BAD, BYTES" with a name of
+/// no blank or slash and numbers of at most nine digits, read in one walk:
+/// on it the word rules give exactly these numbers, whatever follows a
+/// delimiter after the last. False for any other shape.
+__attribute__((always_inline)) inline bool ReadUsualAreaLine(std::string_view line,
+                                                             AreaLineFields& f) {
+  return line_fields::UsualAreaLine<false>(line.data(), line.data() + line.size(), f) != nullptr;
+}
+
+/// The usual area line that begins at `line` (its blank) and ends right
+/// after its last number, at a CR or LF no later than `limit`, found here:
+/// where it ends, or null for any other line (a name with a byte below 0x20
+/// too). Such a line is what a walk would hand out, read as
+/// ReadUsualAreaLine reads it. The 64 bytes past `limit` are readable.
+__attribute__((always_inline)) inline const char* ReadUsualAreaLineToItsEnd(const char* line,
+                                                                            const char* limit,
+                                                                            AreaLineFields& f) {
+  return line_fields::UsualAreaLine<true>(line, limit, f);
+}
+
+inline AreaLineFields ReadAreaLine(std::string_view line) {
+  AreaLineFields fields;
+  if (ReadUsualAreaLine(line, fields)) return fields;
+  return ReadAreaLineByWords(line);
+}
 
 }  // namespace tolvex
 

@@ -63,11 +63,39 @@ TEST(AreaLine, UsualLines) {
       {"  lead, 5/2, 1, 1, 1", "[ lead] 5 2 1 1 1"},
       {" AREA.ONE 5 2", "[] 5 2 0 0 0"},
       {" ,1,2,3,4,5", "[] 2 3 4 5 0"},  // Word 1 is then the first number.
+      // No dupes and no bad messages, read as one word, up to the line's end.
+      {" a, 1/2, 0, 0, 5", "[a] 1 2 0 0 5"},
+      {" a, 1/2, 0, 0, ", "[a] 1 2 0 0 0"},
+      {" a, 1/2, 0, 0,", "[a] 1 2 0 0 0"},
+      {" a, 1/2, 0, 0, 7 x", "[a] 1 2 0 0 7"},
+      {" a, 1/2, 0, 00, 7", "[a] 1 2 0 0 7"},
+      {" a, 1/2, 0, 0, x7", "[a] 1 2 0 0 0"},
+      // The bytes of every length, up to past nine digits.
+      {" a, 1/2, 0, 0, 1234567", "[a] 1 2 0 0 1234567"},
+      {" a, 1/2, 3, 4, 12345678", "[a] 1 2 3 4 12345678"},
+      {" a, 1/2, 0, 0, 123456789", "[a] 1 2 0 0 123456789"},
+      {" a, 1/2, 0, 0, 1234567890", "[a] 1 2 0 0 1234567890"},
+      {" a, 1/2, 0, 0, 12345678901", "[a] 1 2 0 0 0"},
+      {" a, 1/2, 0, 0, 000000000042", "[a] 1 2 0 0 42"},
   };
   for (const auto& c : kCases) {
     const std::string padded = std::string(c.line) + std::string(kLineFieldsPadding, '9');
     EXPECT_EQ(Show(ReadAreaLine(std::string_view(padded).substr(0, c.line.size()))), c.fields)
         << c.line;
+  }
+}
+
+// A line cut short (at 255 bytes) has the rest of its bytes after it in the
+// buffer: whatever follows the cut, it must not count.
+TEST(AreaLine, CutLinesGiveWhatTheirOwnBytesGive) {
+  for (const std::string_view whole : {" su.general, 12/34, 0, 0, 56789, x",
+                                       " ru.os2, 1/2, 3, 4, 5678901", " a, 1/2, 0, 0, 5, 6"}) {
+    const std::string padded = std::string(whole) + std::string(kLineFieldsPadding, '7');
+    for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
+      const std::string_view line = std::string_view(padded).substr(0, cut);
+      EXPECT_EQ(Show(ReadAreaLine(line)), Show(testing::ReferenceAreaLine(line)))
+          << "cut at " << cut << ": [" << line << "]";
+    }
   }
 }
 

@@ -14,6 +14,10 @@ constexpr CharSet kBlank(" ");
 // Lines come from the line buffer, which leaves readable bytes after each.
 static_assert(LineBuffer::kPadding >= kLineFieldsPadding && LineBuffer::kPadding >= 24 + 8);
 
+// Bytes of a fill past the start of a line that the area lines' own reader
+// takes: the longest line, its line end, and what the reader may load past.
+constexpr std::ptrdiff_t kAreaLinesSlack = kMaxText + 128;
+
 // Export lines repeat the same few areas; their verdicts are remembered, up
 // to a bound so that a log of endless distinct names cannot grow memory.
 constexpr std::size_t kExportCacheLimit = 16384;
@@ -45,6 +49,7 @@ std::int64_t Scanner::Scan(LineBuffer& buffer) {
   width_ = 20;
   line_stamp_ = 0;
   stamps_ = LineStamps();
+  buffer_ = &buffer;
   Lines lines{*this};
   end_ = ReadLines(buffer, lines);
   if (end_ == LinesEnd::kStopped) stop_offset_ = buffer.SourceOffsetOf(stop_line_);
@@ -106,11 +111,40 @@ void Scanner::Dispatch(std::string_view line, PackedDateTime stamp, Test from) {
 }
 
 void Scanner::AreaLine(std::string_view line, PackedDateTime stamp) {
-  const AreaLineFields fields = ReadAreaLine(line);
+  AreaLineFields fields;
+  if (!ReadUsualAreaLine(line, fields)) fields = ReadAreaLineByWords(line);
   stats_.AddAreaLine(fields.name,
                      {fields.values[0], fields.values[1], fields.values[2], fields.values[3],
                       fields.values[4]},
                      DateOf(stamp));
+}
+
+bool Scanner::AreaLines(const char* line, std::size_t size, PackedDateTime stamp) {
+  AreaLine(std::string_view(line + width_, size - width_), stamp);
+  // The lines after it are read here as long as each is an area line of
+  // the usual shape with the same prefix, ending well before the bytes of
+  // the fill do (which the walk knows best: the last line, a CR at the
+  // end): its line end found by its reader, not by the walk.
+  const char* const buffer_end = buffer_->end();
+  const auto room = [&](const char* p) { return buffer_end - p >= kAreaLinesSlack; };
+  const char* next = line + size;
+  if (size >= kMaxText || !room(next)) return false;
+  next += next[0] == '\r' && next[1] == '\n' ? 2 : 1;
+  const char* const first = next;
+  const PackedDate date = DateOf(stamp);
+  while (room(next) && stamps_.HasLastPrefix(next, width_) && next[width_] == ' ') {
+    AreaLineFields f;
+    const char* const end = ReadUsualAreaLineToItsEnd(next + width_, next + kMaxText, f);
+    if (end == nullptr) break;
+    ++lines_seen_;
+    ++count_;
+    stats_.AddAreaLine(f.name, {f.values[0], f.values[1], f.values[2], f.values[3], f.values[4]},
+                       date);
+    next = end + (end[0] == '\r' && end[1] == '\n' ? 2 : 1);
+  }
+  if (next == first) return false;
+  resume_ = next;
+  return true;
 }
 
 void Scanner::LinkLine(std::string_view line, PackedDateTime stamp) {
@@ -149,8 +183,8 @@ void Scanner::SummaryThird(std::string_view line) {
 void Scanner::ExportLine(std::string_view line, PackedDateTime stamp) {
   const std::string_view rest = line.substr(kExportHead.size());
   const std::size_t point = rest.rfind('.');
-  const std::string_view name =
-      point == std::string_view::npos ? std::string_view() : rest.substr(0, point);
+  // A view into the line even when empty, as FindArea wants it.
+  const std::string_view name = rest.substr(0, point == std::string_view::npos ? 0 : point);
   bool passes = true;
   if (!masks_.exclude_areas.empty()) {
     // Mostly an area of the table, which knows what it passes (the day

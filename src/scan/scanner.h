@@ -25,6 +25,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/calendar.h"
@@ -80,6 +81,8 @@ class Scanner {
     __attribute__((always_inline)) bool operator()(const char* line, std::size_t size) {
       return scanner.Line(line, size);
     }
+    // Where the walk goes on after area lines read on from the last one.
+    const char* Resume() { return std::exchange(scanner.resume_, nullptr); }
   };
 
  private:
@@ -106,6 +109,10 @@ class Scanner {
   // heads; else the main state again.
   void Dispatch(std::string_view line, PackedDateTime stamp, Test from);
   void AreaLine(std::string_view line, PackedDateTime stamp);
+  // An area line of the block, `size` bytes at `line`, and the lines of the
+  // usual shape and the same prefix after it, read on here; true when there
+  // were any, with resume_ where the walk goes on.
+  bool AreaLines(const char* line, std::size_t size, PackedDateTime stamp);
   void LinkLine(std::string_view line, PackedDateTime stamp);
   void SummarySecond(std::string_view line);
   void SummaryThird(std::string_view line);
@@ -121,6 +128,8 @@ class Scanner {
   std::int64_t count_ = 0;
   std::int64_t lines_seen_ = 0;  // Every line handed in, up to the one in hand.
   const char* stop_line_ = nullptr;
+  const LineBuffer* buffer_ = nullptr;  // Of the scan in hand.
+  const char* resume_ = nullptr;        // Set by AreaLines.
   std::uint64_t stop_offset_ = 0;
   LinesEnd end_ = LinesEnd::kEnd;
   std::vector<SpeedRecord> speed_records_;
@@ -142,15 +151,12 @@ __attribute__((always_inline)) inline bool Scanner::Line(const char* line, std::
   ++lines_seen_;
   if (size == 0) return false;
   // Readable: the buffer pads every line.
-  if (!stamps_.SamePrefix(line, size) && !stamps_.Stamp(line, size)) return false;
+  if (!stamps_.Stamp(line, size)) return false;
   const PackedDateTime stamp = stamps_.stamp();
   if (state_ == State::kAreas) {
     // The commonest line of a log after chatter, read on the spot.
     ++count_;
-    if (size > width_ && line[width_] == ' ') {
-      AreaLine(std::string_view(line + width_, size - width_), stamp);
-      return false;
-    }
+    if (size > width_ && line[width_] == ' ') return AreaLines(line, size, stamp);
   } else if (state_ != State::kMain) {
     ++count_;
   }

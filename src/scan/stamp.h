@@ -27,39 +27,84 @@ inline std::string_view CutPrefixOf(std::string_view line, std::size_t width) {
 /// Stamps the lines of a log by what it remembers of the last dated one: a
 /// line that begins with its prefix and the blank after it (compared as
 /// three words) has its stamp; one that shares its date and hour has only
-/// its minutes and seconds read; any other is read whole. Gives what
-/// DateOfLine gives. The lines handed in have 24 bytes readable from their
-/// start, whatever they hold.
+/// its minutes and seconds read, in line; any other is read whole. Gives
+/// what DateOfLine gives. The lines handed in have 24 bytes readable from
+/// their start, whatever they hold.
 class LineStamps {
  public:
-  /// Whether `line` begins with the last dated line's prefix and blank: it
-  /// then has that line's stamp, year and width.
-  bool SamePrefix(const char* line, std::size_t size) const {
+  /// Stamps a line; false for an undated one, which leaves what the last
+  /// dated line gave.
+  bool Stamp(const char* line, std::size_t size) {
     // Three loads of their own: an array would go through the stack.
     std::uint64_t a, b, c;
     std::memcpy(&a, line, 8);
     std::memcpy(&b, line + 8, 8);
     std::memcpy(&c, line + 16, 8);
-    return size >= prefix_width_ &&
-           ((a ^ words_[0]) | (b ^ words_[1]) | ((c ^ words_[2]) & prefix_mask_)) == 0;
+    if (size >= prefix_width_ && a == words_[0]) {
+      const std::uint64_t changed = b ^ words_[1];
+      if ((changed | ((c ^ words_[2]) & prefix_mask_)) == 0) return true;
+      if ((changed & head_mask_) == 0 && NewTime(line)) {
+        words_[1] = b;
+        words_[2] = c & prefix_mask_;
+        return true;
+      }
+    }
+    return NewPrefix(line, size);
   }
 
-  /// Stamps a line; false for an undated one, which leaves what the last
-  /// dated line gave.
-  bool Stamp(const char* line, std::size_t size);
+  /// Whether `line` (24 bytes readable) begins with the last dated line's
+  /// prefix of `width` bytes and its blank, as Stamp sees it: it then has
+  /// that line's stamp.
+  bool HasLastPrefix(const char* line, std::size_t width) const {
+    std::uint64_t a, b, c;
+    std::memcpy(&a, line, 8);
+    std::memcpy(&b, line + 8, 8);
+    std::memcpy(&c, line + 16, 8);
+    return width == prefix_width_ &&
+           ((a ^ words_[0]) | (b ^ words_[1]) | ((c ^ words_[2]) & prefix_mask_)) == 0;
+  }
 
   /// Of the last dated line.
   PackedDateTime stamp() const { return stamp_; }
   std::int32_t year() const { return year_; }
   std::uint32_t width() const { return width_; }
 
-  /// The stamp of any line (its first kMaxLine bytes), as SamePrefix and
-  /// Stamp give it, for a line with no readable bytes after it; an undated
-  /// one gives all zeros.
+  /// The stamp of any line (its first kMaxLine bytes), as Stamp gives it,
+  /// for a line with no readable bytes after it; an undated one gives all
+  /// zeros.
   LineStamp Of(std::string_view line);
   static constexpr std::size_t kMaxLine = 255;
 
  private:
+  // A line of the last one's date and hour whose "MM:SS " comes next: its
+  // stamp, from the eight bytes before the prefix's end ("H:MM:SS "), each
+  // digit and delimiter checked at once.
+  bool NewTime(const char* line) {
+    std::uint64_t t;
+    std::memcpy(&t, line + prefix_width_ - 8, 8);
+    // The digits to 0 to 9, the colon and the blank to 0; the hour's
+    // bytes (the first two) left out.
+    const std::uint64_t d = (t ^ 0x2030303A30300000u) & 0xFFFFFFFFFFFF0000u;
+    // Adding 0x76 to a byte below 0x80 sets its top bit from 10 on, adding
+    // 0x7F from 1 on.
+    if ((((d & 0x7F7F7F7F7F7F0000u) + 0x7F76767F76760000u) | d) & 0x8080808080800000u) {
+      return false;
+    }
+    // Each pair of digits as tens and ones: minutes in byte 3, seconds in
+    // byte 6 (no carries: each stays below 100).
+    const std::uint64_t pairs = d * 0x0A01;
+    const auto minutes = static_cast<std::uint32_t>(pairs >> 24) & 0xFFu;
+    const auto seconds = static_cast<std::uint32_t>(pairs >> 48) & 0xFFu;
+    // PackDateTime of the head's fields with these minutes and seconds
+    // (0 to 99), wrapping as it does.
+    stamp_ = static_cast<PackedDateTime>(
+        head_date_bits_ | ((head_hour_bits_ + minutes * 32u + seconds / 2u) & 0xFFFFu));
+    return true;
+  }
+
+  // Any other line: read whole, and remembered when dated.
+  bool NewPrefix(const char* line, std::size_t size);
+
   // The last dated line's prefix and blank as three words, the last masked
   // to the prefix (none while prefix_width_ is SIZE_MAX, after a line of
   // the prefix alone), and which bytes of the second word its head (the

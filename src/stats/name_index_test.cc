@@ -21,9 +21,9 @@ struct Named {
   std::string name;
 };
 
-// The scan hashes names in place in the log's buffer (in the reading thread,
-// with a copy of the index's hasher), the index its own copies: both ways
-// must give the same hash for every length, under every key.
+// The scan hashes names in place in the log's buffer, from their heads
+// loaded with the bytes after them masked off, the index its own copies:
+// both ways must give the same hash for every length, under every key.
 TEST(NameIndex, HashInPlaceEqualsHashOfACopy) {
   std::mt19937 rng(20000307);
   const NameIndex<Named> drawn;
@@ -35,10 +35,10 @@ TEST(NameIndex, HashInPlaceEqualsHashOfACopy) {
     for (std::size_t length = 0; length <= 40; ++length) {
       for (int trial = 0; trial < 50; ++trial) {
         std::string bytes;
-        for (std::size_t i = 0; i < length + 8; ++i) bytes += static_cast<char>(rng());
+        for (std::size_t i = 0; i < length + 16; ++i) bytes += static_cast<char>(rng());
         const std::string_view in_place = std::string_view(bytes).substr(0, length);
         const std::string copy(in_place);
-        ASSERT_EQ(hasher.HashPadded(in_place), hasher.Hash(copy))
+        ASSERT_EQ(hasher.Hash(NameHead::OfPadded(in_place)), hasher.Hash(copy))
             << "key " << k << ", length " << length;
       }
     }

@@ -10,11 +10,10 @@
 // slots keep the index of ten thousand records in the near caches, and a
 // look-up touches only its slot and the record it wants anyway.
 //
-// Keys gives the Key type, HashOfRecord(record) (the hash of its key),
-// Matches(record, key) and PrefetchKey(record), a hint for a key kept outside
-// the record. Each index holds Keys made by their default constructor, which
-// draws the key of the index's hash (see keyed_hash.h): the hashes handed to
-// the index must come from its keys().
+// Keys gives the Key type, HashOfRecord(record) (the hash of its key) and
+// Matches(record, key). Each index holds Keys made by their default
+// constructor, which draws the key of the index's hash (see keyed_hash.h):
+// the hashes handed to the index must come from its keys().
 
 #include <algorithm>
 #include <cstdint>
@@ -42,36 +41,10 @@ class RecordIndex {
     }
   }
 
-  /// Asks for the slot of `hash` to be fetched into the cache, for the
-  /// PrefetchRecord and Find of that hash soon after. Only a hint.
-  void PrefetchSlot(std::uint64_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
-  }
-
-  /// Asks for the record in the slot of `hash` to be fetched into the cache,
-  /// once the slot is there. Only a hint: a collision finds another.
-  void PrefetchRecord(std::uint64_t hash) const {
-    if (slots_.empty()) return;
-    const Record* record = slots_[hash & (slots_.size() - 1)].record;
-    if (record == nullptr) return;
-    // The record and the line after it: a record may straddle two.
-    __builtin_prefetch(record);
-    __builtin_prefetch(reinterpret_cast<const char*>(record) + 64);
-  }
-
   /// Forgets every record.
   void Clear() {
     std::fill(slots_.begin(), slots_.end(), Slot{});
     count_ = 0;
-  }
-
-  /// Asks for the key of the record in the slot of `hash`, where it is kept
-  /// outside the record, to be fetched into the cache, once the record is
-  /// there. Only a hint.
-  void PrefetchKey(std::uint64_t hash) const {
-    if (slots_.empty()) return;
-    const Record* record = slots_[hash & (slots_.size() - 1)].record;
-    if (record != nullptr) Keys::PrefetchKey(*record);
   }
 
   /// Adds a record; `hash` is the hash of its key.

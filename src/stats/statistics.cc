@@ -34,7 +34,8 @@ LinkStat& Statistics::FindOrAddLink(const LinkAddress& address, std::uint64_t ha
 }
 
 AreaStat& Statistics::FindOrAddArea(std::string_view name) {
-  return FindOrAddArea(name, area_index_.Hash(name));
+  const NameHead head = NameHead::Of(name);
+  return FindOrAddArea(head, area_hasher().Hash(head));
 }
 
 AreaStat& Statistics::AddArea(std::string_view name, std::uint64_t hash) {
@@ -46,6 +47,7 @@ AreaStat& Statistics::AddArea(std::string_view name, std::uint64_t hash) {
     record = Place(areas_, std::make_unique<AreaStat>(name));
   }
   record->passes_masks = day_masks_ == nullptr || AreaPasses(*day_masks_, name);
+  record->arrival = static_cast<std::uint32_t>(areas_.Count() - 1);
   area_index_.Add(hash, record);
   return *record;
 }
@@ -62,11 +64,19 @@ void Statistics::AddTablesOf(const Statistics& later, RecordMap& map) {
     AddTo(sum.bytes_out, link.bytes_out);
   }
   // So do areas in name order; and in a counter mode too when every area of
-  // `later` is here already: none is added, only counted up.
+  // `later` is here already: none is added, only counted up. Records of
+  // `later` come in arrival order: one not yet in `map` is found by its
+  // name the first time.
   const int count = later.areas_.Count();
+  const auto sum_of = [&](std::size_t i) -> AreaStat& {
+    if (i == map.areas.size()) {
+      map.areas.push_back(&FindOrAddArea(later.areas_.At(static_cast<int>(i)).name));
+    }
+    return *map.areas[i];
+  };
   const auto known = [&](int i) {
-    const std::string& name = later.areas_.At(i).name;
-    return area_index_.Find(name, area_index_.Hash(name)) != nullptr;
+    const NameHead head = later.areas_.At(i).head();
+    return area_index_.Find(head, area_hasher().Hash(head)) != nullptr;
   };
   bool all_known = true;
   if (sort_mode_ != AreasSortMode::kName) {
@@ -76,24 +86,25 @@ void Statistics::AddTablesOf(const Statistics& later, RecordMap& map) {
   }
   if (!all_known) {
     // A new area takes its place by the counters of the others at the moment
-    // it comes: the lines are added up again, one by one, in their order.
+    // it comes, and only the counters an order reads tell it: those are
+    // added up again, line by line, in their order; the others as sums.
     for (const AreaLine& line : later.area_lines_) {
-      AreaStat& area = FindOrAddArea(line.area->name);
-      Count(area, line.msgs_in, line.msgs_out, line.dupes, line.bad, line.bytes_in);
+      AreaStat& sum = sum_of(line.area);
+      AddTo(sum.msgs_in, line.msgs_in);
+      AddTo(sum.msgs_out, line.msgs_out);
+      AddTo(sum.bytes_in, line.bytes_in);
     }
   }
   for (int i = 0; i < count; ++i) {
     const AreaStat& area = later.areas_.At(i);
-    if (static_cast<std::size_t>(i) == map.areas.size()) {
-      map.areas.push_back(&FindOrAddArea(area.name));
+    AreaStat& sum = sum_of(static_cast<std::size_t>(i));
+    if (all_known) {
+      AddTo(sum.msgs_in, area.msgs_in);
+      AddTo(sum.msgs_out, area.msgs_out);
+      AddTo(sum.bytes_in, area.bytes_in);
     }
-    if (!all_known) continue;  // Counted up by the replay.
-    AreaStat& sum = *map.areas[static_cast<std::size_t>(i)];
-    AddTo(sum.msgs_in, area.msgs_in);
-    AddTo(sum.msgs_out, area.msgs_out);
     AddTo(sum.dupes, area.dupes);
     AddTo(sum.bad, area.bad);
-    AddTo(sum.bytes_in, area.bytes_in);
   }
 }
 

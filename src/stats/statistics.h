@@ -7,6 +7,7 @@
 // the tables, which never change the tables' orders.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,22 @@ struct Totals {
   PackedDateTime last_stamp = 0;   // Last line of the period the scan examined.
 };
 
+/// How the area index keys its records: by name, hashed under a key drawn
+/// afresh (see keyed_hash.h); the head of the name settles most matches,
+/// without a call or a loop.
+struct AreaKeys {
+  using Key = NameHead;
+  AreaKeys() : hasher(DrawHashKey()) {}
+  std::uint64_t HashOfRecord(const AreaStat& area) const { return hasher.Hash(area.head()); }
+  static bool Matches(const AreaStat& area, const NameHead& head) {
+    const std::size_t n = head.name.size();
+    return area.name.size() == n &&
+           ((area.name_head[0] ^ head.words[0]) | (area.name_head[1] ^ head.words[1])) == 0 &&
+           (n <= 16 || std::memcmp(area.name.data() + 16, head.name.data() + 16, n - 16) == 0);
+  }
+  NameHasher hasher;
+};
+
 class Statistics {
  public:
   /// How the tables list their records: in their orders (by address, and
@@ -84,10 +101,11 @@ class Statistics {
 
   /// Adds an area line of the day `date`: its counts to the record of
   /// `name`, made when new, and its messages and bytes in to the day when
-  /// the area passes the day masks. At least 8 bytes are readable after the
-  /// name, as they are in the line buffer.
+  /// the area passes the day masks. The name, empty or not, lies in a
+  /// buffer with at least 16 readable bytes after it, as in the line buffer.
   void AddAreaLine(std::string_view name, const AreaCounts& counts, PackedDate date) {
-    AreaStat& area = FindOrAddArea(name, area_index_.HashPadded(name));
+    const NameHead head = NameHead::OfPadded(name);
+    AreaStat& area = FindOrAddArea(head, area_hasher().Hash(head));
     Count(area, counts.msgs_in, counts.msgs_out, counts.dupes, counts.bad, counts.bytes_in);
     if (!area.passes_masks) return;
     DayTotals& day = days_.At(date);
@@ -109,20 +127,22 @@ class Statistics {
     AddTo(day.link_bytes_out, bytes_out);
   }
 
-  /// The record of the area `name`, after which 8 bytes are readable, or
+  /// The record of the area `name`, which lies as AddAreaLine's does, or
   /// nullptr when there is none.
   const AreaStat* FindArea(std::string_view name) const {
-    return area_index_.Find(name, area_index_.HashPadded(name));
+    const NameHead head = NameHead::OfPadded(name);
+    return area_index_.Find(head, area_hasher().Hash(head));
   }
 
   /// The record of an address or name, created and inserted when new.
   LinkStat& FindOrAddLink(const LinkAddress& address);
   AreaStat& FindOrAddArea(std::string_view name);
 
-  /// One area line as the scan added it up, for replaying it elsewhere.
+  /// What a counter order may read of one area line as the scan added it
+  /// up, for replaying it elsewhere.
   struct AreaLine {
-    const AreaStat* area;
-    std::int32_t msgs_in, msgs_out, dupes, bad, bytes_in;
+    std::uint32_t area;  // The record's arrival.
+    std::int32_t msgs_in, msgs_out, bytes_in;
   };
 
   /// From now on, every area line added up is also kept, in order, in
@@ -154,7 +174,7 @@ class Statistics {
 
   /// How the area index hashes names: under a key these statistics drew
   /// when they were made.
-  const NameHasher& area_hasher() const { return area_index_.hasher(); }
+  const NameHasher& area_hasher() const { return area_index_.keys().hasher; }
 
  private:
   // Links by address, in the same kind of index as the areas by name.
@@ -167,7 +187,6 @@ class Statistics {
     static bool Matches(const LinkStat& link, const LinkAddress& address) {
       return link.address() == address;
     }
-    static void PrefetchKey(const LinkStat& /*link*/) {}  // Within the record.
 
    private:
     HashKey key_;
@@ -175,9 +194,9 @@ class Statistics {
 
   // Called for every area line: the look-up inline, the adding of a new
   // area not.
-  AreaStat& FindOrAddArea(std::string_view name, std::uint64_t hash) {
-    if (AreaStat* found = area_index_.Find(name, hash)) return *found;
-    return AddArea(name, hash);
+  AreaStat& FindOrAddArea(const NameHead& head, std::uint64_t hash) {
+    if (AreaStat* found = area_index_.Find(head, hash)) return *found;
+    return AddArea(head.name, hash);
   }
   AreaStat& AddArea(std::string_view name, std::uint64_t hash);
   LinkStat& FindOrAddLink(const LinkAddress& address, std::uint64_t hash);
@@ -197,7 +216,7 @@ class Statistics {
     AddTo(area.dupes, dupes);
     AddTo(area.bad, bad);
     AddTo(area.bytes_in, bytes_in);
-    if (keep_area_lines_) area_lines_.push_back({&area, msgs_in, msgs_out, dupes, bad, bytes_in});
+    if (keep_area_lines_) area_lines_.push_back({area.arrival, msgs_in, msgs_out, bytes_in});
   }
 
   AreasSortMode sort_mode_;  // The areas table reads it at every comparison.
@@ -211,7 +230,7 @@ class Statistics {
   // counter order its place depends on the counters when it comes.
   mutable AreaTable areas_;
   mutable bool areas_in_order_ = true;
-  NameIndex<AreaStat> area_index_;
+  RecordIndex<AreaStat, AreaKeys> area_index_;
   RecordIndex<LinkStat, AddressKeys> link_index_;
   bool keep_area_lines_ = false;
   std::vector<AreaLine> area_lines_;

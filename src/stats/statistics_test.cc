@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-
 namespace tolvex {
 namespace {
 
@@ -49,6 +48,56 @@ TEST(Statistics, FindOrAddAreaMatchesNamesExactly) {
   ASSERT_EQ(engine.areas().Count(), 5);
   EXPECT_EQ(engine.areas().At(0).name, "");
   EXPECT_EQ(engine.areas().At(1).name, "SU.GENERAL");
+}
+
+// The scan hands in names that lie in its buffer, with whatever bytes after
+// them; the table compares their first 16 bytes as two words. Names of
+// every length around those words, differing in one byte at every place,
+// each with other bytes after it, find their own record and no other.
+TEST(Statistics, AreaLinesFindTheirRecordWhateverFollowsTheName) {
+  for (std::size_t length = 0; length <= 40; ++length) {
+    Statistics engine(AreasSortMode::kName);
+    const std::string base(length, 'a');
+    // The record the line went to, as the scan's buffer finds it.
+    const auto add = [&](const std::string& name, char after) {
+      const std::string buffer = name + std::string(16, after);
+      engine.AddAreaLine(std::string_view(buffer).substr(0, name.size()), {1, 0, 0, 0, 0}, 0);
+      return engine.FindArea(std::string_view(buffer).substr(0, name.size()));
+    };
+    const AreaStat* first = add(base, 'a');
+    ASSERT_NE(first, nullptr) << "length " << length;
+    EXPECT_EQ(add(base, 'b'), first) << "length " << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string other = base;
+      other[at] = 'b';
+      const AreaStat* record = add(other, 'a');
+      ASSERT_NE(record, nullptr) << "length " << length << ", at " << at;
+      EXPECT_NE(record, first) << "length " << length << ", at " << at;
+      EXPECT_EQ(record->name, other);
+      EXPECT_EQ(&engine.FindOrAddArea(other), record) << "length " << length << ", at " << at;
+    }
+    EXPECT_EQ(&engine.FindOrAddArea(base), first) << "length " << length;
+    EXPECT_EQ(first->msgs_in, 2) << "length " << length;
+    EXPECT_EQ(engine.areas().Count(), static_cast<int>(length) + 1) << "length " << length;
+  }
+}
+
+// Beyond the head the rest of a name is compared byte by byte, where two
+// names share a hash's tag.
+TEST(Statistics, AreaKeysMatchWholeNames) {
+  for (std::size_t length = 0; length <= 40; ++length) {
+    const AreaStat record(std::string(length, 'a'));
+    const std::string buffer = record.name + std::string(16, 'x');
+    const NameHead same = NameHead::OfPadded(std::string_view(buffer).substr(0, length));
+    EXPECT_TRUE(AreaKeys::Matches(record, same)) << "length " << length;
+    EXPECT_FALSE(AreaKeys::Matches(record, NameHead::Of(record.name + "a"))) << "length " << length;
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string other = record.name;
+      other[at] = 'b';
+      EXPECT_FALSE(AreaKeys::Matches(record, NameHead::Of(other)))
+          << "length " << length << ", at " << at;
+    }
+  }
 }
 
 // Each run hashes area names under a key of its own, so that nobody can

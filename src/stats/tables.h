@@ -22,6 +22,7 @@
 
 #include "base/link_address.h"
 #include "base/settings.h"
+#include "stats/name_index.h"
 
 namespace tolvex {
 
@@ -49,15 +50,22 @@ struct LinkStat {
 };
 
 struct AreaStat {
-  explicit AreaStat(std::string_view area_name) : name(area_name) {}
+  explicit AreaStat(std::string_view area_name) : name(area_name) {
+    const NameHead head = NameHead::Of(area_name);
+    name_head[0] = head.words[0];
+    name_head[1] = head.words[1];
+  }
+  NameHead head() const { return {name, {name_head[0], name_head[1]}}; }
 
-  std::string name;  // The area tag exactly as the log writes it; may be empty.
+  std::string name;            // The area tag exactly as the log writes it; may be empty.
+  std::uint64_t name_head[2];  // Its first 16 bytes as NameHead has them.
   std::int64_t bytes_in = 0;
   std::int64_t msgs_in = 0;
   std::int64_t msgs_out = 0;
   std::int64_t dupes = 0;
   std::int64_t bad = 0;
-  bool passes_masks = true;  // Counted in the day series' area sums.
+  bool passes_masks = true;   // Counted in the day series' area sums.
+  std::uint32_t arrival = 0;  // Records made before it in its statistics.
 };
 
 /// The sequence of record references shared by both kinds of table; Derived

@@ -65,6 +65,7 @@ class Reference {
       if (Begins(hand, kExportHead)) ExportLine(hand);
       totals.last_stamp = line_stamp_;
     }
+    result_.seen = static_cast<std::int64_t>(next_);
     return result_;
   }
 
@@ -208,8 +209,10 @@ std::string StatisticsDump(const Statistics& stats) {
 
 namespace {
 
-std::string Outcome(const Statistics& stats, std::int64_t lines, bool stopped) {
-  return "lines " + IntToText(lines) + (stopped ? " stopped\n" : "\n") + StatisticsDump(stats);
+std::string Outcome(const Statistics& stats, std::int64_t lines, std::int64_t seen,
+                    bool stopped) {
+  return "lines " + IntToText(lines) + " seen " + IntToText(seen) +
+         (stopped ? " stopped\n" : "\n") + StatisticsDump(stats);
 }
 
 }  // namespace
@@ -218,7 +221,7 @@ std::string ReferenceOutcome(std::string_view log, const Settings& settings,
                              const MaskLists& masks) {
   Statistics stats(settings.areas_sort);
   const ReferenceScanResult result = ReferenceScan(log, settings, masks, stats);
-  return Outcome(stats, result.lines, result.stopped);
+  return Outcome(stats, result.lines, result.seen, result.stopped);
 }
 
 std::string ScanOutcome(std::string_view log, const Settings& settings, const MaskLists& masks,
@@ -233,7 +236,7 @@ std::string ScanOutcome(std::string_view log, const Settings& settings, const Ma
   Statistics stats(settings.areas_sort);
   Scanner scanner(settings, masks, stats);
   const std::int64_t lines = scanner.Scan(buffer);
-  return Outcome(stats, lines, scanner.Stopped());
+  return Outcome(stats, lines, scanner.LinesSeen(), scanner.Stopped());
 }
 
 }  // namespace tolvex::testing

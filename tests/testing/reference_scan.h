@@ -20,6 +20,7 @@ namespace tolvex::testing {
 struct ReferenceScanResult {
   std::int64_t lines = 0;  // Counted, as Scanner::Scan gives them.
   bool stopped = false;    // At the first line after the period.
+  std::int64_t seen = 0;   // Lines of the text up to the stop, as Scanner::LinesSeen.
 };
 
 /// Scans `text` as Scanner::Scan would, into `stats` (fresh, made with
@@ -31,7 +32,7 @@ ReferenceScanResult ReferenceScan(std::string_view text, const Settings& setting
 /// areas and links in table order with their counters, and the days.
 std::string StatisticsDump(const Statistics& stats);
 
-/// The lines counted, the stop and StatisticsDump of the reference scan of
+/// The lines counted and seen, the stop and StatisticsDump of the reference scan of
 /// `log`, and of the program's scan of it as a file read in fills of
 /// `buffer_bytes` (0: as the program chooses): the two must be the same.
 std::string ReferenceOutcome(std::string_view log, const Settings& settings,
