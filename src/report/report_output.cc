@@ -14,6 +14,11 @@ void ReportOutput::Line(std::string_view text) {
   if (buffer_.size() >= kFlushSize) Flush();
 }
 
+void ReportOutput::EndLine() {
+  buffer_.append("\r\n");
+  if (buffer_.size() >= kFlushSize) Flush();
+}
+
 void ReportOutput::Text(std::string_view text) {
   if (failed_) return;
   buffer_.append(text);

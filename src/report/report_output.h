@@ -19,6 +19,12 @@ class ReportOutput {
   /// Writes `text` and CR LF.
   void Line(std::string_view text);
 
+  /// Where a line is written in place, by appending its text, before
+  /// EndLine(): a writer of many lines needs no string of its own for each.
+  std::string& LineBuffer() { return buffer_; }
+  /// Writes CR LF after the text appended to LineBuffer().
+  void EndLine();
+
   /// Writes `text` as it is, line ends and all.
   void Text(std::string_view text);
 

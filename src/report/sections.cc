@@ -1,5 +1,7 @@
 #include "report/sections.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "report/report_output.h"
@@ -11,9 +13,20 @@ namespace {
 
 constexpr std::size_t kAreaNameWidth = 46;
 
-std::string AreaLabel(const AreaStat& area) {
-  return std::string(std::string_view(area.name).substr(0, kAreaNameWidth)) + " ";
-}
+// An area's label: its name cut to the width, and a blank, held in place.
+class AreaLabel {
+ public:
+  explicit AreaLabel(const AreaStat& area)
+      : size_(std::min(area.name.size(), kAreaNameWidth) + 1) {
+    std::memcpy(text_, area.name.data(), size_ - 1);
+    text_[size_ - 1] = ' ';
+  }
+  operator std::string_view() const { return {text_, size_}; }
+
+ private:
+  char text_[kAreaNameWidth + 1];
+  std::size_t size_;
+};
 
 }  // namespace
 
@@ -22,8 +35,9 @@ void WriteLinksSection(const LinkRows& links, ReportOutput& report) {
   report.Line(TableLine(" * links ", ' ', {" in (s) ", " out (s)"}));
   report.Line("");
   for (const LinkStat* link : links.rows) {
-    report.Line(TableLine(AddressText(*link) + " ", '.',
-                          {SizeText(link->bytes_in, false), SizeText(link->bytes_out, true)}));
+    AppendTableLine(report.LineBuffer(), AddressText(*link) + " ", '.',
+                    {SizeCell(link->bytes_in, false), SizeCell(link->bytes_out, true)});
+    report.EndLine();
   }
   report.Line(TableLine("total link(s): " + IntToText(links.count) + " ", '.',
                         {SizeText(links.bytes_in, false), SizeText(links.bytes_out, true)}));
@@ -35,9 +49,10 @@ void WriteAreasSection(const AreaRows& areas, ReportOutput& report) {
                         {" in (s) ", " in (m) ", " out (m)"}));
   report.Line("");
   for (const AreaStat* area : areas.rows) {
-    report.Line(TableLine(
-        AreaLabel(*area), '.',
-        {SizeText(area->bytes_in, false), InnerCount(area->msgs_in), LastCount(area->msgs_out)}));
+    AppendTableLine(report.LineBuffer(), AreaLabel(*area), '.',
+                    {SizeCell(area->bytes_in, false), InnerCountCell(area->msgs_in),
+                     LastCountCell(area->msgs_out)});
+    report.EndLine();
   }
   report.Line(TableLine(
       "total area(s): " + IntToText(areas.count) + " ", '.',
@@ -49,7 +64,9 @@ void WriteBadAndDupesSection(const BadRows& bad, ReportOutput& report) {
   report.Line(TableLine(" * areas [bad and/or dupes] ", ' ', {" bad(m) ", " dupes(m)"}));
   report.Line("");
   for (const AreaStat* area : bad.rows) {
-    report.Line(TableLine(AreaLabel(*area), '.', {InnerCount(area->bad), LastCount(area->dupes)}));
+    AppendTableLine(report.LineBuffer(), AreaLabel(*area), '.',
+                    {InnerCountCell(area->bad), LastCountCell(area->dupes)});
+    report.EndLine();
   }
   report.Line(TableLine("total ", '.', {InnerCount(bad.bad), LastCount(bad.dupes)}));
 }
