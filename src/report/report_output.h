@@ -1,6 +1,7 @@
 #ifndef TOLVEX_REPORT_REPORT_OUTPUT_H_
 #define TOLVEX_REPORT_REPORT_OUTPUT_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,21 +13,21 @@ namespace tolvex {
 /// blocks; after the first failed write nothing more is written.
 class ReportOutput {
  public:
-  explicit ReportOutput(ByteSink& sink) : sink_(sink) {}
+  explicit ReportOutput(ByteSink& sink);
   ReportOutput(const ReportOutput&) = delete;
   ReportOutput& operator=(const ReportOutput&) = delete;
 
   /// Writes `text` and CR LF.
   void Line(std::string_view text);
 
-  /// Where a line is written in place, by appending its text, before
-  /// EndLine(): a writer of many lines needs no string of its own for each.
-  std::string& LineBuffer() { return buffer_; }
-  /// Writes CR LF after the text appended to LineBuffer().
-  void EndLine();
-
   /// Writes `text` as it is, line ends and all.
   void Text(std::string_view text);
+
+  /// Room for `size` bytes after what is gathered, to be written in place
+  /// and then handed over by Written(size): a writer of many lines needs no
+  /// string of its own for each.
+  char* Room(std::size_t size);
+  void Written(std::size_t size);
 
   /// Writes what is left. False when any write failed.
   bool Finish();
@@ -35,7 +36,8 @@ class ReportOutput {
   void Flush();
 
   ByteSink& sink_;
-  std::string buffer_;
+  std::string buffer_;    // Its size is the room; buffer_[0, used_) is gathered.
+  std::size_t used_ = 0;
   bool failed_ = false;
 };
 

@@ -1,30 +1,47 @@
 #include "report/table_line.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
+#include "report/report_output.h"
 #include "text/text.h"
 
 namespace tolvex {
 namespace {
 
+// "000" to "999", three characters each.
+constexpr std::array<char, 3000> kThreeDigits = [] {
+  std::array<char, 3000> digits{};
+  for (int i = 0; i < 1000; ++i) {
+    digits[static_cast<std::size_t>(3 * i)] = static_cast<char>('0' + i / 100);
+    digits[static_cast<std::size_t>(3 * i + 1)] = static_cast<char>('0' + i / 10 % 10);
+    digits[static_cast<std::size_t>(3 * i + 2)] = static_cast<char>('0' + i % 10);
+  }
+  return digits;
+}();
+
 // Writes the grouped digits of `value` so that they end at `end`: "-1,234".
-// Gives where they begin.
+// Gives where they begin. A group of three at a time, from the right; the
+// 26 characters of the lowest value and two more bytes before them are
+// written.
 char* PutGrouped(char* end, std::int64_t value) {
   // The magnitude as unsigned, so that the lowest value has no overflow.
   std::uint64_t magnitude =
       value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   char* p = end;
-  int digits = 0;
-  do {
-    if (digits == 3) {
-      *--p = ',';
-      digits = 0;
-    }
-    *--p = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-    ++digits;
-  } while (magnitude != 0);
+  while (magnitude >= 1000) {
+    const std::uint64_t rest = magnitude / 1000;
+    p -= 3;
+    std::memcpy(p, &kThreeDigits[3 * (magnitude - rest * 1000)], 3);
+    *--p = ',';
+    magnitude = rest;
+  }
+  // The first group, without the zeros in front: all three are written,
+  // at most two bytes before the number that the caller's room holds.
+  p -= 3;
+  std::memcpy(p, &kThreeDigits[3 * magnitude], 3);
+  p += magnitude < 10 ? 2 : magnitude < 100 ? 1 : 0;
   if (value < 0) *--p = '-';
   return p;
 }
@@ -50,18 +67,21 @@ CellText LastCountCell(std::int64_t value) {
 }
 
 CellText SizeCell(std::int64_t value, bool last_column) {
-  constexpr std::ptrdiff_t kWidest = 7;
+  // Grouped, at most 7 characters are 999,999 down to -99,999; with the
+  // "k", 99,999 down to -9,999 kilobytes.
+  const std::int64_t kb = value / 1024;
   CellText cell;
   char* end = cell.bytes_ + sizeof cell.bytes_;
   if (!last_column) *--end = ' ';
-  char* begin = PutGrouped(end, value);
-  if (end - begin > kWidest) {
+  char* begin;
+  if (value <= 999999 && value >= -99999) {
+    begin = PutGrouped(end, value);
+  } else if (kb <= 99999 && kb >= -9999) {
     *--end = 'k';
-    begin = PutGrouped(end, value / 1024);
-    if (end + 1 - begin > kWidest) {
-      *end = 'm';
-      begin = PutGrouped(end, value / 1024 / 1024);
-    }
+    begin = PutGrouped(end, kb);
+  } else {
+    *--end = 'm';
+    begin = PutGrouped(end, kb / 1024);
   }
   *--begin = ' ';
   const char* const full = cell.bytes_ + sizeof cell.bytes_;
@@ -70,16 +90,19 @@ CellText SizeCell(std::int64_t value, bool last_column) {
   return cell;
 }
 
-void AppendTableLine(std::string& out, std::string_view label, char fill,
-                     std::initializer_list<std::string_view> cells, std::string_view unit) {
+namespace {
+
+std::size_t TableLineSize(std::string_view label, std::initializer_list<std::string_view> cells,
+                          std::string_view unit) {
   std::size_t size = 1 + std::max<std::size_t>(label.size(), kLabelWidth) + unit.size();
   for (std::string_view cell : cells) size += std::max<std::size_t>(cell.size(), kCellWidth);
-  // Made in place and appended whole; the filled line first, then the
-  // texts over it.
-  char on_stack[192];
-  std::string longer;
-  if (size > sizeof on_stack) longer.resize(size);
-  char* const line = size > sizeof on_stack ? longer.data() : on_stack;
+  return size;
+}
+
+// Writes the line of TableLineSize bytes at `line`: filled first, then the
+// texts over it.
+void PutTableLine(char* line, std::size_t size, std::string_view label, char fill,
+                  std::initializer_list<std::string_view> cells, std::string_view unit) {
   std::memset(line, fill, size);
   line[0] = ' ';
   std::memcpy(line + 1, label.data(), label.size());
@@ -89,13 +112,24 @@ void AppendTableLine(std::string& out, std::string_view label, char fill,
     std::memcpy(p - cell.size(), cell.data(), cell.size());
   }
   if (!unit.empty()) std::memcpy(p, unit.data(), unit.size());
-  out.append(line, size);
+}
+
+}  // namespace
+
+void WriteTableLine(ReportOutput& out, std::string_view label, char fill,
+                    std::initializer_list<std::string_view> cells, std::string_view unit) {
+  const std::size_t size = TableLineSize(label, cells, unit);
+  char* const line = out.Room(size + 2);
+  PutTableLine(line, size, label, fill, cells, unit);
+  line[size] = '\r';
+  line[size + 1] = '\n';
+  out.Written(size + 2);
 }
 
 std::string TableLine(std::string_view label, char fill,
                       std::initializer_list<std::string_view> cells, std::string_view unit) {
-  std::string line;
-  AppendTableLine(line, label, fill, cells, unit);
+  std::string line(TableLineSize(label, cells, unit), fill);
+  PutTableLine(line.data(), line.size(), label, fill, cells, unit);
   return line;
 }
 

@@ -6,7 +6,7 @@
 // A cell never cuts its text: a wider text moves the rest of the line right.
 //
 // A report of many areas writes a line per area, so the lines and their
-// number cells are also written in place (AppendTableLine, CellText):
+// number cells are also written in place (WriteTableLine, CellText):
 // nothing is allocated for a row.
 
 #include <cstdint>
@@ -15,6 +15,8 @@
 #include <string_view>
 
 namespace tolvex {
+
+class ReportOutput;
 
 inline constexpr int kLabelWidth = 47;
 inline constexpr int kCellWidth = 10;
@@ -43,11 +45,11 @@ CellText LastCountCell(std::int64_t value);
 /// whole kilobytes ("976k"), else whole megabytes ("97m"), point-filled.
 CellText SizeCell(std::int64_t value, bool last_column);
 
-/// Appends " " + label cell + value cells + unit to `out`.
-void AppendTableLine(std::string& out, std::string_view label, char fill,
-                     std::initializer_list<std::string_view> cells, std::string_view unit = {});
+/// Writes " " + label cell + value cells + unit, and CR LF, into `out`.
+void WriteTableLine(ReportOutput& out, std::string_view label, char fill,
+                    std::initializer_list<std::string_view> cells, std::string_view unit = {});
 
-/// The line AppendTableLine writes, as a string of its own.
+/// The line WriteTableLine writes, without its CR LF, as a string.
 std::string TableLine(std::string_view label, char fill,
                       std::initializer_list<std::string_view> cells, std::string_view unit = {});
 
