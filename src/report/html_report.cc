@@ -1,5 +1,6 @@
 #include "report/html_report.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -30,11 +31,48 @@ constexpr std::size_t kLabelNameWidth = 46;
 
 std::string NameText(std::string_view cp866) { return Cp866ToUtf8(cp866); }
 
-std::string CountCell(std::int64_t value) { return "<td>" + IntToGroupedText(value) + "</td>"; }
+// A name escaped for the page; most names are ASCII, which is UTF-8 as it
+// stands.
+void AppendNameHtml(std::string& out, std::string_view cp866) {
+  const bool ascii = std::all_of(cp866.begin(), cp866.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
+    AppendHtmlText(out, cp866);
+  } else {
+    AppendHtmlText(out, NameText(cp866));
+  }
+}
+
+// The cells of the tables, appended to the row they are in: a table of
+// many areas needs no strings of its own for them. The grouped number is
+// the text report's last cell without its blank.
+void AppendCountCell(std::string& out, std::int64_t value) {
+  out += "<td>";
+  out += std::string_view(LastCountCell(value)).substr(1);
+  out += "</td>";
+}
 
 // A byte count as the text report shows it, the exact bytes in its title.
+void AppendSizeCell(std::string& out, std::int64_t bytes) {
+  out += "<td title=\"";
+  out += std::string_view(LastCountCell(bytes)).substr(1);
+  out += " bytes\">";
+  const CellText cell = SizeCell(bytes, /*last_column=*/true);
+  const std::string_view text = cell;
+  out += text.substr(text.find_first_not_of(". "));
+  out += "</td>";
+}
+
+std::string CountCell(std::int64_t value) {
+  std::string cell;
+  AppendCountCell(cell, value);
+  return cell;
+}
+
 std::string SizeCell(std::int64_t bytes) {
-  return "<td title=\"" + IntToGroupedText(bytes) + " bytes\">" + ShortSizeText(bytes) + "</td>";
+  std::string cell;
+  AppendSizeCell(cell, bytes);
+  return cell;
 }
 
 // A table's body, left out when it has no rows, as an empty one is of no use.
@@ -237,9 +275,13 @@ void WriteLinks(const LinkRows& links, ReportOutput& page) {
   }
   page.Text("<table class=\"links\">\n" + ColumnHeads({"link", "in (s)", "out (s)"}) +
             BodyOpen(links.rows.size()));
+  std::string row;
   for (const LinkStat* link : links.rows) {
-    page.Text("<tr>" + RowHead(AddressText(*link)) + SizeCell(link->bytes_in) +
-              SizeCell(link->bytes_out) + "</tr>\n");
+    row = "<tr>" + RowHead(AddressText(*link));
+    AppendSizeCell(row, link->bytes_in);
+    AppendSizeCell(row, link->bytes_out);
+    row += "</tr>\n";
+    page.Text(row);
   }
   page.Text(BodyClose(links.rows.size()) + "<tfoot><tr>" +
             RowHead("total link(s): " + IntToText(links.count)) + SizeCell(links.bytes_in) +
@@ -272,9 +314,12 @@ void WriteAreas(const AreaRows& areas, const Settings& settings, ReportOutput& p
   std::string row;
   for (const AreaStat* area : areas.rows) {
     row = "<tr><th scope=\"row\">";
-    AppendHtmlText(row, NameText(area->name));
-    row += "</th>" + SizeCell(area->bytes_in) + CountCell(area->msgs_in) +
-           CountCell(area->msgs_out) + "</tr>\n";
+    AppendNameHtml(row, area->name);
+    row += "</th>";
+    AppendSizeCell(row, area->bytes_in);
+    AppendCountCell(row, area->msgs_in);
+    AppendCountCell(row, area->msgs_out);
+    row += "</tr>\n";
     page.Text(row);
   }
   page.Text(BodyClose(areas.rows.size()) + "<tfoot><tr>" +
@@ -286,9 +331,15 @@ void WriteAreas(const AreaRows& areas, const Settings& settings, ReportOutput& p
 void WriteBad(const BadRows& bad, ReportOutput& page) {
   page.Text("<section id=\"bad\">\n<h2>Bad and dupes</h2>\n<table class=\"bad\">\n" +
             ColumnHeads({"area", "bad (m)", "dupes (m)"}) + "<tbody>\n");
+  std::string row;
   for (const AreaStat* area : bad.rows) {
-    page.Text("<tr>" + RowHead(HtmlText(NameText(area->name))) + CountCell(area->bad) +
-              CountCell(area->dupes) + "</tr>\n");
+    row = "<tr><th scope=\"row\">";
+    AppendNameHtml(row, area->name);
+    row += "</th>";
+    AppendCountCell(row, area->bad);
+    AppendCountCell(row, area->dupes);
+    row += "</tr>\n";
+    page.Text(row);
   }
   page.Text("</tbody>\n<tfoot><tr>" + RowHead("total") + CountCell(bad.bad) + CountCell(bad.dupes) +
             "</tr></tfoot>\n</table>\n</section>\n");

@@ -205,6 +205,27 @@ TEST(JsonSuite, WriterLaysOutANestedDocument) {
   EXPECT_EQ(sink.writes, 1);
 }
 
+TEST(JsonSuite, WriterIndentsEveryLevelOfADeepDocument) {
+  // Deeper than the report's documents go, past the indentations the
+  // writer keeps ready.
+  constexpr int kDepth = 40;
+  StringSink sink;
+  JsonWriter json(sink);
+  std::string expected;
+  for (int level = 0; level < kDepth; ++level) {
+    json.BeginArray();
+    expected += std::string(static_cast<std::size_t>(2 * level), ' ') + "[\n";
+  }
+  json.Int(7);
+  expected += std::string(2 * kDepth, ' ') + "7\n";
+  for (int level = kDepth - 1; level >= 0; --level) {
+    json.EndArray();
+    expected += std::string(static_cast<std::size_t>(2 * level), ' ') + "]\n";
+  }
+  EXPECT_TRUE(json.Finish());
+  EXPECT_EQ(sink.text, expected);
+}
+
 TEST(JsonSuite, WriterPrintsAnEmptyTopLevelObjectOnOneLine) {
   StringSink sink;
   JsonWriter json(sink);
