@@ -1,9 +1,11 @@
 #include "text/json.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 namespace tolvex {
 namespace {
@@ -148,12 +150,32 @@ void JsonWriter::EndArray() { Close(false); }
 void JsonWriter::Key(std::string_view key) {
   assert(!levels_.empty() && levels_.back().is_object && !after_key_);
   Level& level = levels_.back();
-  if (!level.empty) out_ += ',';
+  const bool comma = !level.empty;
   level.empty = false;
-  NewLine();
-  AppendJsonString(out_, key);
-  out_ += ": ";
   after_key_ = true;
+  // A key as the report's are, short and with nothing to escape, goes in
+  // whole with its comma, line break, indentation, quotes and colon.
+  const std::size_t indent = 1 + levels_.size() * 2;
+  char piece[64];
+  const std::size_t size = (comma ? 1 : 0) + indent + key.size() + 4;
+  if (size <= sizeof piece && indent <= kBreakAndBlanks.size() &&
+      std::none_of(key.begin(), key.end(),
+                   [](char c) { return kEscaped[static_cast<unsigned char>(c)]; })) {
+    char* p = piece;
+    if (comma) *p++ = ',';
+    std::memcpy(p, kBreakAndBlanks.data(), indent);
+    p += indent;
+    *p++ = '"';
+    std::memcpy(p, key.data(), key.size());
+    p += key.size();
+    std::memcpy(p, "\": ", 3);
+    out_.append(piece, size);
+  } else {
+    if (comma) out_ += ',';
+    NewLine();
+    AppendJsonString(out_, key);
+    out_ += ": ";
+  }
   FlushIfFull();
 }
 

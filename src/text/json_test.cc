@@ -207,21 +207,33 @@ TEST(JsonSuite, WriterLaysOutANestedDocument) {
 
 TEST(JsonSuite, WriterIndentsEveryLevelOfADeepDocument) {
   // Deeper than the report's documents go, past the indentations the
-  // writer keeps ready.
-  constexpr int kDepth = 40;
+  // writer keeps ready: keys and array elements at every level.
+  constexpr std::size_t kDepth = 40;
+  const auto blanks = [](std::size_t level) { return std::string(2 * level, ' '); };
   StringSink sink;
   JsonWriter json(sink);
-  std::string expected;
-  for (int level = 0; level < kDepth; ++level) {
-    json.BeginArray();
-    expected += std::string(static_cast<std::size_t>(2 * level), ' ') + "[\n";
+  json.BeginObject();
+  std::string expected = "{\n";
+  for (std::size_t level = 1; level <= kDepth; ++level) {
+    json.Key("k");
+    json.BeginObject();
+    expected += blanks(level) + "\"k\": {\n";
   }
+  // A key longer than the writer puts down in one piece.
+  const std::string key(70, 'k');
+  json.Key(key);
+  json.BeginArray();
   json.Int(7);
-  expected += std::string(2 * kDepth, ' ') + "7\n";
-  for (int level = kDepth - 1; level >= 0; --level) {
-    json.EndArray();
-    expected += std::string(static_cast<std::size_t>(2 * level), ' ') + "]\n";
+  json.Int(8);
+  json.EndArray();
+  expected += blanks(kDepth + 1) + "\"" + key + "\": [\n" + blanks(kDepth + 2) + "7,\n" +
+              blanks(kDepth + 2) + "8\n" + blanks(kDepth + 1) + "]\n";
+  for (std::size_t level = kDepth; level >= 1; --level) {
+    json.EndObject();
+    expected += blanks(level) + "}\n";
   }
+  json.EndObject();
+  expected += "}\n";
   EXPECT_TRUE(json.Finish());
   EXPECT_EQ(sink.text, expected);
 }
