@@ -6,23 +6,15 @@
 namespace tolvex {
 namespace {
 
-// What is gathered goes to the sink once it reaches this size.
-constexpr std::size_t kFlushSize = 64 * 1024;
 // The room made at first: a block and a few lines more.
-constexpr std::size_t kFirstRoom = kFlushSize + 4096;
+constexpr std::size_t kFirstRoom = 64 * 1024 + 4096;
 
 }  // namespace
 
 ReportOutput::ReportOutput(ByteSink& sink) : sink_(sink) { buffer_.resize(kFirstRoom); }
 
-char* ReportOutput::Room(std::size_t size) {
-  if (buffer_.size() - used_ < size) buffer_.resize(std::max(2 * buffer_.size(), used_ + size));
-  return buffer_.data() + used_;
-}
-
-void ReportOutput::Written(std::size_t size) {
-  used_ += size;
-  if (used_ >= kFlushSize) Flush();
+void ReportOutput::Grow(std::size_t size) {
+  buffer_.resize(std::max(2 * buffer_.size(), used_ + size));
 }
 
 void ReportOutput::Line(std::string_view text) {

@@ -26,17 +26,27 @@ class ReportOutput {
   /// Room for `size` bytes after what is gathered, to be written in place
   /// and then handed over by Written(size): a writer of many lines needs no
   /// string of its own for each.
-  char* Room(std::size_t size);
-  void Written(std::size_t size);
+  char* Room(std::size_t size) {
+    if (buffer_.size() - used_ < size) Grow(size);
+    return buffer_.data() + used_;
+  }
+  void Written(std::size_t size) {
+    used_ += size;
+    if (used_ >= kFlushSize) Flush();
+  }
 
   /// Writes what is left. False when any write failed.
   bool Finish();
 
  private:
+  // What is gathered goes to the sink once it reaches this size.
+  static constexpr std::size_t kFlushSize = 64 * 1024;
+
+  void Grow(std::size_t size);
   void Flush();
 
   ByteSink& sink_;
-  std::string buffer_;    // Its size is the room; buffer_[0, used_) is gathered.
+  std::string buffer_;  // Its size is the room; buffer_[0, used_) is gathered.
   std::size_t used_ = 0;
   bool failed_ = false;
 };

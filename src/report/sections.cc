@@ -17,8 +17,7 @@ constexpr std::size_t kAreaNameWidth = 46;
 // An area's label: its name cut to the width, and a blank, held in place.
 class AreaLabel {
  public:
-  explicit AreaLabel(const AreaStat& area)
-      : size_(std::min(area.name.size(), kAreaNameWidth) + 1) {
+  explicit AreaLabel(const AreaStat& area) : size_(std::min(area.name.size(), kAreaNameWidth) + 1) {
     std::memcpy(text_, area.name.data(), size_ - 1);
     text_[size_ - 1] = ' ';
   }
@@ -73,8 +72,8 @@ void WriteLinksSection(const LinkRows& links, ReportOutput& report) {
   report.Line(TableLine(" * links ", ' ', {" in (s) ", " out (s)"}));
   report.Line("");
   for (const LinkStat* link : links.rows) {
-    WriteTableLine(report, AddressLabel(*link), '.',
-                    {SizeCell(link->bytes_in, false), SizeCell(link->bytes_out, true)});
+    WriteTableRow(report, AddressLabel(*link),
+                  {SizeCell(link->bytes_in, false), SizeCell(link->bytes_out, true)});
   }
   report.Line(TableLine("total link(s): " + IntToText(links.count) + " ", '.',
                         {SizeText(links.bytes_in, false), SizeText(links.bytes_out, true)}));
@@ -86,9 +85,9 @@ void WriteAreasSection(const AreaRows& areas, ReportOutput& report) {
                         {" in (s) ", " in (m) ", " out (m)"}));
   report.Line("");
   for (const AreaStat* area : areas.rows) {
-    WriteTableLine(report, AreaLabel(*area), '.',
-                    {SizeCell(area->bytes_in, false), InnerCountCell(area->msgs_in),
-                     LastCountCell(area->msgs_out)});
+    WriteTableRow(report, AreaLabel(*area),
+                  {SizeCell(area->bytes_in, false), InnerCountCell(area->msgs_in),
+                   LastCountCell(area->msgs_out)});
   }
   report.Line(TableLine(
       "total area(s): " + IntToText(areas.count) + " ", '.',
@@ -100,8 +99,8 @@ void WriteBadAndDupesSection(const BadRows& bad, ReportOutput& report) {
   report.Line(TableLine(" * areas [bad and/or dupes] ", ' ', {" bad(m) ", " dupes(m)"}));
   report.Line("");
   for (const AreaStat* area : bad.rows) {
-    WriteTableLine(report, AreaLabel(*area), '.',
-                    {InnerCountCell(area->bad), LastCountCell(area->dupes)});
+    WriteTableRow(report, AreaLabel(*area),
+                  {InnerCountCell(area->bad), LastCountCell(area->dupes)});
   }
   report.Line(TableLine("total ", '.', {InnerCount(bad.bad), LastCount(bad.dupes)}));
 }

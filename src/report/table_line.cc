@@ -22,9 +22,8 @@ constexpr std::array<char, 3000> kThreeDigits = [] {
 }();
 
 // Writes the grouped digits of `value` so that they end at `end`: "-1,234".
-// Gives where they begin. A group of three at a time, from the right; the
-// 26 characters of the lowest value and two more bytes before them are
-// written.
+// Gives where they begin: at most 26 characters before `end`. A group of
+// three at a time, from the right.
 char* PutGrouped(char* end, std::int64_t value) {
   // The magnitude as unsigned, so that the lowest value has no overflow.
   std::uint64_t magnitude =
@@ -37,11 +36,16 @@ char* PutGrouped(char* end, std::int64_t value) {
     *--p = ',';
     magnitude = rest;
   }
-  // The first group, without the zeros in front: all three are written,
-  // at most two bytes before the number that the caller's room holds.
-  p -= 3;
-  std::memcpy(p, &kThreeDigits[3 * magnitude], 3);
-  p += magnitude < 10 ? 2 : magnitude < 100 ? 1 : 0;
+  // The first group, without the zeros in front.
+  if (magnitude >= 100) {
+    p -= 3;
+    std::memcpy(p, &kThreeDigits[3 * magnitude], 3);
+  } else if (magnitude >= 10) {
+    p -= 2;
+    std::memcpy(p, &kThreeDigits[3 * magnitude + 1], 2);
+  } else {
+    *--p = static_cast<char>('0' + magnitude);
+  }
   if (value < 0) *--p = '-';
   return p;
 }
@@ -84,9 +88,8 @@ CellText SizeCell(std::int64_t value, bool last_column) {
     begin = PutGrouped(end, kb / 1024);
   }
   *--begin = ' ';
-  const char* const full = cell.bytes_ + sizeof cell.bytes_;
-  while (full - begin < kCellWidth) *--begin = '.';
-  cell.begin_ = static_cast<unsigned>(begin - cell.bytes_);
+  // The bytes before the text are points already.
+  cell.begin_ = std::min(static_cast<unsigned>(begin - cell.bytes_), kCellBytes - kCellWidth);
   return cell;
 }
 
@@ -116,14 +119,28 @@ void PutTableLine(char* line, std::size_t size, std::string_view label, char fil
 
 }  // namespace
 
-void WriteTableLine(ReportOutput& out, std::string_view label, char fill,
-                    std::initializer_list<std::string_view> cells, std::string_view unit) {
-  const std::size_t size = TableLineSize(label, cells, unit);
-  char* const line = out.Room(size + 2);
-  PutTableLine(line, size, label, fill, cells, unit);
-  line[size] = '\r';
-  line[size + 1] = '\n';
-  out.Written(size + 2);
+void WriteTableRow(ReportOutput& out, std::string_view label,
+                   std::initializer_list<CellText> cells) {
+  // At most the label, each cell at its widest and CR LF; the label cell
+  // filled first, then the label over it.
+  const std::size_t label_width = std::max<std::size_t>(label.size(), kLabelWidth);
+  char* const line = out.Room(1 + label_width + cells.size() * kCellBytes + 2);
+  std::memset(line, '.', 1 + kLabelWidth);
+  line[0] = ' ';
+  std::memcpy(line + 1, label.data(), label.size());
+  char* p = line + 1 + label_width;
+  for (const CellText& cell : cells) {
+    const std::string_view text = cell.Padded();
+    if (text.size() == kCellWidth) {
+      std::memcpy(p, text.data(), kCellWidth);
+    } else {
+      std::memcpy(p, text.data(), text.size());
+    }
+    p += text.size();
+  }
+  *p++ = '\r';
+  *p++ = '\n';
+  out.Written(static_cast<std::size_t>(p - line));
 }
 
 std::string TableLine(std::string_view label, char fill,
