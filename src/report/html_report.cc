@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -43,24 +44,42 @@ void AppendNameHtml(std::string& out, std::string_view cp866) {
   }
 }
 
-// The cells of the tables, appended to the row they are in: a table of
-// many areas needs no strings of its own for them. The grouped number is
-// the text report's last cell without its blank.
+// The cells of the tables, appended to the row they are in, each made on
+// the stack and appended whole: a table of many areas needs no strings of
+// its own for them. The grouped number is the text report's last cell
+// without its blank.
 void AppendCountCell(std::string& out, std::int64_t value) {
-  out += "<td>";
-  out += std::string_view(LastCountCell(value)).substr(1);
-  out += "</td>";
+  const CellText number = LastCountCell(value);
+  const std::string_view digits = std::string_view(number).substr(1);
+  char cell[kCellBytes + 9];
+  std::memcpy(cell, "<td>", 4);
+  std::memcpy(cell + 4, digits.data(), digits.size());
+  std::memcpy(cell + 4 + digits.size(), "</td>", 5);
+  out.append(cell, digits.size() + 9);
 }
 
 // A byte count as the text report shows it, the exact bytes in its title.
 void AppendSizeCell(std::string& out, std::int64_t bytes) {
-  out += "<td title=\"";
-  out += std::string_view(LastCountCell(bytes)).substr(1);
-  out += " bytes\">";
-  const CellText cell = SizeCell(bytes, /*last_column=*/true);
-  const std::string_view text = cell;
-  out += text.substr(text.find_first_not_of(". "));
-  out += "</td>";
+  const CellText number = LastCountCell(bytes);
+  const std::string_view digits = std::string_view(number).substr(1);
+  const CellText size = SizeCell(bytes, /*last_column=*/true);
+  std::string_view shown = size;
+  while (shown.front() == '.' || shown.front() == ' ') shown.remove_prefix(1);
+  constexpr std::string_view kOpen = "<td title=\"";
+  constexpr std::string_view kBytes = " bytes\">";
+  constexpr std::string_view kClose = "</td>";
+  char cell[2 * kCellBytes + 32];
+  char* p = cell;
+  const auto put = [&p](std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    p += text.size();
+  };
+  put(kOpen);
+  put(digits);
+  put(kBytes);
+  put(shown);
+  put(kClose);
+  out.append(cell, static_cast<std::size_t>(p - cell));
 }
 
 std::string CountCell(std::int64_t value) {
