@@ -10,32 +10,12 @@ namespace {
 
 bool IsWild(char c) { return c == '*' || c == '?'; }
 
-// Glob matching on a normalised mask, where "?" is one character and "*" any
-// run. When a later part fails, only the most recent "*" needs to take one
-// more character: an earlier "*" could only move the same later parts right,
-// which the most recent one already tries. So each text position is tried at
-// most once per mask position.
-bool MatchNormalized(std::string_view text, std::string_view mask) {
-  std::size_t t = 0;
-  std::size_t m = 0;
-  std::size_t star = std::string_view::npos;  // Mask position after the last "*".
-  std::size_t star_text = 0;                  // Text position that "*" covers up to.
-  while (t < text.size()) {
-    if (m < mask.size() && mask[m] == '*') {
-      star = ++m;
-      star_text = t;
-    } else if (m < mask.size() && (mask[m] == '?' || mask[m] == text[t])) {
-      ++m;
-      ++t;
-    } else if (star != std::string_view::npos) {
-      m = star;
-      t = ++star_text;
-    } else {
-      return false;
-    }
+// Whether `piece`, ordinary characters and "?", matches the text at `at`.
+bool PieceAt(const char* at, std::string_view piece) {
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    if (piece[i] != '?' && piece[i] != at[i]) return false;
   }
-  while (m < mask.size() && mask[m] == '*') ++m;
-  return m == mask.size();
+  return true;
 }
 
 bool AnyMatches(const MaskList& masks, std::string_view text) {
@@ -71,20 +51,56 @@ std::string NormalizeMask(std::string_view mask) {
 }
 
 bool MatchMask(std::string_view text, std::string_view mask) {
-  // Only a run of two or more wild characters changes when normalised: a
-  // mask without one is matched as it stands, with nothing allocated.
-  bool any_wild = false;
-  bool run = false;
-  bool after_wild = false;
-  for (const char c : mask) {
-    const bool wild = IsWild(c);
-    any_wild = any_wild || wild;
-    run = run || (wild && after_wild);
-    after_wild = wild;
+  // A mask is a head before its first "*", pieces between stars and a tail
+  // after its last one. The head must match the text's beginning and the
+  // tail its end; each piece then takes the leftmost place that fits after
+  // the one before: any later place would leave the rest less room. A "?"
+  // beside a "*" (with only wild characters between) belongs to it, which
+  // is what NormalizeMask says: such a "?" is left out of its head, piece
+  // or tail. Another "?" asks only that the text reach that far, which the
+  // test of an ordinary character after it or of the length asks too. Each
+  // piece tries each text position once: time at most text times mask.
+  const std::size_t n = mask.size();
+  const std::size_t size = text.size();
+  std::size_t m = 0;
+  std::size_t head = 0;  // Text bytes the head takes: up to its last ordinary character.
+  for (; m < n && mask[m] != '*'; ++m) {
+    if (mask[m] == '?') continue;
+    if (m >= size || mask[m] != text[m]) return false;
+    head = m + 1;
   }
-  if (!any_wild) return text == mask;
-  if (!run) return MatchNormalized(text, mask);
-  return MatchNormalized(text, NormalizeMask(mask));
+  if (m == n) return size == n;
+  std::size_t j = n;     // mask[m] is a "*", so the tail ends at one.
+  std::size_t tail = 0;  // Text bytes the tail takes: from its first ordinary character.
+  while (mask[j - 1] != '*') {
+    --j;
+    if (mask[j] == '?') continue;
+    tail = n - j;
+    if (tail > size - head || mask[j] != text[size - tail]) return false;
+  }
+  // The pieces between mask[m] and mask[j - 1], both stars, in the text
+  // between head and tail.
+  std::size_t t = head;
+  const std::size_t t_end = size - tail;
+  for (std::size_t k = m + 1; k + 1 < j;) {
+    if (mask[k] == '*' || mask[k] == '?') {
+      ++k;
+      continue;
+    }
+    std::size_t e = k;
+    std::size_t last = k;  // The piece's last ordinary character.
+    for (; mask[e] != '*'; ++e) {
+      if (mask[e] != '?') last = e;
+    }
+    const std::string_view piece = mask.substr(k, last + 1 - k);
+    for (;; ++t) {
+      if (piece.size() > t_end - t) return false;
+      if (PieceAt(text.data() + t, piece)) break;
+    }
+    t += piece.size();
+    k = e;
+  }
+  return true;
 }
 
 std::string LinkMaskText(const LinkAddress& a) {

@@ -1,6 +1,8 @@
 #include "report/html_report.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -30,11 +32,66 @@ constexpr std::size_t kLabelNameWidth = 46;
 
 std::string NameText(std::string_view cp866) { return Cp866ToUtf8(cp866); }
 
-std::string CountCell(std::int64_t value) { return "<td>" + IntToGroupedText(value) + "</td>"; }
+// A name escaped for the page; most names are ASCII, which is UTF-8 as it
+// stands.
+void AppendNameHtml(std::string& out, std::string_view cp866) {
+  const bool ascii = std::all_of(cp866.begin(), cp866.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
+    AppendHtmlText(out, cp866);
+  } else {
+    AppendHtmlText(out, NameText(cp866));
+  }
+}
+
+// The cells of the tables, appended to the row they are in, each made on
+// the stack and appended whole: a table of many areas needs no strings of
+// its own for them. The grouped number is the text report's last cell
+// without its blank.
+void AppendCountCell(std::string& out, std::int64_t value) {
+  const CellText number = LastCountCell(value);
+  const std::string_view digits = std::string_view(number).substr(1);
+  char cell[kCellBytes + 9];
+  std::memcpy(cell, "<td>", 4);
+  std::memcpy(cell + 4, digits.data(), digits.size());
+  std::memcpy(cell + 4 + digits.size(), "</td>", 5);
+  out.append(cell, digits.size() + 9);
+}
 
 // A byte count as the text report shows it, the exact bytes in its title.
+void AppendSizeCell(std::string& out, std::int64_t bytes) {
+  const CellText number = LastCountCell(bytes);
+  const std::string_view digits = std::string_view(number).substr(1);
+  const CellText size = SizeCell(bytes, /*last_column=*/true);
+  std::string_view shown = size;
+  while (shown.front() == '.' || shown.front() == ' ') shown.remove_prefix(1);
+  constexpr std::string_view kOpen = "<td title=\"";
+  constexpr std::string_view kBytes = " bytes\">";
+  constexpr std::string_view kClose = "</td>";
+  char cell[2 * kCellBytes + 32];
+  char* p = cell;
+  const auto put = [&p](std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    p += text.size();
+  };
+  put(kOpen);
+  put(digits);
+  put(kBytes);
+  put(shown);
+  put(kClose);
+  out.append(cell, static_cast<std::size_t>(p - cell));
+}
+
+std::string CountCell(std::int64_t value) {
+  std::string cell;
+  AppendCountCell(cell, value);
+  return cell;
+}
+
 std::string SizeCell(std::int64_t bytes) {
-  return "<td title=\"" + IntToGroupedText(bytes) + " bytes\">" + ShortSizeText(bytes) + "</td>";
+  std::string cell;
+  AppendSizeCell(cell, bytes);
+  return cell;
 }
 
 // A table's body, left out when it has no rows, as an empty one is of no use.
@@ -237,9 +294,13 @@ void WriteLinks(const LinkRows& links, ReportOutput& page) {
   }
   page.Text("<table class=\"links\">\n" + ColumnHeads({"link", "in (s)", "out (s)"}) +
             BodyOpen(links.rows.size()));
+  std::string row;
   for (const LinkStat* link : links.rows) {
-    page.Text("<tr>" + RowHead(AddressText(*link)) + SizeCell(link->bytes_in) +
-              SizeCell(link->bytes_out) + "</tr>\n");
+    row = "<tr>" + RowHead(AddressText(*link));
+    AppendSizeCell(row, link->bytes_in);
+    AppendSizeCell(row, link->bytes_out);
+    row += "</tr>\n";
+    page.Text(row);
   }
   page.Text(BodyClose(links.rows.size()) + "<tfoot><tr>" +
             RowHead("total link(s): " + IntToText(links.count)) + SizeCell(links.bytes_in) +
@@ -272,9 +333,12 @@ void WriteAreas(const AreaRows& areas, const Settings& settings, ReportOutput& p
   std::string row;
   for (const AreaStat* area : areas.rows) {
     row = "<tr><th scope=\"row\">";
-    AppendHtmlText(row, NameText(area->name));
-    row += "</th>" + SizeCell(area->bytes_in) + CountCell(area->msgs_in) +
-           CountCell(area->msgs_out) + "</tr>\n";
+    AppendNameHtml(row, area->name);
+    row += "</th>";
+    AppendSizeCell(row, area->bytes_in);
+    AppendCountCell(row, area->msgs_in);
+    AppendCountCell(row, area->msgs_out);
+    row += "</tr>\n";
     page.Text(row);
   }
   page.Text(BodyClose(areas.rows.size()) + "<tfoot><tr>" +
@@ -286,9 +350,15 @@ void WriteAreas(const AreaRows& areas, const Settings& settings, ReportOutput& p
 void WriteBad(const BadRows& bad, ReportOutput& page) {
   page.Text("<section id=\"bad\">\n<h2>Bad and dupes</h2>\n<table class=\"bad\">\n" +
             ColumnHeads({"area", "bad (m)", "dupes (m)"}) + "<tbody>\n");
+  std::string row;
   for (const AreaStat* area : bad.rows) {
-    page.Text("<tr>" + RowHead(HtmlText(NameText(area->name))) + CountCell(area->bad) +
-              CountCell(area->dupes) + "</tr>\n");
+    row = "<tr><th scope=\"row\">";
+    AppendNameHtml(row, area->name);
+    row += "</th>";
+    AppendCountCell(row, area->bad);
+    AppendCountCell(row, area->dupes);
+    row += "</tr>\n";
+    page.Text(row);
   }
   page.Text("</tbody>\n<tfoot><tr>" + RowHead("total") + CountCell(bad.bad) + CountCell(bad.dupes) +
             "</tr></tfoot>\n</table>\n</section>\n");

@@ -1,5 +1,6 @@
 #include "report/json_report.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,7 +42,16 @@ void Member(JsonWriter& json, std::string_view key, std::string_view utf8) {
   json.String(utf8);
 }
 
-void Name(JsonWriter& json, const AreaStat& area) { Member(json, "name", Cp866ToUtf8(area.name)); }
+// Most names are ASCII, which is UTF-8 as it stands.
+void Name(JsonWriter& json, const AreaStat& area) {
+  const bool ascii = std::all_of(area.name.begin(), area.name.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
+    Member(json, "name", std::string_view(area.name));
+  } else {
+    Member(json, "name", Cp866ToUtf8(area.name));
+  }
+}
 
 // The message counts the totals and each day have alike, in their order.
 template <typename Counts>

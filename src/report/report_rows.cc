@@ -29,7 +29,34 @@ LinkRows SelectLinks(const Statistics& stats, const MaskLists& masks) {
   return links;
 }
 
-AreaRows SelectAreas(const Statistics& stats, const Settings& settings, const MaskLists& masks) {
+// Whether an area passes the masks, matched once an area however many
+// sections list it: kept by the record's arrival, which numbers the records
+// of the table from 0.
+class AreaFilter {
+ public:
+  AreaFilter(const Statistics& stats, const MaskLists& masks)
+      : masks_(masks), filters_(!masks.exclude_areas.empty()) {
+    if (filters_) verdicts_.resize(static_cast<std::size_t>(stats.areas().Count()));
+  }
+
+  bool Passes(const AreaStat& area) {
+    if (!filters_) return true;
+    if (area.arrival >= verdicts_.size()) return AreaPasses(masks_, area.name);
+    Verdict& verdict = verdicts_[area.arrival];
+    if (verdict == Verdict::kNotYet) {
+      verdict = AreaPasses(masks_, area.name) ? Verdict::kPasses : Verdict::kLeftOut;
+    }
+    return verdict == Verdict::kPasses;
+  }
+
+ private:
+  enum class Verdict : std::uint8_t { kNotYet, kPasses, kLeftOut };
+  const MaskLists& masks_;
+  bool filters_;  // Without exclude masks every area passes.
+  std::vector<Verdict> verdicts_;
+};
+
+AreaRows SelectAreas(const Statistics& stats, const Settings& settings, AreaFilter& filter) {
   AreaRows areas;
   const std::int32_t count_all = stats.areas().Count();
   areas.top = settings.areas_stat == AreasStatMode::kTop;
@@ -38,7 +65,7 @@ AreaRows SelectAreas(const Statistics& stats, const Settings& settings, const Ma
   std::int32_t position = 0;
   const auto add_row = [&](const AreaStat& area) {
     ++position;  // Areas that fail the filter take up positions too.
-    if (!AreaPasses(masks, area.name)) return;
+    if (!filter.Passes(area)) return;
     if (position <= listed) areas.rows.push_back(&area);
     AddTo(areas.count, 1);
     AddTo(areas.bytes_in, area.bytes_in);
@@ -55,10 +82,10 @@ AreaRows SelectAreas(const Statistics& stats, const Settings& settings, const Ma
   return areas;
 }
 
-BadRows SelectBad(const Statistics& stats, const MaskLists& masks) {
+BadRows SelectBad(const Statistics& stats, AreaFilter& filter) {
   BadRows bad;
   stats.areas().ForEach([&](const AreaStat& area) {
-    if ((area.bad == 0 && area.dupes == 0) || !AreaPasses(masks, area.name)) return;
+    if ((area.bad == 0 && area.dupes == 0) || !filter.Passes(area)) return;
     bad.rows.push_back(&area);
     AddTo(bad.bad, area.bad);
     AddTo(bad.dupes, area.dupes);
@@ -93,9 +120,10 @@ ReportRows SelectReportRows(const Statistics& stats, const Settings& settings,
   if (report.has_links) report.links = SelectLinks(stats, masks);
   report.has_areas =
       settings.areas_stat == AreasStatMode::kYes || settings.areas_stat == AreasStatMode::kTop;
-  if (report.has_areas) report.areas = SelectAreas(stats, settings, masks);
+  AreaFilter filter(stats, masks);
+  if (report.has_areas) report.areas = SelectAreas(stats, settings, filter);
   if (settings.areas_bad_stat) {
-    report.bad = SelectBad(stats, masks);
+    report.bad = SelectBad(stats, filter);
     report.has_bad = !report.bad.rows.empty();
   }
   return report;

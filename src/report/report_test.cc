@@ -212,6 +212,27 @@ void ExpectDestinationFails(RunFiles& run, const std::string& destination,
 }
 
 // The POSIX file system meets these on real files in tests/failures_test.cc.
+TEST(ReportLinks, AddressesAreWrittenWithTheirSignsAndPoints) {
+  // Numbers of an address are read as any number of a line is: signs and
+  // the extremes of 32 bits come through, and a point of 0 is not shown.
+  // The longest labels are wider than their cell.
+  const std::string stamp = "01/03/2000 10:00:00 ";
+  std::string log = stamp + "L-STAT: links\r\n";
+  for (const char* address :
+       {"-1:2/-3.$80000000", "2:5020/100.7", "2:5020/100.0", "2147483647:-2147483647/0.1",
+        "-5:-6/-2147483647.-2147483647", "-2147483647:-2147483647/-2147483647.-2147483647"}) {
+    log += stamp + " " + address + ", msgs 1/1, bytes 1234/5\r\n";
+  }
+  const std::string report = ReportOf(log + SummaryLog("1", "1.00", "1"));
+  for (const char* label :
+       {"-1:2/-3.-2147483648 ", "2:5020/100 ", "2:5020/100.7 ", "2147483647:-2147483647/0.1 ",
+        "-5:-6/-2147483647.-2147483647 ", "-2147483647:-2147483647/-2147483647.-2147483647 "}) {
+    EXPECT_TRUE(HasLine(report, TableLine(label, '.', {SizeText(1234, false), SizeText(5, true)})))
+        << label << "\n"
+        << report;
+  }
+}
+
 TEST(ReportFile, FailuresAreReportedAndTheLogIsKept) {
   using Message = std::string (*)(std::string_view, std::string_view);
   const struct {

@@ -1,5 +1,8 @@
 #include "report/sections.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "report/report_output.h"
@@ -11,9 +14,56 @@ namespace {
 
 constexpr std::size_t kAreaNameWidth = 46;
 
-std::string AreaLabel(const AreaStat& area) {
-  return std::string(std::string_view(area.name).substr(0, kAreaNameWidth)) + " ";
+// An area's label: its name cut to the width, and a blank, held in place.
+class AreaLabel {
+ public:
+  explicit AreaLabel(const AreaStat& area) : size_(std::min(area.name.size(), kAreaNameWidth) + 1) {
+    std::memcpy(text_, area.name.data(), size_ - 1);
+    text_[size_ - 1] = ' ';
+  }
+  operator std::string_view() const { return {text_, size_}; }
+
+ private:
+  char text_[kAreaNameWidth + 1];
+  std::size_t size_;
+};
+
+// Writes the decimal digits of `value`, with a "-" when negative, so that
+// they end at `end`; gives where they begin.
+char* PutInt(char* end, std::int32_t value) {
+  std::uint32_t magnitude =
+      value < 0 ? 0 - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  do {
+    *--end = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--end = '-';
+  return end;
 }
+
+// A link's label: its address as AddressText writes it, and a blank, held
+// in place.
+class AddressLabel {
+ public:
+  explicit AddressLabel(const LinkStat& link) {
+    char* p = text_ + sizeof text_;
+    *--p = ' ';
+    if (link.point != 0) {
+      p = PutInt(p, link.point);
+      *--p = '.';
+    }
+    p = PutInt(p, link.node);
+    *--p = '/';
+    p = PutInt(p, link.net);
+    *--p = ':';
+    begin_ = static_cast<std::size_t>(PutInt(p, link.zone) - text_);
+  }
+  operator std::string_view() const { return {text_ + begin_, sizeof text_ - begin_}; }
+
+ private:
+  char text_[48];  // Four numbers of up to 11 characters, ":", "/", "." and the blank.
+  std::size_t begin_;
+};
 
 }  // namespace
 
@@ -22,8 +72,8 @@ void WriteLinksSection(const LinkRows& links, ReportOutput& report) {
   report.Line(TableLine(" * links ", ' ', {" in (s) ", " out (s)"}));
   report.Line("");
   for (const LinkStat* link : links.rows) {
-    report.Line(TableLine(AddressText(*link) + " ", '.',
-                          {SizeText(link->bytes_in, false), SizeText(link->bytes_out, true)}));
+    WriteTableRow(report, AddressLabel(*link),
+                  {SizeCell(link->bytes_in, false), SizeCell(link->bytes_out, true)});
   }
   report.Line(TableLine("total link(s): " + IntToText(links.count) + " ", '.',
                         {SizeText(links.bytes_in, false), SizeText(links.bytes_out, true)}));
@@ -35,9 +85,9 @@ void WriteAreasSection(const AreaRows& areas, ReportOutput& report) {
                         {" in (s) ", " in (m) ", " out (m)"}));
   report.Line("");
   for (const AreaStat* area : areas.rows) {
-    report.Line(TableLine(
-        AreaLabel(*area), '.',
-        {SizeText(area->bytes_in, false), InnerCount(area->msgs_in), LastCount(area->msgs_out)}));
+    WriteTableRow(report, AreaLabel(*area),
+                  {SizeCell(area->bytes_in, false), InnerCountCell(area->msgs_in),
+                   LastCountCell(area->msgs_out)});
   }
   report.Line(TableLine(
       "total area(s): " + IntToText(areas.count) + " ", '.',
@@ -49,7 +99,8 @@ void WriteBadAndDupesSection(const BadRows& bad, ReportOutput& report) {
   report.Line(TableLine(" * areas [bad and/or dupes] ", ' ', {" bad(m) ", " dupes(m)"}));
   report.Line("");
   for (const AreaStat* area : bad.rows) {
-    report.Line(TableLine(AreaLabel(*area), '.', {InnerCount(area->bad), LastCount(area->dupes)}));
+    WriteTableRow(report, AreaLabel(*area),
+                  {InnerCountCell(area->bad), LastCountCell(area->dupes)});
   }
   report.Line(TableLine("total ", '.', {InnerCount(bad.bad), LastCount(bad.dupes)}));
 }

@@ -28,6 +28,8 @@ TEST(SizeText, StepsFromBytesToKilobytesToMegabytes) {
       {kMax, ".. 2,047m ", "... 2,047m"},
       {-99999, ". -99,999 ", ".. -99,999"},
       {-100000, ".... -97k ", "..... -97k"},
+      {-10239999, ". -9,999k ", ".. -9,999k"},
+      {-10240000, "..... -9m ", "...... -9m"},
       {kMin, ". -2,048m ", ".. -2,048m"},
       // Sums past 32 bits keep the steps; a wider text widens the cell.
       {4000000000, ".. 3,814m ", "... 3,814m"},

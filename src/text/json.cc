@@ -1,8 +1,11 @@
 #include "text/json.h"
 
+#include <algorithm>
+#include <array>
 #include <cassert>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 namespace tolvex {
 namespace {
@@ -39,6 +42,18 @@ constexpr char16_t kCp866High[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,  //
 };
 
+// The bytes a JSON string literal does not hold as they are: the controls,
+// the quote, the backslash, and what a page's script or XHTML would read.
+constexpr std::array<bool, 256> kEscaped = [] {
+  std::array<bool, 256> escaped{};
+  for (int b = 0; b < 0x20; ++b) escaped[static_cast<std::size_t>(b)] = true;
+  for (const char c : {'"', '\\', '<', '>', '&'}) escaped[static_cast<unsigned char>(c)] = true;
+  return escaped;
+}();
+
+// A line break and the indentation of the deeper levels a document has.
+constexpr std::string_view kBreakAndBlanks = "\n                                ";
+
 // Every character of the table is below U+10000, so two or three bytes.
 void AppendUtf8(std::string& out, char16_t code) {
   if (code < 0x800) {
@@ -70,9 +85,14 @@ std::string Cp866ToUtf8(std::string_view bytes) {
 void AppendJsonString(std::string& out, std::string_view utf8) {
   constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  for (char c : utf8) {
-    const auto b = static_cast<unsigned char>(c);
-    switch (c) {
+  // Runs of bytes that stand for themselves are copied whole.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (!kEscaped[b]) continue;
+    out.append(utf8.data() + run, i - run);
+    run = i + 1;
+    switch (utf8[i]) {
       case '"':
         out += "\\\"";
         break;
@@ -107,16 +127,13 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
         out += "\\u0026";
         break;
       default:
-        if (b < 0x20) {
-          out += "\\u00";
-          out += kHex[b >> 4];
-          out += kHex[b & 0x0F];
-        } else {
-          // Bytes of multi-byte UTF-8 characters go through untouched.
-          out += c;
-        }
+        out += "\\u00";
+        out += kHex[b >> 4];
+        out += kHex[b & 0x0F];
     }
   }
+  // Bytes of multi-byte UTF-8 characters go through untouched.
+  out.append(utf8.data() + run, utf8.size() - run);
   out += '"';
 }
 
@@ -133,12 +150,32 @@ void JsonWriter::EndArray() { Close(false); }
 void JsonWriter::Key(std::string_view key) {
   assert(!levels_.empty() && levels_.back().is_object && !after_key_);
   Level& level = levels_.back();
-  if (!level.empty) out_ += ',';
+  const bool comma = !level.empty;
   level.empty = false;
-  NewLine();
-  AppendJsonString(out_, key);
-  out_ += ": ";
   after_key_ = true;
+  // A key as the report's are, short and with nothing to escape, goes in
+  // whole with its comma, line break, indentation, quotes and colon.
+  const std::size_t indent = 1 + levels_.size() * 2;
+  char piece[64];
+  const std::size_t size = (comma ? 1 : 0) + indent + key.size() + 4;
+  if (size <= sizeof piece && indent <= kBreakAndBlanks.size() &&
+      std::none_of(key.begin(), key.end(),
+                   [](char c) { return kEscaped[static_cast<unsigned char>(c)]; })) {
+    char* p = piece;
+    if (comma) *p++ = ',';
+    std::memcpy(p, kBreakAndBlanks.data(), indent);
+    p += indent;
+    *p++ = '"';
+    std::memcpy(p, key.data(), key.size());
+    p += key.size();
+    std::memcpy(p, "\": ", 3);
+    out_.append(piece, size);
+  } else {
+    if (comma) out_ += ',';
+    NewLine();
+    AppendJsonString(out_, key);
+    out_ += ": ";
+  }
   FlushIfFull();
 }
 
@@ -192,8 +229,13 @@ void JsonWriter::BeforeValue() {
 }
 
 void JsonWriter::NewLine() {
-  out_ += '\n';
-  out_.append(levels_.size() * 2, ' ');
+  const std::size_t size = 1 + levels_.size() * 2;
+  if (size <= kBreakAndBlanks.size()) {
+    out_.append(kBreakAndBlanks.data(), size);
+  } else {
+    out_ += '\n';
+    out_.append(levels_.size() * 2, ' ');
+  }
 }
 
 void JsonWriter::Open(bool is_object) {

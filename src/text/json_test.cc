@@ -205,6 +205,39 @@ TEST(JsonSuite, WriterLaysOutANestedDocument) {
   EXPECT_EQ(sink.writes, 1);
 }
 
+TEST(JsonSuite, WriterIndentsEveryLevelOfADeepDocument) {
+  // Deeper than the report's documents go, past the indentations the
+  // writer keeps ready: keys and array elements at every level.
+  constexpr std::size_t kDepth = 40;
+  const auto blanks = [](std::size_t level) { return std::string(2 * level, ' '); };
+  StringSink sink;
+  JsonWriter json(sink);
+  json.BeginObject();
+  std::string expected = "{\n";
+  for (std::size_t level = 1; level <= kDepth; ++level) {
+    json.Key("k");
+    json.BeginObject();
+    expected += blanks(level) + "\"k\": {\n";
+  }
+  // A key longer than the writer puts down in one piece.
+  const std::string key(70, 'k');
+  json.Key(key);
+  json.BeginArray();
+  json.Int(7);
+  json.Int(8);
+  json.EndArray();
+  expected += blanks(kDepth + 1) + "\"" + key + "\": [\n" + blanks(kDepth + 2) + "7,\n" +
+              blanks(kDepth + 2) + "8\n" + blanks(kDepth + 1) + "]\n";
+  for (std::size_t level = kDepth; level >= 1; --level) {
+    json.EndObject();
+    expected += blanks(level) + "}\n";
+  }
+  json.EndObject();
+  expected += "}\n";
+  EXPECT_TRUE(json.Finish());
+  EXPECT_EQ(sink.text, expected);
+}
+
 TEST(JsonSuite, WriterPrintsAnEmptyTopLevelObjectOnOneLine) {
   StringSink sink;
   JsonWriter json(sink);
