@@ -25,7 +25,7 @@ struct Slot {
   Slot(const Settings& settings, const MaskLists& masks)
       : stats(settings.areas_sort, Statistics::Order::kArrival), scanner(settings, masks, stats) {
     // In a counter order the areas' places depend on when each came.
-    if (settings.areas_sort != AreasSortMode::kName) stats.KeepAreaLines();
+    if (settings.areas_sort != AreasSortMode::kName) stats.KeepAreaLineSums();
   }
   Statistics stats;
   Scanner scanner;  // Into `stats`; keeps the verdicts on exported areas from part to part.

@@ -107,6 +107,7 @@ class Statistics {
     const NameHead head = NameHead::OfPadded(name);
     AreaStat& area = FindOrAddArea(head, area_hasher().Hash(head));
     Count(area, counts.msgs_in, counts.msgs_out, counts.dupes, counts.bad, counts.bytes_in);
+    if (keep_line_sums_) Touch(area);
     if (!area.passes_masks) return;
     DayTotals& day = days_.At(date);
     AddTo(day.area_msgs_in, counts.msgs_in);
@@ -138,18 +139,25 @@ class Statistics {
   LinkStat& FindOrAddLink(const LinkAddress& address);
   AreaStat& FindOrAddArea(std::string_view name);
 
-  /// What a counter order may read of one area line as the scan added it
-  /// up, for replaying it elsewhere.
-  struct AreaLine {
-    std::uint32_t area;  // The record's arrival.
-    std::int32_t msgs_in, msgs_out, bytes_in;
+  /// What a counter order may read of the area lines as the scan added them
+  /// up, for replaying them elsewhere: the lines of each stretch from one new
+  /// area to the next, added up by area, the areas in the order they first
+  /// came in the stretch (so the new one first). Nobody takes a place by the
+  /// counters inside a stretch, so its lines need not be told apart.
+  struct AreaLineSum {
+    std::uint32_t area;     // The record's arrival.
+    std::uint32_t counter;  // The first (0) or second of those the order reads.
+    std::int64_t sum;
   };
 
-  /// From now on, every area line added up is also kept, in order, in
-  /// area_lines(): in a counter sort mode the areas' order depends on when
-  /// each was added, which only the lines themselves tell.
-  void KeepAreaLines() { keep_area_lines_ = true; }
-  const std::vector<AreaLine>& area_lines() const { return area_lines_; }
+  /// From now on, the area lines are kept added up so, in order, in
+  /// area_line_sums(), up to the last new area: the counters the order
+  /// reads then hold in the records only what the lines since then added.
+  /// In a counter sort mode the areas' order depends on the counters of the
+  /// others when each was added. For statistics that list their records as
+  /// they came.
+  void KeepAreaLineSums();
+  const std::vector<AreaLineSum>& area_line_sums() const { return line_sums_; }
 
   /// Where the records of other statistics, listed in arrival order, stand
   /// in these: filled by AddTablesOf as it goes, so that statistics used
@@ -163,11 +171,11 @@ class Statistics {
   /// that follows the text these cover: the tables come out as one scan of
   /// both texts would leave them. `later` lists its records in arrival
   /// order, and `map` says where those it listed before stand here. In a
-  /// counter sort mode `later` must have kept its area lines. The totals are
-  /// the caller's.
+  /// counter sort mode `later` must have kept its area line sums. The totals
+  /// are the caller's.
   void AddTablesOf(const Statistics& later, RecordMap& map);
 
-  /// Sets the totals, the days and every counter to 0 and forgets the kept area lines,
+  /// Sets the totals, the days and every counter to 0 and forgets the kept area line sums,
   /// keeping the records, their order and their index: for statistics of one
   /// text after another, each added into others when done.
   void ClearCounts();
@@ -208,7 +216,7 @@ class Statistics {
                                     : table.AdoptAtEnd(std::move(record));
   }
 
-  // Adds an area line's counts, and keeps the line when asked to.
+  // Adds an area line's counts.
   void Count(AreaStat& area, std::int32_t msgs_in, std::int32_t msgs_out, std::int32_t dupes,
              std::int32_t bad, std::int32_t bytes_in) {
     AddTo(area.msgs_in, msgs_in);
@@ -216,8 +224,19 @@ class Statistics {
     AddTo(area.dupes, dupes);
     AddTo(area.bad, bad);
     AddTo(area.bytes_in, bytes_in);
-    if (keep_area_lines_) area_lines_.push_back({area.arrival, msgs_in, msgs_out, bytes_in});
   }
+
+  // Lists an area the lines of this stretch touch, once.
+  void Touch(const AreaStat& area) {
+    std::uint32_t& stretch = touched_in_[area.arrival];
+    if (stretch != stretch_) {
+      stretch = stretch_;
+      touched_.push_back(area.arrival);
+    }
+  }
+  // Moves what the lines of the stretch added from the records it touched
+  // to the line sums, at the end of the stretch.
+  void EndStretch();
 
   AreasSortMode sort_mode_;  // The areas table reads it at every comparison.
   Order order_;
@@ -232,8 +251,16 @@ class Statistics {
   mutable bool areas_in_order_ = true;
   RecordIndex<AreaStat, AreaKeys> area_index_;
   RecordIndex<LinkStat, AddressKeys> link_index_;
-  bool keep_area_lines_ = false;
-  std::vector<AreaLine> area_lines_;
+  // Kept line sums: the areas the lines of the current stretch touched
+  // are listed in touched_; touched_in_, by arrival, holds the last stretch
+  // that touched each area, stretches counted from 1 by stretch_.
+  bool keep_line_sums_ = false;
+  std::uint32_t counters_[2] = {0, 0};  // The counters the order reads,
+  int counter_count_ = 0;               // one or two.
+  std::vector<AreaLineSum> line_sums_;
+  std::vector<std::uint32_t> touched_;
+  std::vector<std::uint32_t> touched_in_;
+  std::uint32_t stretch_ = 1;
 };
 
 }  // namespace tolvex
