@@ -69,7 +69,12 @@ AreaStat& Statistics::FindOrAddArea(std::string_view name) {
 }
 
 AreaStat& Statistics::AddArea(std::string_view name, std::uint64_t hash) {
-  if (keep_line_sums_) EndStretch();
+  // Only an area that may be new to the statistics these go into takes its
+  // place by the counters of others there: it begins a stretch.
+  if (keep_line_sums_ && (lookout_ == nullptr || lookout_->MayBeNew(name))) {
+    ++stretch_;
+    stretch_begins_.push_back(static_cast<std::uint32_t>(areas_.Count()));
+  }
   AreaStat* record;
   if (order_ == Order::kSorted && sort_mode_ == AreasSortMode::kName) {
     record = areas_.AdoptAtEnd(std::make_unique<AreaStat>(name));
@@ -80,12 +85,22 @@ AreaStat& Statistics::AddArea(std::string_view name, std::uint64_t hash) {
   record->passes_masks = day_masks_ == nullptr || AreaPasses(*day_masks_, name);
   record->arrival = static_cast<std::uint32_t>(areas_.Count() - 1);
   area_index_.Add(hash, record);
-  if (keep_line_sums_) {
-    // A new area comes first in its stretch, lines or not.
-    touched_in_.push_back(0);
-    Touch(*record);
-  }
+  if (keep_line_sums_) stretch_of_.push_back(stretch_);
   return *record;
+}
+
+void Statistics::MoveOn(AreaStat& area, std::uint32_t& stretch) {
+  if (stretch >= text_stretch_) {
+    std::int64_t& first = area.*kRecordCounters[counters_[0]];
+    set_aside_.push_back({area.arrival, stretch, first});
+    first = 0;
+    if (counter_count_ > 1) {
+      std::int64_t& second = area.*kRecordCounters[counters_[1]];
+      second_set_aside_.push_back(second);
+      second = 0;
+    }
+  }
+  stretch = stretch_;
 }
 
 void Statistics::AddTablesOf(const Statistics& later, RecordMap& map) {
@@ -120,32 +135,80 @@ void Statistics::AddTablesOf(const Statistics& later, RecordMap& map) {
       if (!known(i)) last_new = i;
     }
   }
-  // A new area takes its place by the counters of the others at the moment
-  // it comes: the line sums bring them there, stretch by stretch, in their
-  // order. Areas come in arrival order, the last new one at the first sum
-  // of its own; the sums after it, and the records, come as sums.
   std::uint32_t counters[2] = {0, 0};
-  OrderCounters(sort_mode_, counters);
-  const std::vector<AreaLineSum>& sums = later.line_sums_;
-  const auto add = [&](AreaStat& sum, const AreaLineSum& line_sum) {
-    AddTo(sum.*kRecordCounters[counters[line_sum.counter]], line_sum.sum);
+  const int n = OrderCounters(sort_mode_, counters);
+  const std::vector<StretchSum>& aside = later.set_aside_;
+  const std::size_t aside_count = aside.size();
+  // Adds the sums of one stretch: set aside (below aside_count) or in the
+  // record of the area (aside_count on).
+  const auto add = [&](std::size_t sum) {
+    if (sum < aside_count) {
+      AreaStat& record = *map.areas[aside[sum].area];
+      AddTo(record.*kRecordCounters[counters[0]], aside[sum].sum);
+      if (n > 1) AddTo(record.*kRecordCounters[counters[1]], later.second_set_aside_[sum]);
+    } else {
+      const std::size_t a = sum - aside_count;
+      const AreaStat& area = later.areas_.At(static_cast<int>(a));
+      for (int k = 0; k < n; ++k) {
+        AddTo((*map.areas[a]).*kRecordCounters[counters[k]], area.*kRecordCounters[counters[k]]);
+      }
+    }
   };
-  std::size_t i = 0;
-  if (last_new >= 0) {
-    const auto last = static_cast<std::uint32_t>(last_new);
-    for (; i < sums.size() && sums[i].area < last; ++i) add(sum_of(sums[i].area), sums[i]);
+  const auto make_up_to = [&](std::size_t arrival) {
+    while (map.areas.size() < arrival) sum_of(map.areas.size());
+  };
+  bool counted = false;  // Whether the counters the order reads are added.
+  if (last_new >= 0 && n > 0) {
+    // A new area takes its place by the counters of the others at the moment
+    // it comes: the sums of the stretches before it bring them there. The
+    // records hold those of the stretch each area was last touched in. The
+    // sums go in stretch order (a counting sort), each stretch's in any.
+    const std::uint32_t text = later.text_stretch_;
+    const std::size_t stretches = later.stretch_ - text + 1;
+    const auto touched = [&](int a) { return later.stretch_of_[static_cast<std::size_t>(a)] >= text; };
+    std::vector<std::uint32_t> first(stretches + 1, 0);
+    for (const StretchSum& sum : aside) ++first[sum.stretch - text + 1];
+    for (int a = 0; a < count; ++a) {
+      if (touched(a)) ++first[later.stretch_of_[static_cast<std::size_t>(a)] - text + 1];
+    }
+    for (std::size_t t = 1; t <= stretches; ++t) first[t] += first[t - 1];
+    std::vector<std::uint32_t> in_order(first[stretches]);
+    for (std::size_t i = 0; i < aside_count; ++i) {
+      in_order[first[aside[i].stretch - text]++] = static_cast<std::uint32_t>(i);
+    }
+    for (int a = 0; a < count; ++a) {
+      if (!touched(a)) continue;
+      in_order[first[later.stretch_of_[static_cast<std::size_t>(a)] - text]++] =
+          static_cast<std::uint32_t>(aside_count + static_cast<std::size_t>(a));
+    }
+    // first[t] is now where the sums of stretch t + 1 begin.
+    std::size_t j = 0;
+    for (std::size_t t = 0; t < later.stretch_begins_.size(); ++t) {
+      const std::uint32_t begins = later.stretch_begins_[t];
+      if (begins > static_cast<std::uint32_t>(last_new)) break;
+      // The areas that came before it are here by now (none of them new
+      // but those that began stretches, made in their turn).
+      make_up_to(begins);
+      for (; j < first[t]; ++j) add(in_order[j]);
+      sum_of(begins);
+    }
+    make_up_to(static_cast<std::size_t>(count));
+    for (; j < in_order.size(); ++j) add(in_order[j]);
+    counted = true;
+  } else {
+    make_up_to(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < aside_count; ++i) add(i);
   }
-  // The areas not met yet come now, before any later count is added.
-  for (int a = static_cast<int>(map.areas.size()); a < count; ++a) {
-    sum_of(static_cast<std::size_t>(a));
+  bool from_sums[3] = {false, false, false};
+  if (counted) {
+    for (int k = 0; k < n; ++k) from_sums[counters[k]] = true;
   }
-  for (; i < sums.size(); ++i) add(*map.areas[sums[i].area], sums[i]);
   for (int a = 0; a < count; ++a) {
     const AreaStat& area = later.areas_.At(a);
     AreaStat& sum = *map.areas[static_cast<std::size_t>(a)];
-    AddTo(sum.msgs_in, area.msgs_in);
-    AddTo(sum.msgs_out, area.msgs_out);
-    AddTo(sum.bytes_in, area.bytes_in);
+    if (!from_sums[0]) AddTo(sum.msgs_in, area.msgs_in);
+    if (!from_sums[1]) AddTo(sum.msgs_out, area.msgs_out);
+    if (!from_sums[2]) AddTo(sum.bytes_in, area.bytes_in);
     AddTo(sum.dupes, area.dupes);
     AddTo(sum.bad, area.bad);
   }
@@ -165,35 +228,17 @@ void Statistics::ClearCounts() {
     area.dupes = 0;
     area.bad = 0;
   });
-  line_sums_.clear();
-  touched_.clear();
-  ++stretch_;
+  set_aside_.clear();
+  second_set_aside_.clear();
+  stretch_begins_.clear();
+  text_stretch_ = ++stretch_;
 }
 
-void Statistics::KeepAreaLineSums() {
+void Statistics::KeepAreaLineSums(const AreaLookout* lookout) {
   keep_line_sums_ = true;
+  lookout_ = lookout;
   counter_count_ = OrderCounters(sort_mode_, counters_);
-  touched_in_.assign(static_cast<std::size_t>(areas_.Count()), 0);
-}
-
-void Statistics::EndStretch() {
-  // One sum a touched area and counter: written in place, with the
-  // counter's member read once.
-  const std::size_t begin = line_sums_.size();
-  line_sums_.resize(begin + touched_.size() * static_cast<std::size_t>(counter_count_));
-  AreaLineSum* out = line_sums_.data() + begin;
-  for (int k = 0; k < counter_count_; ++k) {
-    std::int64_t AreaStat::*const counter = kRecordCounters[counters_[k]];
-    AreaLineSum* sum = out + k;
-    for (const std::uint32_t touched : touched_) {
-      std::int64_t& value = areas_.At(static_cast<int>(touched)).*counter;
-      *sum = {touched, static_cast<std::uint32_t>(k), value};
-      value = 0;
-      sum += counter_count_;
-    }
-  }
-  touched_.clear();
-  ++stretch_;
+  stretch_of_.assign(static_cast<std::size_t>(areas_.Count()), 0);
 }
 
 }  // namespace tolvex

@@ -106,8 +106,11 @@ class Statistics {
   void AddAreaLine(std::string_view name, const AreaCounts& counts, PackedDate date) {
     const NameHead head = NameHead::OfPadded(name);
     AreaStat& area = FindOrAddArea(head, area_hasher().Hash(head));
+    if (keep_line_sums_) {
+      std::uint32_t& stretch = stretch_of_[area.arrival];
+      if (stretch != stretch_) MoveOn(area, stretch);
+    }
     Count(area, counts.msgs_in, counts.msgs_out, counts.dupes, counts.bad, counts.bytes_in);
-    if (keep_line_sums_) Touch(area);
     if (!area.passes_masks) return;
     DayTotals& day = days_.At(date);
     AddTo(day.area_msgs_in, counts.msgs_in);
@@ -139,25 +142,32 @@ class Statistics {
   LinkStat& FindOrAddLink(const LinkAddress& address);
   AreaStat& FindOrAddArea(std::string_view name);
 
-  /// What a counter order may read of the area lines as the scan added them
-  /// up, for replaying them elsewhere: the lines of each stretch from one new
-  /// area to the next, added up by area, the areas in the order they first
-  /// came in the stretch (so the new one first). Nobody takes a place by the
-  /// counters inside a stretch, so its lines need not be told apart.
-  struct AreaLineSum {
-    std::uint32_t area;     // The record's arrival.
-    std::uint32_t counter;  // The first (0) or second of those the order reads.
-    std::int64_t sum;
+  /// Tells statistics of a text whether an area may be new to those they
+  /// will be added into (see KeepAreaLineSums); asked from the thread that
+  /// scans the text.
+  class AreaLookout {
+   public:
+    virtual ~AreaLookout() = default;
+    /// False only for an area the others hold already.
+    virtual bool MayBeNew(std::string_view name) const = 0;
   };
 
-  /// From now on, the area lines are kept added up so, in order, in
-  /// area_line_sums(), up to the last new area: the counters the order
-  /// reads then hold in the records only what the lines since then added.
-  /// In a counter sort mode the areas' order depends on the counters of the
-  /// others when each was added. For statistics that list their records as
-  /// they came.
-  void KeepAreaLineSums();
-  const std::vector<AreaLineSum>& area_line_sums() const { return line_sums_; }
+  /// From now on, these keep what a counter order needs to add them into
+  /// others as one scan would: in a counter sort mode an area that is new
+  /// there takes its place by the counters of the others when it comes. An
+  /// area that may be new there (every new one, without a `lookout`) begins
+  /// a stretch of lines; inside a stretch nobody takes a place, so its lines
+  /// need only be added up by area. The records' counters that the order
+  /// reads hold the lines of the stretch that last touched each; the sums of
+  /// earlier stretches are kept aside. For statistics that list their
+  /// records as they came.
+  void KeepAreaLineSums(const AreaLookout* lookout = nullptr);
+
+  /// Whether these hold a record of `name`, which may lie anywhere.
+  bool HoldsArea(std::string_view name) const {
+    const NameHead head = NameHead::Of(name);
+    return area_index_.Find(head, area_hasher().Hash(head)) != nullptr;
+  }
 
   /// Where the records of other statistics, listed in arrival order, stand
   /// in these: filled by AddTablesOf as it goes, so that statistics used
@@ -226,17 +236,9 @@ class Statistics {
     AddTo(area.bytes_in, bytes_in);
   }
 
-  // Lists an area the lines of this stretch touch, once.
-  void Touch(const AreaStat& area) {
-    std::uint32_t& stretch = touched_in_[area.arrival];
-    if (stretch != stretch_) {
-      stretch = stretch_;
-      touched_.push_back(area.arrival);
-    }
-  }
-  // Moves what the lines of the stretch added from the records it touched
-  // to the line sums, at the end of the stretch.
-  void EndStretch();
+  // Puts an area its first line of this stretch touches into it: what it
+  // holds of an earlier stretch of this text goes aside.
+  void MoveOn(AreaStat& area, std::uint32_t& stretch);
 
   AreasSortMode sort_mode_;  // The areas table reads it at every comparison.
   Order order_;
@@ -251,16 +253,27 @@ class Statistics {
   mutable bool areas_in_order_ = true;
   RecordIndex<AreaStat, AreaKeys> area_index_;
   RecordIndex<LinkStat, AddressKeys> link_index_;
-  // Kept line sums: the areas the lines of the current stretch touched
-  // are listed in touched_; touched_in_, by arrival, holds the last stretch
-  // that touched each area, stretches counted from 1 by stretch_.
+  // What a counter order keeps: stretches are numbered on from text to
+  // text, those of this text from text_stretch_; stretch_of_, by arrival,
+  // holds the stretch each area was last touched in. A sum set aside is of
+  // the stretch it names, and of the first counter the order reads; that of
+  // a second one stands in second_set_aside_, at the same index.
+  struct StretchSum {
+    std::uint32_t area;  // The record's arrival.
+    std::uint32_t stretch;
+    std::int64_t sum;
+  };
   bool keep_line_sums_ = false;
+  const AreaLookout* lookout_ = nullptr;
   std::uint32_t counters_[2] = {0, 0};  // The counters the order reads,
   int counter_count_ = 0;               // one or two.
-  std::vector<AreaLineSum> line_sums_;
-  std::vector<std::uint32_t> touched_;
-  std::vector<std::uint32_t> touched_in_;
+  std::vector<StretchSum> set_aside_;
+  std::vector<std::int64_t> second_set_aside_;
+  // The arrival of the area that began each stretch after this text's first.
+  std::vector<std::uint32_t> stretch_begins_;
+  std::vector<std::uint32_t> stretch_of_;
   std::uint32_t stretch_ = 1;
+  std::uint32_t text_stretch_ = 1;
 };
 
 }  // namespace tolvex

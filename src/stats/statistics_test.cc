@@ -291,7 +291,8 @@ TEST(Statistics, LinkTableOrderMatchesSortedDistinctAddresses) {
 // in the order and with the counts of statistics that took every line
 // themselves, in every sort mode. Values of either sign and at the ends of
 // their range make counters that return to 0, or pass 2^31 between two new
-// areas; areas come new early and late in a text, or not at all.
+// areas; areas come new early and late in a text, or not at all, and new to
+// one of the two but not to the log's.
 TEST(Statistics, AddTablesOfGivesWhatOneStatisticsGives) {
   std::mt19937 random(20270104);
   const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
@@ -304,8 +305,14 @@ TEST(Statistics, AddTablesOfGivesWhatOneStatisticsGives) {
     Statistics slot_stats[2] = {Statistics(mode, Statistics::Order::kArrival),
                                 Statistics(mode, Statistics::Order::kArrival)};
     Statistics::RecordMap maps[2];
+    // Told or not which areas `parts` holds already.
+    struct Lookout final : Statistics::AreaLookout {
+      explicit Lookout(const Statistics& stats) : log(stats) {}
+      bool MayBeNew(std::string_view name) const override { return !log.HoldsArea(name); }
+      const Statistics& log;
+    } lookout(parts);
     for (Statistics& slot : slot_stats) {
-      if (mode != AreasSortMode::kName) slot.KeepAreaLineSums();
+      if (mode != AreasSortMode::kName) slot.KeepAreaLineSums(trial / 5 % 2 ? &lookout : nullptr);
     }
     // Few names at first, more later: later texts bring new areas too.
     const int texts = 1 + pick(6);
