@@ -235,9 +235,9 @@ void Statistics::ClearCounts() {
 }
 
 void Statistics::KeepAreaLineSums(const AreaLookout* lookout) {
-  keep_line_sums_ = true;
   lookout_ = lookout;
   counter_count_ = OrderCounters(sort_mode_, counters_);
+  keep_line_sums_ = counter_count_ > 0;  // An order by name needs none.
   stretch_of_.assign(static_cast<std::size_t>(areas_.Count()), 0);
 }
 
