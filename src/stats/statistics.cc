@@ -7,8 +7,8 @@
 namespace tolvex {
 namespace {
 
-// Of messages in (0), messages out (1) and bytes in (2), those the areas' order reads in `mode`,
-// put in `counters`; gives how many.
+// Of messages in (0), messages out (1) and bytes in (2), those the areas'
+// order reads in `mode`, put in `counters`; gives how many.
 int OrderCounters(AreasSortMode mode, std::uint32_t (&counters)[2]) {
   switch (mode) {
     case AreasSortMode::kSize:
@@ -165,7 +165,9 @@ void Statistics::AddTablesOf(const Statistics& later, RecordMap& map) {
     // sums go in stretch order (a counting sort), each stretch's in any.
     const std::uint32_t text = later.text_stretch_;
     const std::size_t stretches = later.stretch_ - text + 1;
-    const auto touched = [&](int a) { return later.stretch_of_[static_cast<std::size_t>(a)] >= text; };
+    const auto touched = [&](int a) {
+      return later.stretch_of_[static_cast<std::size_t>(a)] >= text;
+    };
     std::vector<std::uint32_t> first(stretches + 1, 0);
     for (const StretchSum& sum : aside) ++first[sum.stretch - text + 1];
     for (int a = 0; a < count; ++a) {
