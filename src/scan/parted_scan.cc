@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -22,10 +24,11 @@ constexpr int kManyRecords = 16384;
 // before the next part goes in; a thread has two, so that it scans on while
 // the last part waits for its turn.
 struct Slot {
-  Slot(const Settings& settings, const MaskLists& masks)
+  Slot(const Settings& settings, const MaskLists& masks, const Statistics::AreaLookout& log_areas)
       : stats(settings.areas_sort, Statistics::Order::kArrival), scanner(settings, masks, stats) {
-    // In a counter order the areas' places depend on when each came.
-    if (settings.areas_sort != AreasSortMode::kName) stats.KeepAreaLines();
+    // In a counter order the places of the areas new to the log's
+    // statistics depend on when each came.
+    if (settings.areas_sort != AreasSortMode::kName) stats.KeepAreaLineSums(&log_areas);
   }
   Statistics stats;
   Scanner scanner;  // Into `stats`; keeps the verdicts on exported areas from part to part.
@@ -71,6 +74,23 @@ void AddTotals(Totals& sum, const Totals& later,
   }
 }
 
+// The areas of the log's statistics, looked up by the threads while the
+// adding up adds to them.
+class LogAreas final : public Statistics::AreaLookout {
+ public:
+  explicit LogAreas(const Statistics& stats) : stats_(stats) {}
+  bool MayBeNew(std::string_view name) const override {
+    // While areas are added the answer is yes: a thread never waits for it.
+    std::shared_lock<std::shared_mutex> lock(mutex_, std::try_to_lock);
+    return !lock.owns_lock() || !stats_.HoldsArea(name);
+  }
+  std::shared_mutex& mutex() { return mutex_; }  // Held alone while areas are added.
+
+ private:
+  const Statistics& stats_;
+  mutable std::shared_mutex mutex_;
+};
+
 class PartedScan {
  public:
   PartedScan(ReadFile& log, const Settings& settings, const MaskLists& masks,
@@ -89,6 +109,8 @@ class PartedScan {
         end_part_(parts_) {}
 
   PartedScanResult Run(Statistics& stats) {
+    LogAreas log_areas(stats);
+    log_areas_ = &log_areas;
     std::vector<std::thread> workers;
     for (int i = 0; i < std::max(tuning_.threads, 1); ++i) workers.emplace_back([this] { Work(); });
     PartedScanResult result;
@@ -105,7 +127,10 @@ class PartedScan {
         Statistics& later = part->slot->stats;
         AddTotals(stats.totals(), later.totals(), part->speed_records);
         stats.days().Add(later.days());
-        stats.AddTablesOf(later, part->slot->map);
+        {
+          std::lock_guard<std::shared_mutex> lock(log_areas.mutex());
+          stats.AddTablesOf(later, part->slot->map);
+        }
         {
           std::lock_guard<std::mutex> lock(mutex_);
           part->slot->busy = false;
@@ -156,7 +181,7 @@ class PartedScan {
   void Work() {
     FileRange range(log_, &tail_);
     LineBuffer buffer(range, tuning_.block_bytes);
-    Slot slots[2] = {Slot(settings_, masks_), Slot(settings_, masks_)};
+    Slot slots[2] = {Slot(settings_, masks_, *log_areas_), Slot(settings_, masks_, *log_areas_)};
     // A log of very many areas would have them twice over in a thread's
     // two slots for little gain: once the first holds that many records,
     // the thread takes each next part into it, after the last was added up.
@@ -228,6 +253,8 @@ class PartedScan {
   const std::size_t parts_;
   std::unique_ptr<std::once_flag[]> start_found_;
   std::unique_ptr<std::uint64_t[]> starts_;
+
+  const LogAreas* log_areas_ = nullptr;  // Of the statistics Run adds up into.
 
   std::mutex mutex_;
   std::condition_variable ready_;  // A part's result came.

@@ -5,6 +5,36 @@
 #include "filters/masks.h"
 
 namespace tolvex {
+namespace {
+
+// Of messages in (0), messages out (1) and bytes in (2), those the areas'
+// order reads in `mode`, put in `counters`; gives how many.
+int OrderCounters(AreasSortMode mode, std::uint32_t (&counters)[2]) {
+  switch (mode) {
+    case AreasSortMode::kSize:
+      counters[0] = 2;
+      return 1;
+    case AreasSortMode::kMInSize:
+      counters[0] = 0;
+      return 1;
+    case AreasSortMode::kMOutSize:
+      counters[0] = 1;
+      return 1;
+    case AreasSortMode::kMInOut:
+      counters[0] = 0;
+      counters[1] = 1;
+      return 2;
+    case AreasSortMode::kName:
+    default:
+      return 0;
+  }
+}
+
+// The counters OrderCounters numbers, in a record.
+constexpr std::int64_t AreaStat::*kRecordCounters[3] = {&AreaStat::msgs_in, &AreaStat::msgs_out,
+                                                        &AreaStat::bytes_in};
+
+}  // namespace
 
 std::uint64_t Statistics::AddressKeys::Hash(const LinkAddress& a) const {
   const auto u = [](std::int32_t v) {
@@ -39,6 +69,12 @@ AreaStat& Statistics::FindOrAddArea(std::string_view name) {
 }
 
 AreaStat& Statistics::AddArea(std::string_view name, std::uint64_t hash) {
+  // Only an area that may be new to the statistics these go into takes its
+  // place by the counters of others there: it begins a stretch.
+  if (keep_line_sums_ && (lookout_ == nullptr || lookout_->MayBeNew(name))) {
+    ++stretch_;
+    stretch_begins_.push_back(static_cast<std::uint32_t>(areas_.Count()));
+  }
   AreaStat* record;
   if (order_ == Order::kSorted && sort_mode_ == AreasSortMode::kName) {
     record = areas_.AdoptAtEnd(std::make_unique<AreaStat>(name));
@@ -49,7 +85,22 @@ AreaStat& Statistics::AddArea(std::string_view name, std::uint64_t hash) {
   record->passes_masks = day_masks_ == nullptr || AreaPasses(*day_masks_, name);
   record->arrival = static_cast<std::uint32_t>(areas_.Count() - 1);
   area_index_.Add(hash, record);
+  if (keep_line_sums_) stretch_of_.push_back(stretch_);
   return *record;
+}
+
+void Statistics::MoveOn(AreaStat& area, std::uint32_t& stretch) {
+  if (stretch >= text_stretch_) {
+    std::int64_t& first = area.*kRecordCounters[counters_[0]];
+    set_aside_.push_back({area.arrival, stretch, first});
+    first = 0;
+    if (counter_count_ > 1) {
+      std::int64_t& second = area.*kRecordCounters[counters_[1]];
+      second_set_aside_.push_back(second);
+      second = 0;
+    }
+  }
+  stretch = stretch_;
 }
 
 void Statistics::AddTablesOf(const Statistics& later, RecordMap& map) {
@@ -78,31 +129,88 @@ void Statistics::AddTablesOf(const Statistics& later, RecordMap& map) {
     const NameHead head = later.areas_.At(i).head();
     return area_index_.Find(head, area_hasher().Hash(head)) != nullptr;
   };
-  bool all_known = true;
+  int last_new = -1;  // The last area of `later` that is new here.
   if (sort_mode_ != AreasSortMode::kName) {
-    for (int i = static_cast<int>(map.areas.size()); i < count && all_known; ++i) {
-      all_known = known(i);
+    for (int i = count - 1; i >= static_cast<int>(map.areas.size()) && last_new < 0; --i) {
+      if (!known(i)) last_new = i;
     }
   }
-  if (!all_known) {
+  std::uint32_t counters[2] = {0, 0};
+  const int n = OrderCounters(sort_mode_, counters);
+  const std::vector<StretchSum>& aside = later.set_aside_;
+  const std::size_t aside_count = aside.size();
+  // Adds the sums of one stretch: set aside (below aside_count) or in the
+  // record of the area (aside_count on).
+  const auto add = [&](std::size_t sum) {
+    if (sum < aside_count) {
+      AreaStat& record = *map.areas[aside[sum].area];
+      AddTo(record.*kRecordCounters[counters[0]], aside[sum].sum);
+      if (n > 1) AddTo(record.*kRecordCounters[counters[1]], later.second_set_aside_[sum]);
+    } else {
+      const std::size_t a = sum - aside_count;
+      const AreaStat& area = later.areas_.At(static_cast<int>(a));
+      for (int k = 0; k < n; ++k) {
+        AddTo((*map.areas[a]).*kRecordCounters[counters[k]], area.*kRecordCounters[counters[k]]);
+      }
+    }
+  };
+  const auto make_up_to = [&](std::size_t arrival) {
+    while (map.areas.size() < arrival) sum_of(map.areas.size());
+  };
+  bool counted = false;  // Whether the counters the order reads are added.
+  if (last_new >= 0 && n > 0) {
     // A new area takes its place by the counters of the others at the moment
-    // it comes, and only the counters an order reads tell it: those are
-    // added up again, line by line, in their order; the others as sums.
-    for (const AreaLine& line : later.area_lines_) {
-      AreaStat& sum = sum_of(line.area);
-      AddTo(sum.msgs_in, line.msgs_in);
-      AddTo(sum.msgs_out, line.msgs_out);
-      AddTo(sum.bytes_in, line.bytes_in);
+    // it comes: the sums of the stretches before it bring them there. The
+    // records hold those of the stretch each area was last touched in. The
+    // sums go in stretch order (a counting sort), each stretch's in any.
+    const std::uint32_t text = later.text_stretch_;
+    const std::size_t stretches = later.stretch_ - text + 1;
+    const auto touched = [&](int a) {
+      return later.stretch_of_[static_cast<std::size_t>(a)] >= text;
+    };
+    std::vector<std::uint32_t> first(stretches + 1, 0);
+    for (const StretchSum& sum : aside) ++first[sum.stretch - text + 1];
+    for (int a = 0; a < count; ++a) {
+      if (touched(a)) ++first[later.stretch_of_[static_cast<std::size_t>(a)] - text + 1];
     }
+    for (std::size_t t = 1; t <= stretches; ++t) first[t] += first[t - 1];
+    std::vector<std::uint32_t> in_order(first[stretches]);
+    for (std::size_t i = 0; i < aside_count; ++i) {
+      in_order[first[aside[i].stretch - text]++] = static_cast<std::uint32_t>(i);
+    }
+    for (int a = 0; a < count; ++a) {
+      if (!touched(a)) continue;
+      in_order[first[later.stretch_of_[static_cast<std::size_t>(a)] - text]++] =
+          static_cast<std::uint32_t>(aside_count + static_cast<std::size_t>(a));
+    }
+    // first[t] is now where the sums of stretch t + 1 begin.
+    std::size_t j = 0;
+    for (std::size_t t = 0; t < later.stretch_begins_.size(); ++t) {
+      const std::uint32_t begins = later.stretch_begins_[t];
+      if (begins > static_cast<std::uint32_t>(last_new)) break;
+      // The areas that came before it are here by now (none of them new
+      // but those that began stretches, made in their turn).
+      make_up_to(begins);
+      for (; j < first[t]; ++j) add(in_order[j]);
+      sum_of(begins);
+    }
+    make_up_to(static_cast<std::size_t>(count));
+    for (; j < in_order.size(); ++j) add(in_order[j]);
+    counted = true;
+  } else {
+    make_up_to(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < aside_count; ++i) add(i);
   }
-  for (int i = 0; i < count; ++i) {
-    const AreaStat& area = later.areas_.At(i);
-    AreaStat& sum = sum_of(static_cast<std::size_t>(i));
-    if (all_known) {
-      AddTo(sum.msgs_in, area.msgs_in);
-      AddTo(sum.msgs_out, area.msgs_out);
-      AddTo(sum.bytes_in, area.bytes_in);
-    }
+  bool from_sums[3] = {false, false, false};
+  if (counted) {
+    for (int k = 0; k < n; ++k) from_sums[counters[k]] = true;
+  }
+  for (int a = 0; a < count; ++a) {
+    const AreaStat& area = later.areas_.At(a);
+    AreaStat& sum = *map.areas[static_cast<std::size_t>(a)];
+    if (!from_sums[0]) AddTo(sum.msgs_in, area.msgs_in);
+    if (!from_sums[1]) AddTo(sum.msgs_out, area.msgs_out);
+    if (!from_sums[2]) AddTo(sum.bytes_in, area.bytes_in);
     AddTo(sum.dupes, area.dupes);
     AddTo(sum.bad, area.bad);
   }
@@ -122,7 +230,17 @@ void Statistics::ClearCounts() {
     area.dupes = 0;
     area.bad = 0;
   });
-  area_lines_.clear();
+  set_aside_.clear();
+  second_set_aside_.clear();
+  stretch_begins_.clear();
+  text_stretch_ = ++stretch_;
+}
+
+void Statistics::KeepAreaLineSums(const AreaLookout* lookout) {
+  lookout_ = lookout;
+  counter_count_ = OrderCounters(sort_mode_, counters_);
+  keep_line_sums_ = counter_count_ > 0;  // An order by name needs none.
+  stretch_of_.assign(static_cast<std::size_t>(areas_.Count()), 0);
 }
 
 }  // namespace tolvex

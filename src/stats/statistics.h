@@ -106,6 +106,10 @@ class Statistics {
   void AddAreaLine(std::string_view name, const AreaCounts& counts, PackedDate date) {
     const NameHead head = NameHead::OfPadded(name);
     AreaStat& area = FindOrAddArea(head, area_hasher().Hash(head));
+    if (keep_line_sums_) {
+      std::uint32_t& stretch = stretch_of_[area.arrival];
+      if (stretch != stretch_) MoveOn(area, stretch);
+    }
     Count(area, counts.msgs_in, counts.msgs_out, counts.dupes, counts.bad, counts.bytes_in);
     if (!area.passes_masks) return;
     DayTotals& day = days_.At(date);
@@ -138,18 +142,32 @@ class Statistics {
   LinkStat& FindOrAddLink(const LinkAddress& address);
   AreaStat& FindOrAddArea(std::string_view name);
 
-  /// What a counter order may read of one area line as the scan added it
-  /// up, for replaying it elsewhere.
-  struct AreaLine {
-    std::uint32_t area;  // The record's arrival.
-    std::int32_t msgs_in, msgs_out, bytes_in;
+  /// Tells statistics of a text whether an area may be new to those they
+  /// will be added into (see KeepAreaLineSums); asked from the thread that
+  /// scans the text.
+  class AreaLookout {
+   public:
+    virtual ~AreaLookout() = default;
+    /// False only for an area the others hold already.
+    virtual bool MayBeNew(std::string_view name) const = 0;
   };
 
-  /// From now on, every area line added up is also kept, in order, in
-  /// area_lines(): in a counter sort mode the areas' order depends on when
-  /// each was added, which only the lines themselves tell.
-  void KeepAreaLines() { keep_area_lines_ = true; }
-  const std::vector<AreaLine>& area_lines() const { return area_lines_; }
+  /// From now on, these keep what a counter order needs to add them into
+  /// others as one scan would: in a counter sort mode an area that is new
+  /// there takes its place by the counters of the others when it comes. An
+  /// area that may be new there (every new one, without a `lookout`) begins
+  /// a stretch of lines; inside a stretch nobody takes a place, so its lines
+  /// need only be added up by area. The records' counters that the order
+  /// reads hold the lines of the stretch that last touched each; the sums of
+  /// earlier stretches are kept aside. For statistics that list their
+  /// records as they came.
+  void KeepAreaLineSums(const AreaLookout* lookout = nullptr);
+
+  /// Whether these hold a record of `name`, which may lie anywhere.
+  bool HoldsArea(std::string_view name) const {
+    const NameHead head = NameHead::Of(name);
+    return area_index_.Find(head, area_hasher().Hash(head)) != nullptr;
+  }
 
   /// Where the records of other statistics, listed in arrival order, stand
   /// in these: filled by AddTablesOf as it goes, so that statistics used
@@ -163,11 +181,11 @@ class Statistics {
   /// that follows the text these cover: the tables come out as one scan of
   /// both texts would leave them. `later` lists its records in arrival
   /// order, and `map` says where those it listed before stand here. In a
-  /// counter sort mode `later` must have kept its area lines. The totals are
-  /// the caller's.
+  /// counter sort mode `later` must have kept its area line sums. The totals
+  /// are the caller's.
   void AddTablesOf(const Statistics& later, RecordMap& map);
 
-  /// Sets the totals, the days and every counter to 0 and forgets the kept area lines,
+  /// Sets the totals, the days and every counter to 0 and forgets the kept area line sums,
   /// keeping the records, their order and their index: for statistics of one
   /// text after another, each added into others when done.
   void ClearCounts();
@@ -208,7 +226,7 @@ class Statistics {
                                     : table.AdoptAtEnd(std::move(record));
   }
 
-  // Adds an area line's counts, and keeps the line when asked to.
+  // Adds an area line's counts.
   void Count(AreaStat& area, std::int32_t msgs_in, std::int32_t msgs_out, std::int32_t dupes,
              std::int32_t bad, std::int32_t bytes_in) {
     AddTo(area.msgs_in, msgs_in);
@@ -216,8 +234,11 @@ class Statistics {
     AddTo(area.dupes, dupes);
     AddTo(area.bad, bad);
     AddTo(area.bytes_in, bytes_in);
-    if (keep_area_lines_) area_lines_.push_back({area.arrival, msgs_in, msgs_out, bytes_in});
   }
+
+  // Puts an area its first line of this stretch touches into it: what it
+  // holds of an earlier stretch of this text goes aside.
+  void MoveOn(AreaStat& area, std::uint32_t& stretch);
 
   AreasSortMode sort_mode_;  // The areas table reads it at every comparison.
   Order order_;
@@ -232,8 +253,27 @@ class Statistics {
   mutable bool areas_in_order_ = true;
   RecordIndex<AreaStat, AreaKeys> area_index_;
   RecordIndex<LinkStat, AddressKeys> link_index_;
-  bool keep_area_lines_ = false;
-  std::vector<AreaLine> area_lines_;
+  // What a counter order keeps: stretches are numbered on from text to
+  // text, those of this text from text_stretch_; stretch_of_, by arrival,
+  // holds the stretch each area was last touched in. A sum set aside is of
+  // the stretch it names, and of the first counter the order reads; that of
+  // a second one stands in second_set_aside_, at the same index.
+  struct StretchSum {
+    std::uint32_t area;  // The record's arrival.
+    std::uint32_t stretch;
+    std::int64_t sum;
+  };
+  bool keep_line_sums_ = false;
+  const AreaLookout* lookout_ = nullptr;
+  std::uint32_t counters_[2] = {0, 0};  // The counters the order reads,
+  int counter_count_ = 0;               // one or two.
+  std::vector<StretchSum> set_aside_;
+  std::vector<std::int64_t> second_set_aside_;
+  // The arrival of the area that began each stretch after this text's first.
+  std::vector<std::uint32_t> stretch_begins_;
+  std::vector<std::uint32_t> stretch_of_;
+  std::uint32_t stretch_ = 1;
+  std::uint32_t text_stretch_ = 1;
 };
 
 }  // namespace tolvex

@@ -286,5 +286,62 @@ TEST(Statistics, LinkTableOrderMatchesSortedDistinctAddresses) {
   }
 }
 
+// Statistics of one text after another, each kept in one of two that take
+// turns as a parted scan's do, added up into the log's: the areas come out
+// in the order and with the counts of statistics that took every line
+// themselves, in every sort mode. Values of either sign and at the ends of
+// their range make counters that return to 0, or pass 2^31 between two new
+// areas; areas come new early and late in a text, or not at all, and new to
+// one of the two but not to the log's.
+TEST(Statistics, AddTablesOfGivesWhatOneStatisticsGives) {
+  std::mt19937 random(20270104);
+  const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  const std::int32_t values[] = {0, 0, 0, 1, 1, 2, 3, -1, -2, 2147483647, -2147483647 - 1};
+  const auto value = [&] { return values[pick(static_cast<int>(std::size(values)))]; };
+  for (int trial = 0; trial < 400; ++trial) {
+    const auto mode = static_cast<AreasSortMode>(trial % 5);
+    Statistics whole(mode);
+    Statistics parts(mode);
+    Statistics slot_stats[2] = {Statistics(mode, Statistics::Order::kArrival),
+                                Statistics(mode, Statistics::Order::kArrival)};
+    Statistics::RecordMap maps[2];
+    // Told or not which areas `parts` holds already.
+    struct Lookout final : Statistics::AreaLookout {
+      explicit Lookout(const Statistics& stats) : log(stats) {}
+      bool MayBeNew(std::string_view name) const override { return !log.HoldsArea(name); }
+      const Statistics& log;
+    } lookout(parts);
+    for (Statistics& slot : slot_stats) {
+      if (mode != AreasSortMode::kName) slot.KeepAreaLineSums(trial / 5 % 2 ? &lookout : nullptr);
+    }
+    // Few names at first, more later: later texts bring new areas too.
+    const int texts = 1 + pick(6);
+    for (int text = 0; text < texts; ++text) {
+      Statistics& slot = slot_stats[text % 2];
+      slot.ClearCounts();
+      const int names = 2 + text * pick(4);
+      for (int line = pick(40); line > 0; --line) {
+        // The name lies in a buffer with bytes after it, as in the scan's.
+        const std::string buffer = "area." + std::to_string(pick(names)) + std::string(16, ',');
+        const std::string_view name(buffer.data(), buffer.find(','));
+        const AreaCounts counts{value(), value(), value(), value(), value()};
+        whole.AddAreaLine(name, counts, 1);
+        slot.AddAreaLine(name, counts, 1);
+      }
+      parts.AddTablesOf(slot, maps[text % 2]);
+    }
+    const auto describe = [](const AreaStat& area) {
+      return area.name + " " + std::to_string(area.msgs_in) + "/" + std::to_string(area.msgs_out) +
+             " " + std::to_string(area.dupes) + " " + std::to_string(area.bad) + " " +
+             std::to_string(area.bytes_in);
+    };
+    ASSERT_EQ(parts.areas().Count(), whole.areas().Count()) << "trial " << trial;
+    for (int i = 0; i < whole.areas().Count(); ++i) {
+      ASSERT_EQ(describe(parts.areas().At(i)), describe(whole.areas().At(i)))
+          << "trial " << trial << ", mode " << static_cast<int>(mode) << ", index " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tolvex
