@@ -147,14 +147,6 @@ bool ReadUsualSummaryCounts(std::string_view line, SummaryCounts& c) {
 
 }  // namespace
 
-const char* line_fields::ReadLongNumber(const char* p, std::int32_t& value) {
-  const char* const start = p;
-  std::uint32_t v = 0;
-  for (unsigned d; (d = DigitOf(*p)) <= 9 && p - start < 10; ++p) v = v * 10 + d;
-  value = static_cast<std::int32_t>(v);
-  return p - start <= 9 ? p : nullptr;
-}
-
 SummaryCounts ReadSummaryCounts(std::string_view line) {
   SummaryCounts c;
   if (ReadUsualSummaryCounts(line, c)) return c;

@@ -71,7 +71,7 @@ void Scanner::Head(const char* line, std::size_t size, PackedDateTime stamp) {
 void Scanner::InBlock(std::string_view line, PackedDateTime stamp) {
   switch (state_) {
     case State::kAreas:
-      if (IsContinuation(line)) return AreaLine(line, stamp);
+      // Its continuations went to AreaLines.
       return Dispatch(line, stamp, Test::kLink);
     case State::kLinks:
       if (IsContinuation(line)) return LinkLine(line, stamp);
@@ -110,38 +110,39 @@ void Scanner::Dispatch(std::string_view line, PackedDateTime stamp, Test from) {
   totals_.last_stamp = line_stamp_;
 }
 
-void Scanner::AreaLine(std::string_view line, PackedDateTime stamp) {
-  AreaLineFields fields;
-  if (!ReadUsualAreaLine(line, fields)) fields = ReadAreaLineByWords(line);
-  stats_.AddAreaLine(fields.name,
-                     {fields.values[0], fields.values[1], fields.values[2], fields.values[3],
-                      fields.values[4]},
-                     DateOf(stamp));
-}
-
 bool Scanner::AreaLines(const char* line, std::size_t size, PackedDateTime stamp) {
-  AreaLine(std::string_view(line + width_, size - width_), stamp);
+  const PackedDate date = DateOf(stamp);
+  const char* const end = line + size;
+  const AreaLineFields f = ReadAreaLine(std::string_view(line + width_, size - width_));
+  stats_.AddAreaLine(f.name, {f.values[0], f.values[1], f.values[2], f.values[3], f.values[4]},
+                     date);
   // The lines after it are read here as long as each is an area line of
   // the usual shape with the same prefix, ending well before the bytes of
   // the fill do (which the walk knows best: the last line, a CR at the
   // end): its line end found by its reader, not by the walk.
   const char* const buffer_end = buffer_->end();
   const auto room = [&](const char* p) { return buffer_end - p >= kAreaLinesSlack; };
-  const char* next = line + size;
-  if (size >= kMaxText || !room(next)) return false;
-  next += next[0] == '\r' && next[1] == '\n' ? 2 : 1;
+  if (size >= kMaxText || !room(end) || stamps_.width() != width_) return false;
+  const char* next = end + (end[0] == '\r' && end[1] == '\n' ? 2 : 1);
   const char* const first = next;
-  const PackedDate date = DateOf(stamp);
-  while (room(next) && stamps_.HasLastPrefix(next, width_) && next[width_] == ' ') {
-    AreaLineFields f;
-    const char* const end = ReadUsualAreaLineToItsEnd(next + width_, next + kMaxText, f);
-    if (end == nullptr) break;
-    ++lines_seen_;
-    ++count_;
-    stats_.AddAreaLine(f.name, {f.values[0], f.values[1], f.values[2], f.values[3], f.values[4]},
-                       date);
-    next = end + (end[0] == '\r' && end[1] == '\n' ? 2 : 1);
+  // What the loop reads again and again, held apart from the records it
+  // writes, which might otherwise be taken to overlap it.
+  const LineStamps::BlockPrefix prefix = stamps_.BlockPrefixOf();
+  const NameHasher hasher = stats_.area_hasher();
+  std::int64_t lines = 0;
+  const auto add = [&](std::string_view name, std::int32_t in, std::int32_t out,
+                       std::int32_t dupes, std::int32_t bad, std::int32_t bytes) {
+    const NameHead head = NameHead::OfPadded(name);
+    stats_.AddAreaLine(head, hasher.Hash(head), {in, out, dupes, bad, bytes}, date);
+  };
+  while (room(next) && prefix.Begins(next)) {
+    const char* const line_end = ReadUsualAreaLine(next + width_, next + kMaxText, add);
+    if (line_end == nullptr) break;
+    ++lines;
+    next = line_end + (line_end[0] == '\r' && line_end[1] == '\n' ? 2 : 1);
   }
+  lines_seen_ += lines;
+  count_ += lines;
   if (next == first) return false;
   resume_ = next;
   return true;

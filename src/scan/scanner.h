@@ -108,7 +108,6 @@ class Scanner {
   // Tests the line in hand for the heads from `from` on, and opens what it
   // heads; else the main state again.
   void Dispatch(std::string_view line, PackedDateTime stamp, Test from);
-  void AreaLine(std::string_view line, PackedDateTime stamp);
   // An area line of the block, `size` bytes at `line`, and the lines of the
   // usual shape and the same prefix after it, read on here; true when there
   // were any, with resume_ where the walk goes on.

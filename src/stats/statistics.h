@@ -105,7 +105,12 @@ class Statistics {
   /// buffer with at least 16 readable bytes after it, as in the line buffer.
   void AddAreaLine(std::string_view name, const AreaCounts& counts, PackedDate date) {
     const NameHead head = NameHead::OfPadded(name);
-    AreaStat& area = FindOrAddArea(head, area_hasher().Hash(head));
+    AddAreaLine(head, area_hasher().Hash(head), counts, date);
+  }
+  /// The same for a name's head and its hash under area_hasher().
+  __attribute__((always_inline)) void AddAreaLine(const NameHead& head, std::uint64_t hash,
+                                                  const AreaCounts& counts, PackedDate date) {
+    AreaStat& area = FindOrAddArea(head, hash);
     Count(area, counts.msgs_in, counts.msgs_out, counts.dupes, counts.bad, counts.bytes_in);
     if (!area.passes_masks) return;
     DayTotals& day = days_.At(date);
@@ -198,7 +203,7 @@ class Statistics {
     if (AreaStat* found = area_index_.Find(head, hash)) return *found;
     return AddArea(head.name, hash);
   }
-  AreaStat& AddArea(std::string_view name, std::uint64_t hash);
+  [[gnu::cold]] AreaStat& AddArea(std::string_view name, std::uint64_t hash);
   LinkStat& FindOrAddLink(const LinkAddress& address, std::uint64_t hash);
 
   // Puts a new record in its table, by the table's order or at its end.
@@ -216,7 +221,13 @@ class Statistics {
     AddTo(area.dupes, dupes);
     AddTo(area.bad, bad);
     AddTo(area.bytes_in, bytes_in);
-    if (keep_area_lines_) area_lines_.push_back({area.arrival, msgs_in, msgs_out, bytes_in});
+    if (!keep_area_lines_) return;
+    if (area_lines_.size() == area_lines_.capacity()) GrowAreaLines();
+    area_lines_.push_back({area.arrival, msgs_in, msgs_out, bytes_in});
+  }
+  // Room for more kept area lines, apart from the line in hand.
+  [[gnu::cold, gnu::noinline]] void GrowAreaLines() {
+    area_lines_.reserve(area_lines_.capacity() * 2 + 1024);
   }
 
   AreasSortMode sort_mode_;  // The areas table reads it at every comparison.
