@@ -50,8 +50,7 @@ std::int64_t Scanner::Scan(LineBuffer& buffer) {
   line_stamp_ = 0;
   stamps_ = LineStamps();
   buffer_ = &buffer;
-  Lines lines{*this};
-  end_ = ReadLines(buffer, lines);
+  end_ = ReadLines(buffer, *this);
   if (end_ == LinesEnd::kStopped) stop_offset_ = buffer.SourceOffsetOf(stop_line_);
   if (end_ != LinesEnd::kStopped) {
     // At the end of the text a block or a summary takes the empty line,
@@ -64,7 +63,9 @@ std::int64_t Scanner::Scan(LineBuffer& buffer) {
   return count_;
 }
 
-void Scanner::Head(const char* line, std::size_t size, PackedDateTime stamp) {
+void Scanner::Head(const char* line, std::size_t size, PackedDateTime stamp, std::size_t width) {
+  width_ = width;
+  line_stamp_ = stamp;
   Dispatch(std::string_view(line + width_, size - width_), stamp, Test::kArea);
 }
 

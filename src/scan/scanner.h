@@ -75,15 +75,12 @@ class Scanner {
   /// this one and this one together would be made of.
   const std::vector<SpeedRecord>& speed_records() const { return speed_records_; }
 
-  /// What the line buffer calls for each line.
-  struct Lines {
-    Scanner& scanner;
-    __attribute__((always_inline)) bool operator()(const char* line, std::size_t size) {
-      return scanner.Line(line, size);
-    }
-    // Where the walk goes on after area lines read on from the last one.
-    const char* Resume() { return std::exchange(scanner.resume_, nullptr); }
-  };
+  /// What the line buffer calls for each line (see line_ends.h), and where
+  /// the walk goes on after area lines read on from the last one.
+  __attribute__((always_inline)) bool operator()(const char* line, std::size_t size) {
+    return Line(line, size);
+  }
+  const char* Resume() { return std::exchange(resume_, nullptr); }
 
  private:
   enum class State : std::uint8_t { kMain, kAreas, kLinks, kSummarySecond, kSummaryThird };
@@ -99,9 +96,9 @@ class Scanner {
   // The line `size` bytes at `line` (kPadding readable after it); true to
   // stop the scan.
   __attribute__((always_inline)) bool Line(const char* line, std::size_t size);
-  // A line of the period in the main state whose bytes after the prefix
-  // begin like a head.
-  void Head(const char* line, std::size_t size, PackedDateTime stamp);
+  // A line of the period in the main state whose bytes after its prefix of
+  // `width` begin like a head.
+  void Head(const char* line, std::size_t size, PackedDateTime stamp, std::size_t width);
   // A line inside a block or a summary, cut by the head's prefix width, or
   // at the end of the text the empty line.
   void InBlock(std::string_view line, PackedDateTime stamp);
@@ -133,8 +130,8 @@ class Scanner {
   LinesEnd end_ = LinesEnd::kEnd;
   std::vector<SpeedRecord> speed_records_;
   State state_ = State::kMain;
-  std::size_t width_ = 20;         // Of the prefix of the line that began the block.
-  PackedDateTime line_stamp_ = 0;  // Of the last line read in the main state.
+  std::size_t width_ = 20;         // Of the prefix of the last head line,
+  PackedDateTime line_stamp_ = 0;  // and its stamp; of a stop, the line's.
 
   LineStamps stamps_;
 
@@ -164,22 +161,22 @@ __attribute__((always_inline)) inline bool Scanner::Line(const char* line, std::
             stamp);
     return false;
   }
-  line_stamp_ = stamp;
   if (stamp <= period_start_) return false;
   if (stamp > period_end_) {
+    line_stamp_ = stamp;
     stop_line_ = line;
     return true;
   }
   ++count_;
   if (totals_.first_stamp == 0) totals_.first_stamp = stamp;
-  width_ = stamps_.width();
+  const std::size_t width = stamps_.width();
   // "E-STAT: ", "L-STAT: ", "M-STAT: " or "Vostak: " after the prefix.
   std::uint64_t head;
-  std::memcpy(&head, line + width_, 8);
+  std::memcpy(&head, line + width, 8);
   constexpr std::uint64_t kStat = 0x203a544154532d00;    // "?-STAT: "
   constexpr std::uint64_t kVostak = 0x203a6b6174736f56;  // "Vostak: "
-  if (size >= width_ + 8 && ((head & ~std::uint64_t{0xFF}) == kStat || head == kVostak)) {
-    Head(line, size, stamp);
+  if (size >= width + 8 && ((head & ~std::uint64_t{0xFF}) == kStat || head == kVostak)) {
+    Head(line, size, stamp, width);
     return false;
   }
   totals_.last_stamp = stamp;
