@@ -28,6 +28,13 @@ inline bool StartsWith(std::string_view line, std::string_view head) {
 
 inline bool IsContinuation(std::string_view line) { return !line.empty() && line[0] == ' '; }
 
+// Where the line after the line end at `p` (a CR, a CR LF or an LF) begins.
+inline const char* AfterLineEnd(const char* p) {
+  std::uint16_t two;
+  std::memcpy(&two, p, 2);
+  return p + 1 + (two == ('\n' << 8 | '\r'));
+}
+
 
 }  // namespace
 
@@ -124,7 +131,7 @@ bool Scanner::AreaLines(const char* line, std::size_t size, PackedDateTime stamp
   const char* const buffer_end = buffer_->end();
   const auto room = [&](const char* p) { return buffer_end - p >= kAreaLinesSlack; };
   if (size >= kMaxText || !room(end) || stamps_.width() != width_) return false;
-  const char* next = end + (end[0] == '\r' && end[1] == '\n' ? 2 : 1);
+  const char* next = AfterLineEnd(end);
   const char* const first = next;
   // What the loop reads again and again, held apart from the records it
   // writes, which might otherwise be taken to overlap it.
@@ -140,7 +147,7 @@ bool Scanner::AreaLines(const char* line, std::size_t size, PackedDateTime stamp
     const char* const line_end = ReadUsualAreaLine(next + width_, next + kMaxText, add);
     if (line_end == nullptr) break;
     ++lines;
-    next = line_end + (line_end[0] == '\r' && line_end[1] == '\n' ? 2 : 1);
+    next = AfterLineEnd(line_end);
   }
   lines_seen_ += lines;
   count_ += lines;
