@@ -111,7 +111,14 @@ class Statistics {
   __attribute__((always_inline)) void AddAreaLine(const NameHead& head, std::uint64_t hash,
                                                   const AreaCounts& counts, PackedDate date) {
     AreaStat& area = FindOrAddArea(head, hash);
-    Count(area, counts.msgs_in, counts.msgs_out, counts.dupes, counts.bad, counts.bytes_in);
+    AddTo(area.msgs_in, counts.msgs_in);
+    AddTo(area.msgs_out, counts.msgs_out);
+    AddTo(area.dupes, counts.dupes);
+    AddTo(area.bad, counts.bad);
+    AddTo(area.bytes_in, counts.bytes_in);
+    if (keep_area_lines_) {
+      area_lines_.push_back({area.arrival, counts.msgs_in, counts.msgs_out, counts.bytes_in});
+    }
     if (!area.passes_masks) return;
     DayTotals& day = days_.At(date);
     AddTo(day.area_msgs_in, counts.msgs_in);
@@ -203,7 +210,7 @@ class Statistics {
     if (AreaStat* found = area_index_.Find(head, hash)) return *found;
     return AddArea(head.name, hash);
   }
-  [[gnu::cold]] AreaStat& AddArea(std::string_view name, std::uint64_t hash);
+  AreaStat& AddArea(std::string_view name, std::uint64_t hash);
   LinkStat& FindOrAddLink(const LinkAddress& address, std::uint64_t hash);
 
   // Puts a new record in its table, by the table's order or at its end.
@@ -211,23 +218,6 @@ class Statistics {
   Record* Place(Table& table, std::unique_ptr<Record> record) {
     return order_ == Order::kSorted ? table.Adopt(std::move(record))
                                     : table.AdoptAtEnd(std::move(record));
-  }
-
-  // Adds an area line's counts, and keeps the line when asked to.
-  void Count(AreaStat& area, std::int32_t msgs_in, std::int32_t msgs_out, std::int32_t dupes,
-             std::int32_t bad, std::int32_t bytes_in) {
-    AddTo(area.msgs_in, msgs_in);
-    AddTo(area.msgs_out, msgs_out);
-    AddTo(area.dupes, dupes);
-    AddTo(area.bad, bad);
-    AddTo(area.bytes_in, bytes_in);
-    if (!keep_area_lines_) return;
-    if (area_lines_.size() == area_lines_.capacity()) GrowAreaLines();
-    area_lines_.push_back({area.arrival, msgs_in, msgs_out, bytes_in});
-  }
-  // Room for more kept area lines, apart from the line in hand.
-  [[gnu::cold, gnu::noinline]] void GrowAreaLines() {
-    area_lines_.reserve(area_lines_.capacity() * 2 + 1024);
   }
 
   AreasSortMode sort_mode_;  // The areas table reads it at every comparison.
