@@ -96,8 +96,8 @@ __attribute__((always_inline)) inline const char* ResumeOf(Handler& handler) {
 template <typename Compare, typename Handler>
 __attribute__((always_inline)) inline LineWalk Walk(const char* begin, const char* end,
                                                     Handler& handler) {
-  const char* const mark =
-      static_cast<const char*>(std::memchr(begin, kEndOfText, static_cast<std::size_t>(end - begin)));
+  const char* const mark = static_cast<const char*>(
+      std::memchr(begin, kEndOfText, static_cast<std::size_t>(end - begin)));
   if (mark != nullptr) end = mark;
   const char* line = begin;
   std::uint64_t cr_before = 0;  // Bit 0: the byte before the chunk is a CR.

@@ -142,10 +142,9 @@ inline const char* NameEnd(const char* p, const char* limit) {
   for (; p < limit; p += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     // A blank or a byte below it is its own minimum with a blank.
-    const __m128i found =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')),
-                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))),
-                     _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v));
+    const __m128i found = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))),
+        _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v));
     const int delims = _mm_movemask_epi8(found);
     if (delims != 0) {
       const char* const q = p + __builtin_ctz(static_cast<unsigned>(delims));

@@ -138,8 +138,8 @@ bool Scanner::AreaLines(const char* line, std::size_t size, PackedDateTime stamp
   const LineStamps::BlockPrefix prefix = stamps_.BlockPrefixOf();
   const NameHasher hasher = stats_.area_hasher();
   std::int64_t lines = 0;
-  const auto add = [&](std::string_view name, std::int32_t in, std::int32_t out,
-                       std::int32_t dupes, std::int32_t bad, std::int32_t bytes) {
+  const auto add = [&](std::string_view name, std::int32_t in, std::int32_t out, std::int32_t dupes,
+                       std::int32_t bad, std::int32_t bytes) {
     const NameHead head = NameHead::OfPadded(name);
     stats_.AddAreaLine(head, hasher.Hash(head), {in, out, dupes, bad, bytes}, date);
   };

@@ -75,7 +75,7 @@ class RecordIndex {
 
   static constexpr std::size_t kFirstSlots = 64;
   std::vector<Slot> slots_ = std::vector<Slot>(kFirstSlots);  // Never empty.
-  std::size_t mask_ = kFirstSlots - 1;                         // slots_.size() - 1.
+  std::size_t mask_ = kFirstSlots - 1;                        // slots_.size() - 1.
   std::size_t count_ = 0;
   Keys keys_;
 };
