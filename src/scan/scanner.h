@@ -75,11 +75,11 @@ class Scanner {
   /// this one and this one together would be made of.
   const std::vector<SpeedRecord>& speed_records() const { return speed_records_; }
 
-  /// What the line buffer calls for each line (see line_ends.h), and where
-  /// the walk goes on after area lines read on from the last one.
-  __attribute__((always_inline)) bool operator()(const char* line, std::size_t size) {
-    return Line(line, size);
-  }
+  /// What the line buffer calls for each line (see line_ends.h): the line
+  /// `size` bytes at `line` (kPadding readable after it); true to stop the
+  /// scan, or to have the walk go on where Resume() says, after area lines
+  /// read on from the last one.
+  __attribute__((always_inline)) bool operator()(const char* line, std::size_t size);
   const char* Resume() { return std::exchange(resume_, nullptr); }
 
  private:
@@ -93,9 +93,6 @@ class Scanner {
     bool passes;
   };
 
-  // The line `size` bytes at `line` (kPadding readable after it); true to
-  // stop the scan.
-  __attribute__((always_inline)) bool Line(const char* line, std::size_t size);
   // A line of the period in the main state whose bytes after its prefix of
   // `width` begin like a head.
   void Head(const char* line, std::size_t size, PackedDateTime stamp, std::size_t width);
@@ -143,7 +140,8 @@ class Scanner {
   NameIndex<ExportVerdict> export_index_;
 };
 
-__attribute__((always_inline)) inline bool Scanner::Line(const char* line, std::size_t size) {
+__attribute__((always_inline)) inline bool Scanner::operator()(const char* line,
+                                                               std::size_t size) {
   ++lines_seen_;
   if (size == 0) return false;
   // Readable: the buffer pads every line.
