@@ -37,7 +37,8 @@ struct NameHead {
   /// Of any name.
   static NameHead Of(std::string_view name) {
     NameHead head{name, {0, 0}};
-    std::memcpy(head.words, name.data(), name.size() < 16 ? name.size() : 16);
+    // An empty name may have no bytes to point at, which memcpy must not see.
+    if (!name.empty()) std::memcpy(head.words, name.data(), name.size() < 16 ? name.size() : 16);
     return head;
   }
 
