@@ -147,14 +147,12 @@ __attribute__((always_inline)) inline bool Scanner::operator()(const char* line,
   // Readable: the buffer pads every line.
   if (!stamps_.Stamp(line, size)) return false;
   const PackedDateTime stamp = stamps_.stamp();
-  if (state_ == State::kAreas) {
-    // The commonest line of a log after chatter, read on the spot.
-    ++count_;
-    if (size > width_ && line[width_] == ' ') return AreaLines(line, size, stamp);
-  } else if (state_ != State::kMain) {
-    ++count_;
-  }
   if (state_ != State::kMain) {
+    ++count_;
+    // The commonest line of a log after chatter, read on the spot.
+    if (state_ == State::kAreas && size > width_ && line[width_] == ' ') {
+      return AreaLines(line, size, stamp);
+    }
     InBlock(size > width_ ? std::string_view(line + width_, size - width_) : std::string_view(),
             stamp);
     return false;
