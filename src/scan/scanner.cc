@@ -18,10 +18,6 @@ static_assert(LineBuffer::kPadding >= kLineFieldsPadding && LineBuffer::kPadding
 // takes: the longest line, its line end, and what the reader may load past.
 constexpr std::ptrdiff_t kAreaLinesSlack = kMaxText + 128;
 
-// Export lines repeat the same few areas; their verdicts are remembered, up
-// to a bound so that a log of endless distinct names cannot grow memory.
-constexpr std::size_t kExportCacheLimit = 16384;
-
 inline bool StartsWith(std::string_view line, std::string_view head) {
   return line.size() >= head.size() && std::memcmp(line.data(), head.data(), head.size()) == 0;
 }
@@ -197,30 +193,14 @@ void Scanner::ExportLine(std::string_view line, PackedDateTime stamp) {
   bool passes = true;
   if (!masks_.exclude_areas.empty()) {
     // Mostly an area of the table, which knows what it passes (the day
-    // masks are these masks).
-    if (const AreaStat* area = stats_.FindArea(name)) {
-      passes = area->passes_masks;
-    } else {
-      passes = KnownVerdict(name);
-    }
+    // masks are these masks); the few others are matched each time.
+    const AreaStat* const area = stats_.FindArea(name);
+    passes = area != nullptr ? area->passes_masks : AreaPasses(masks_, name);
   }
   if (passes) {
     AddTo(totals_.exported, 1);
     AddTo(stats_.days().At(DateOf(stamp)).exported, 1);
   }
-}
-
-bool Scanner::KnownVerdict(std::string_view name) {
-  const std::uint64_t hash = export_index_.Hash(name);
-  if (const ExportVerdict* known = export_index_.Find(name, hash)) return known->passes;
-  const bool passes = AreaPasses(masks_, name);
-  if (export_verdicts_.size() >= kExportCacheLimit) {
-    export_index_.Clear();
-    export_verdicts_.clear();
-  }
-  export_verdicts_.push_back({std::string(name), passes});
-  export_index_.Add(hash, &export_verdicts_.back());
-  return passes;
 }
 
 }  // namespace tolvex

@@ -22,8 +22,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <deque>
-#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -33,7 +31,6 @@
 #include "input/line_buffer.h"
 #include "scan/line_fields.h"
 #include "scan/stamp.h"
-#include "stats/name_index.h"
 #include "stats/statistics.h"
 
 namespace tolvex {
@@ -48,8 +45,7 @@ class Scanner {
 
   /// Reads the text of `buffer` once from its start (a buffer not filled
   /// yet) and gives the number of lines counted. A scanner may scan one text
-  /// after another, each added into the statistics as if alone; what it
-  /// remembers of exported areas' verdicts stays.
+  /// after another, each added into the statistics as if alone.
   std::int64_t Scan(LineBuffer& buffer);
 
   /// Whether the scan ended at the first line after the period.
@@ -87,12 +83,6 @@ class Scanner {
   // The heads a line in hand is tested for, in their order.
   enum class Test : std::uint8_t { kArea, kLink, kSummary, kExport };
 
-  // What an exported area's name passes.
-  struct ExportVerdict {
-    std::string name;
-    bool passes;
-  };
-
   // A line of the period in the main state whose bytes after its prefix of
   // `width` begin like a head.
   void Head(const char* line, std::size_t size, PackedDateTime stamp, std::size_t width);
@@ -110,8 +100,6 @@ class Scanner {
   void SummarySecond(std::string_view line);
   void SummaryThird(std::string_view line);
   void ExportLine(std::string_view line, PackedDateTime stamp);
-  // What the masks say of an exported area that has no record, remembered.
-  bool KnownVerdict(std::string_view name);
 
   const MaskLists& masks_;
   const PackedDateTime period_start_;
@@ -135,9 +123,6 @@ class Scanner {
   // The summary in hand: its head's messages tossed and day.
   std::int32_t summary_tossed_ = 0;
   PackedDate summary_date_ = 0;
-
-  std::deque<ExportVerdict> export_verdicts_;  // Where they stay while indexed.
-  NameIndex<ExportVerdict> export_index_;
 };
 
 __attribute__((always_inline)) inline bool Scanner::operator()(const char* line,
