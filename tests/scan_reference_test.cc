@@ -201,5 +201,38 @@ TEST(ScanReference, ALineWithoutTheBlankEndsABlockReadOn) {
   }
 }
 
+
+// A name holding a blank or a slash is no name of the usual line: the word
+// rules cut such a line at it, and the reader must leave the line to them,
+// the first line of a block as well as one read on, at every place in the
+// name's first sixteen bytes and past them.
+TEST(ScanReference, NamesWithABlankOrASlashGoByTheWordRules) {
+  const std::string kPrefix = "01/12/1998 00:06:00 ";
+  Settings settings;
+  settings.period_end = PackDateTime({2040, 1, 1, 0, 0, 0});
+  settings.areas_sort = AreasSortMode::kSize;
+  const MaskLists masks;
+  for (const char odd : {' ', '/'}) {
+    std::string log;
+    for (std::size_t at = 0; at < 20; ++at) {
+      std::string name = "su.general.talks.x" + std::to_string(at);
+      name[at] = odd;
+      log += kPrefix + "E-STAT: areas\r\n";
+      log += kPrefix + " " + name + ", 3/4, 5, 6, 789\r\n";
+      log += kPrefix + " ru.os2, 1/2, 0, 0, 12345\r\n";
+      log += kPrefix + " " + name + ", 3/4, 0, 0, 78\r\n";
+      log += kPrefix + " a.b, 5/6, 7, 8, 9\r\n";
+    }
+    for (int i = 0; i < 12; ++i) {
+      log += kPrefix + "Scanning outbound for 2:5020/" + std::to_string(i) + "\r\n";
+    }
+    const std::string want = ReferenceOutcome(log, settings, masks);
+    for (const std::size_t buffer : {std::size_t{0}, std::size_t{4096}}) {
+      EXPECT_TRUE(SameBytes(ScanOutcome(log, settings, masks, buffer), want))
+          << "with '" << odd << "' in the names, buffer " << buffer;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tolvex::testing
