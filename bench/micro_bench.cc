@@ -187,13 +187,14 @@ void BM_LineStamps(benchmark::State& state) {
 }
 BENCHMARK(BM_LineStamps);
 
-// Area lines of the sample read in place.
+// Area lines of the sample read in place, each followed by its line end as
+// in a log.
 void BM_AreaLine(benchmark::State& state) {
   std::vector<std::string> padded;
   for (std::string_view line : SampleLines()) {
     const std::string_view body = line.substr(std::min<std::size_t>(line.size(), 20));
     if (body.size() > 1 && body[0] == ' ' && body[1] != '2') {
-      padded.push_back(std::string(body) + std::string(kLineFieldsPadding, ' '));
+      padded.push_back(std::string(body) + "\r\n" + std::string(kLineFieldsPadding - 2, ' '));
     }
   }
   for (auto _ : state) {

@@ -171,5 +171,68 @@ TEST(ScanReference, AreaBlocksReadOnGiveWhatTheReferenceGives) {
   }
 }
 
+
+// A line read on must have the block's blank after the prefix: a line of
+// the same prefix whose next byte is anything else, however like an area
+// line the rest of it is, ends the block, and the lines after it are not
+// the block's.
+TEST(ScanReference, ALineWithoutTheBlankEndsABlockReadOn) {
+  const std::string kPrefix = "01/12/1998 00:06:00 ";
+  Settings settings;
+  settings.period_end = PackDateTime({2040, 1, 1, 0, 0, 0});
+  const MaskLists masks;
+  for (const char first : {'x', ',', '\t', '0', '/', '\x01'}) {
+    SCOPED_TRACE("first byte " + std::to_string(static_cast<unsigned char>(first)));
+    std::string log = kPrefix + "E-STAT: areas\r\n";
+    for (int i = 0; i < 3; ++i) log += kPrefix + " ru.os2, 1/2, 0, 0, 12345\r\n";
+    log += kPrefix + first + "su.general, 3/4, 0, 0, 678\r\n";
+    for (int i = 0; i < 3; ++i) log += kPrefix + " a.b, 5/6, 7, 8, 9\r\n";
+    // Room after the block, as the reader wants before it reads on.
+    for (int i = 0; i < 12; ++i) {
+      log += kPrefix + "Scanning outbound for 2:5020/" + std::to_string(i) + "\r\n";
+    }
+    for (const AreasSortMode sort : {AreasSortMode::kName, AreasSortMode::kSize}) {
+      settings.areas_sort = sort;
+      const std::string want = ReferenceOutcome(log, settings, masks);
+      for (const std::size_t buffer : {std::size_t{0}, std::size_t{4096}}) {
+        EXPECT_TRUE(SameBytes(ScanOutcome(log, settings, masks, buffer), want));
+      }
+    }
+  }
+}
+
+
+// A name holding a blank or a slash is no name of the usual line: the word
+// rules cut such a line at it, and the reader must leave the line to them,
+// the first line of a block as well as one read on, at every place in the
+// name's first sixteen bytes and past them.
+TEST(ScanReference, NamesWithABlankOrASlashGoByTheWordRules) {
+  const std::string kPrefix = "01/12/1998 00:06:00 ";
+  Settings settings;
+  settings.period_end = PackDateTime({2040, 1, 1, 0, 0, 0});
+  settings.areas_sort = AreasSortMode::kSize;
+  const MaskLists masks;
+  for (const char odd : {' ', '/'}) {
+    std::string log;
+    for (std::size_t at = 0; at < 20; ++at) {
+      std::string name = "su.general.talks.x" + std::to_string(at);
+      name[at] = odd;
+      log += kPrefix + "E-STAT: areas\r\n";
+      log += kPrefix + " " + name + ", 3/4, 5, 6, 789\r\n";
+      log += kPrefix + " ru.os2, 1/2, 0, 0, 12345\r\n";
+      log += kPrefix + " " + name + ", 3/4, 0, 0, 78\r\n";
+      log += kPrefix + " a.b, 5/6, 7, 8, 9\r\n";
+    }
+    for (int i = 0; i < 12; ++i) {
+      log += kPrefix + "Scanning outbound for 2:5020/" + std::to_string(i) + "\r\n";
+    }
+    const std::string want = ReferenceOutcome(log, settings, masks);
+    for (const std::size_t buffer : {std::size_t{0}, std::size_t{4096}}) {
+      EXPECT_TRUE(SameBytes(ScanOutcome(log, settings, masks, buffer), want))
+          << "with '" << odd << "' in the names, buffer " << buffer;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tolvex::testing

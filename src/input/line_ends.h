@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "base/cpu.h"
 #include "base/text_limit.h"
@@ -39,12 +40,10 @@ namespace line_ends {
 
 constexpr char kEndOfText = 0x1A;
 
-// The CR and LF bytes of 64 bytes, a bit a byte, and whether a 0x1A is
-// among them; the 0x1A bytes themselves are wanted only then.
+// The CR and LF bytes of 64 bytes, a bit a byte.
 struct ChunkMasks {
   std::uint64_t cr;
   std::uint64_t lf;
-  bool eot;
 };
 
 struct PlainCompare {
@@ -53,10 +52,7 @@ struct PlainCompare {
     for (int i = 0; i < 64; ++i) m |= p[i] == c ? std::uint64_t{1} << i : 0;
     return m;
   }
-  static ChunkMasks Of(const char* p) {
-    return {MaskOf(p, '\r'), MaskOf(p, '\n'), MaskOf(p, kEndOfText) != 0};
-  }
-  static std::uint64_t EotOf(const char* p) { return MaskOf(p, kEndOfText); }
+  static ChunkMasks Of(const char* p) { return {MaskOf(p, '\r'), MaskOf(p, '\n')}; }
 };
 
 #if defined(__x86_64__)
@@ -71,13 +67,7 @@ struct Avx2Compare {
   __attribute__((target("avx2"))) static ChunkMasks Of(const char* p) {
     const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    const __m256i eot = _mm256_set1_epi8(kEndOfText);
-    const __m256i any_eot = _mm256_or_si256(_mm256_cmpeq_epi8(lo, eot), _mm256_cmpeq_epi8(hi, eot));
-    return {MaskOf(lo, hi, '\r'), MaskOf(lo, hi, '\n'), !_mm256_testz_si256(any_eot, any_eot)};
-  }
-  __attribute__((target("avx2"))) static std::uint64_t EotOf(const char* p) {
-    return MaskOf(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
-                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), kEndOfText);
+    return {MaskOf(lo, hi, '\r'), MaskOf(lo, hi, '\n')};
   }
 };
 
@@ -85,11 +75,7 @@ struct Avx512Compare {
   __attribute__((target("avx512f,avx512bw"))) static ChunkMasks Of(const char* p) {
     const __m512i v = _mm512_loadu_si512(p);
     return {_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r')),
-            _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n')),
-            _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(kEndOfText)) != 0};
-  }
-  __attribute__((target("avx512f,avx512bw"))) static std::uint64_t EotOf(const char* p) {
-    return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), _mm512_set1_epi8(kEndOfText));
+            _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n'))};
   }
 };
 #endif
@@ -104,22 +90,23 @@ __attribute__((always_inline)) inline const char* ResumeOf(Handler& handler) {
   }
 }
 
-// The walk, for one way of comparing; inlined whole into each variant.
+// The walk, for one way of comparing; inlined whole into each variant. The
+// text ends at its first 0x1A, found first (the C library's search is as
+// fast as any here), so that the chunks need no test of their own for it.
 template <typename Compare, typename Handler>
 __attribute__((always_inline)) inline LineWalk Walk(const char* begin, const char* end,
                                                     Handler& handler) {
+  const char* const mark = static_cast<const char*>(
+      std::memchr(begin, kEndOfText, static_cast<std::size_t>(end - begin)));
+  if (mark != nullptr) end = mark;
   const char* line = begin;
   std::uint64_t cr_before = 0;  // Bit 0: the byte before the chunk is a CR.
   for (const char* p = begin; p < end;) {
     ChunkMasks m = Compare::Of(p);
-    std::uint64_t eot = 0;
     const auto left = static_cast<std::size_t>(end - p);
-    if (m.eot || left < 64) [[unlikely]] {
-      // The last chunk, or one with a 0x1A: nothing from the end or from
-      // the first 0x1A on is text.
-      std::uint64_t valid = left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
-      if (m.eot) eot = Compare::EotOf(p) & valid;
-      if (eot != 0) valid &= (eot & (0 - eot)) - 1;
+    if (left < 64) [[unlikely]] {
+      // The last chunk: nothing from the end on is text.
+      const std::uint64_t valid = (std::uint64_t{1} << left) - 1;
       m.cr &= valid;
       m.lf &= valid;
     }
@@ -144,11 +131,10 @@ __attribute__((always_inline)) inline LineWalk Walk(const char* begin, const cha
       }
       line = line_end + 1 + ((cr_lf >> k) & 1);
     }
-    if (eot != 0) return {line, p + __builtin_ctzll(eot), false};
     p += 64;
   next_chunk:;
   }
-  return {line, nullptr, false};
+  return {line, mark, false};
 }
 
 template <typename Handler>

@@ -30,22 +30,10 @@ inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 // byte after its line first, so that no run of digits needs a test for the
 // line's end.
 inline bool ReadDigits(const char*& p, std::int32_t& value) {
-  const auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c - '0')); };
-  // The numbers of a log are mostly of one or two digits: those first.
-  const unsigned first = digit(p[0]);
-  if (first > 9) return false;
-  const unsigned second = digit(p[1]);
-  if (second > 9) {
-    value = static_cast<std::int32_t>(first);
-    p += 1;
-    return true;
-  }
-  const char* const start = p;
-  std::uint32_t v = first * 10 + second;
-  p += 2;
-  for (unsigned d; (d = digit(*p)) <= 9; ++p) v = v * 10 + d;
-  value = static_cast<std::int32_t>(v);
-  return p - start <= 9;
+  const char* const after = line_fields::ReadNumber(p, value);
+  if (after == nullptr) return false;
+  p = after;
+  return true;
 }
 
 inline bool ReadLiteral(const char*& p, const char* end, std::string_view text) {
@@ -146,14 +134,6 @@ bool ReadUsualSummaryCounts(std::string_view line, SummaryCounts& c) {
 }
 
 }  // namespace
-
-const char* line_fields::ReadLongNumber(const char* p, std::int32_t& value) {
-  const char* const start = p;
-  std::uint32_t v = 0;
-  for (unsigned d; (d = DigitOf(*p)) <= 9 && p - start < 10; ++p) v = v * 10 + d;
-  value = static_cast<std::int32_t>(v);
-  return p - start <= 9 ? p : nullptr;
-}
 
 SummaryCounts ReadSummaryCounts(std::string_view line) {
   SummaryCounts c;

@@ -21,7 +21,7 @@
 namespace tolvex {
 
 /// Bytes a reader may read past the end of its line (whatever they hold).
-inline constexpr std::size_t kLineFieldsPadding = 32;
+inline constexpr std::size_t kLineFieldsPadding = 64;
 
 /// What an area line of an "E-STAT: " block holds: the tag from the second
 /// character to before the first comma (empty without a comma, or when the
@@ -32,9 +32,6 @@ struct AreaLineFields {
   std::string_view name;
   std::int32_t values[5] = {0, 0, 0, 0, 0};
 };
-
-/// An area line, after which kLineFieldsPadding bytes are readable.
-inline AreaLineFields ReadAreaLine(std::string_view line);
 
 /// The same by the word rules alone, for any line.
 AreaLineFields ReadAreaLineByWords(std::string_view line);
@@ -78,7 +75,13 @@ namespace line_fields {
 inline unsigned DigitOf(char c) { return static_cast<unsigned char>(c) - unsigned{'0'}; }
 
 // A run of 8 or 9 digits at `p`, as ReadNumber reads it.
-const char* ReadLongNumber(const char* p, std::int32_t& value);
+inline const char* ReadLongNumber(const char* p, std::int32_t& value) {
+  const char* const start = p;
+  std::uint32_t v = 0;
+  for (unsigned d; (d = DigitOf(*p)) <= 9 && p - start < 10; ++p) v = v * 10 + d;
+  value = static_cast<std::int32_t>(v);
+  return p - start <= 9 ? p : nullptr;
+}
 
 // ReadNumber for a number that mostly has many digits (bytes): up to seven
 // read from one word, where its first byte that is no digit stands, then
@@ -124,110 +127,97 @@ __attribute__((always_inline)) inline const char* ReadNumber(const char* p, std:
   return ReadWideNumber(p, value);
 }
 
-// ", " at `p`, with the line going on after it where its end is known.
-template <bool kFindsEnd>
-__attribute__((always_inline)) inline bool CommaBlank(const char* p, const char* end) {
+// ", " at `p`.
+__attribute__((always_inline)) inline bool CommaBlank(const char* p) {
   std::uint16_t two;
   std::memcpy(&two, p, 2);
-  return two == (' ' << 8 | ',') && (kFindsEnd || p + 2 < end);
+  return two == (' ' << 8 | ',');
 }
 
-// The first blank, comma or slash from `p` on, or `end` when there is none
-// before it; kLineFieldsPadding bytes are readable past `end`. Where the
-// line's end is not known, the first byte below 0x20 too: no line end nor
-// 0x1A may hide in a name.
-template <bool kFindsEnd>
-inline const char* FirstDelimiter(const char* p, const char* end) {
+// The first blank, comma, slash or byte below 0x20 from `p` on (no line end
+// nor 0x1A may hide in a name), or `limit` when there is none before it;
+// the 16 bytes past `limit` are readable.
+inline const char* NameEnd(const char* p, const char* limit) {
 #if defined(__SSE2__)
-  for (; p < end; p += 16) {
+  for (; p < limit; p += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i found = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8(' '))),
-        _mm_cmpeq_epi8(v, _mm_set1_epi8('/')));
-    if constexpr (kFindsEnd) {
-      found = _mm_or_si128(found, _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v));
-    }
+    // A blank or a byte below it is its own minimum with a blank.
+    const __m128i found = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))),
+        _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v));
     const int delims = _mm_movemask_epi8(found);
     if (delims != 0) {
       const char* const q = p + __builtin_ctz(static_cast<unsigned>(delims));
-      return q < end ? q : end;
+      return q < limit ? q : limit;
     }
   }
-  return end;
+  return limit;
 #else
-  while (p < end && *p != ',' && *p != ' ' && *p != '/' &&
-         !(kFindsEnd && static_cast<unsigned char>(*p) < 0x20)) {
-    ++p;
-  }
+  while (p < limit && *p != ',' && *p != '/' && static_cast<unsigned char>(*p) > ' ') ++p;
   return p;
 #endif
-}
-
-// The usual area line from `p` (its blank) in one walk, up to `end`: the
-// line's end where kFindsEnd is false, else the farthest it may end. Gives
-// where it ends (`end`, or the CR or LF found), or null for any other
-// shape. Where the end is found, every byte read is a digit, a delimiter of
-// the shape or a byte of the name, none of which can end a line; and the
-// last number must end the line.
-template <bool kFindsEnd>
-__attribute__((always_inline)) inline const char* UsualAreaLine(const char* p, const char* end,
-                                                                AreaLineFields& f) {
-  using line_fields::ReadNumber;
-  // With no digit right after the line, no run of digits in it needs a
-  // test for its end.
-  if (p[0] != ' ' || (!kFindsEnd && (end - p < 2 || DigitOf(*end) <= 9))) return nullptr;
-  const char* const name = p + 1;
-  p = FirstDelimiter<kFindsEnd>(name, end);
-  if (p == end || *p != ',' || p == name) return nullptr;
-  f.name = std::string_view(name, static_cast<std::size_t>(p - name));
-  // ", " before each number but the second, which follows a slash.
-  if (!CommaBlank<kFindsEnd>(p, end) || !(p = ReadNumber(p + 2, f.values[0])) || *p != '/' ||
-      (!kFindsEnd && p + 1 >= end) || !(p = ReadNumber(p + 1, f.values[1]))) {
-    return nullptr;
-  }
-  // Mostly no dupes and no bad messages.
-  std::uint64_t zeros;
-  std::memcpy(&zeros, p, 8);
-  if (zeros == 0x202C30202C30202Cu && (kFindsEnd || p + 8 < end)) {  // ", 0, 0, "
-    p += 6;
-  } else if (!CommaBlank<kFindsEnd>(p, end) || !(p = ReadNumber(p + 2, f.values[2])) ||
-             !CommaBlank<kFindsEnd>(p, end) || !(p = ReadNumber(p + 2, f.values[3])) ||
-             !CommaBlank<kFindsEnd>(p, end)) {
-    return nullptr;
-  }
-  if (!(p = ReadWideNumber(p + 2, f.values[4]))) return nullptr;
-  if constexpr (kFindsEnd) {
-    return p <= end && (*p == '\r' || *p == '\n') ? p : nullptr;
-  } else {
-    return p == end || *p == ' ' || *p == ',' || *p == '/' ? end : nullptr;
-  }
 }
 
 }  // namespace line_fields
 
 /// The usual area line, " NAME, IN/OUT, DUPES, BAD, BYTES" with a name of
-/// no blank or slash and numbers of at most nine digits, read in one walk:
-/// on it the word rules give exactly these numbers, whatever follows a
-/// delimiter after the last. False for any other shape.
-__attribute__((always_inline)) inline bool ReadUsualAreaLine(std::string_view line,
-                                                             AreaLineFields& f) {
-  return line_fields::UsualAreaLine<false>(line.data(), line.data() + line.size(), f) != nullptr;
+/// no blank, slash or byte below 0x20 and numbers of at most nine digits,
+/// that begins at `line` (its blank) and ends right after its last number,
+/// at a CR or LF no later than `limit`, read in one walk that finds that
+/// end: hands its fields to take(name, in, out, dupes, bad, bytes) and
+/// gives where it ends, or null for any other shape. On such a line the
+/// word rules give exactly these fields; every byte read before its end is
+/// a digit, a delimiter of the shape or a byte of the name, none of which
+/// can end a line, so that it is what a walk would hand out. The 64 bytes
+/// past `limit` are readable.
+template <typename Take>
+__attribute__((always_inline)) inline const char* ReadUsualAreaLine(const char* line,
+                                                                    const char* limit,
+                                                                    Take&& take) {
+  using line_fields::CommaBlank;
+  using line_fields::ReadNumber;
+  const char* const name = line + 1;
+  const char* p = line_fields::NameEnd(name, limit);
+  if (p == limit || *p != ',' || p == name) return nullptr;
+  const auto name_size = static_cast<std::size_t>(p - name);
+  std::int32_t in;
+  std::int32_t out;
+  std::int32_t dupes = 0;
+  std::int32_t bad = 0;
+  std::int32_t bytes;
+  // ", " before each number but the second, which follows a slash.
+  if (!CommaBlank(p) || !(p = ReadNumber(p + 2, in)) || *p != '/' ||
+      !(p = ReadNumber(p + 1, out))) {
+    return nullptr;
+  }
+  // Mostly no dupes and no bad messages.
+  std::uint64_t zeros;
+  std::memcpy(&zeros, p, 8);
+  if (zeros == 0x202C30202C30202Cu) {  // ", 0, 0, "
+    p += 6;
+  } else if (!CommaBlank(p) || !(p = ReadNumber(p + 2, dupes)) || !CommaBlank(p) ||
+             !(p = ReadNumber(p + 2, bad)) || !CommaBlank(p)) {
+    return nullptr;
+  }
+  if (!(p = line_fields::ReadWideNumber(p + 2, bytes))) return nullptr;
+  if (p > limit || (*p != '\r' && *p != '\n')) return nullptr;
+  take(std::string_view(name, name_size), in, out, dupes, bad, bytes);
+  return p;
 }
 
-/// The usual area line that begins at `line` (its blank) and ends right
-/// after its last number, at a CR or LF no later than `limit`, found here:
-/// where it ends, or null for any other line (a name with a byte below 0x20
-/// too). Such a line is what a walk would hand out, read as
-/// ReadUsualAreaLine reads it. The 64 bytes past `limit` are readable.
-__attribute__((always_inline)) inline const char* ReadUsualAreaLineToItsEnd(const char* line,
-                                                                            const char* limit,
-                                                                            AreaLineFields& f) {
-  return line_fields::UsualAreaLine<true>(line, limit, f);
-}
-
+/// Any area line, after which kLineFieldsPadding bytes are readable: the
+/// usual one as ReadUsualAreaLine reads it, when it ends where the line
+/// does, else by the word rules.
 inline AreaLineFields ReadAreaLine(std::string_view line) {
-  AreaLineFields fields;
-  if (ReadUsualAreaLine(line, fields)) return fields;
+  AreaLineFields f;
+  const char* const end = line.data() + line.size();
+  const auto take = [&f](std::string_view name, std::int32_t in, std::int32_t out,
+                         std::int32_t dupes, std::int32_t bad, std::int32_t bytes) {
+    f = {name, {in, out, dupes, bad, bytes}};
+  };
+  if (!line.empty() && line[0] == ' ' && ReadUsualAreaLine(line.data(), end, take) == end) {
+    return f;
+  }
   return ReadAreaLineByWords(line);
 }
 

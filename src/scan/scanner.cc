@@ -18,15 +18,18 @@ static_assert(LineBuffer::kPadding >= kLineFieldsPadding && LineBuffer::kPadding
 // takes: the longest line, its line end, and what the reader may load past.
 constexpr std::ptrdiff_t kAreaLinesSlack = kMaxText + 128;
 
-// Export lines repeat the same few areas; their verdicts are remembered, up
-// to a bound so that a log of endless distinct names cannot grow memory.
-constexpr std::size_t kExportCacheLimit = 16384;
-
 inline bool StartsWith(std::string_view line, std::string_view head) {
   return line.size() >= head.size() && std::memcmp(line.data(), head.data(), head.size()) == 0;
 }
 
 inline bool IsContinuation(std::string_view line) { return !line.empty() && line[0] == ' '; }
+
+// Where the line after the line end at `p` (a CR, a CR LF or an LF) begins.
+inline const char* AfterLineEnd(const char* p) {
+  std::uint16_t two;
+  std::memcpy(&two, p, 2);
+  return p + 1 + (two == ('\n' << 8 | '\r'));
+}
 
 
 }  // namespace
@@ -50,8 +53,7 @@ std::int64_t Scanner::Scan(LineBuffer& buffer) {
   line_stamp_ = 0;
   stamps_ = LineStamps();
   buffer_ = &buffer;
-  Lines lines{*this};
-  end_ = ReadLines(buffer, lines);
+  end_ = ReadLines(buffer, *this);
   if (end_ == LinesEnd::kStopped) stop_offset_ = buffer.SourceOffsetOf(stop_line_);
   if (end_ != LinesEnd::kStopped) {
     // At the end of the text a block or a summary takes the empty line,
@@ -64,14 +66,16 @@ std::int64_t Scanner::Scan(LineBuffer& buffer) {
   return count_;
 }
 
-void Scanner::Head(const char* line, std::size_t size, PackedDateTime stamp) {
+void Scanner::Head(const char* line, std::size_t size, PackedDateTime stamp, std::size_t width) {
+  width_ = width;
+  line_stamp_ = stamp;
   Dispatch(std::string_view(line + width_, size - width_), stamp, Test::kArea);
 }
 
 void Scanner::InBlock(std::string_view line, PackedDateTime stamp) {
   switch (state_) {
     case State::kAreas:
-      if (IsContinuation(line)) return AreaLine(line, stamp);
+      // Its continuations went to AreaLines.
       return Dispatch(line, stamp, Test::kLink);
     case State::kLinks:
       if (IsContinuation(line)) return LinkLine(line, stamp);
@@ -110,38 +114,39 @@ void Scanner::Dispatch(std::string_view line, PackedDateTime stamp, Test from) {
   totals_.last_stamp = line_stamp_;
 }
 
-void Scanner::AreaLine(std::string_view line, PackedDateTime stamp) {
-  AreaLineFields fields;
-  if (!ReadUsualAreaLine(line, fields)) fields = ReadAreaLineByWords(line);
-  stats_.AddAreaLine(fields.name,
-                     {fields.values[0], fields.values[1], fields.values[2], fields.values[3],
-                      fields.values[4]},
-                     DateOf(stamp));
-}
-
 bool Scanner::AreaLines(const char* line, std::size_t size, PackedDateTime stamp) {
-  AreaLine(std::string_view(line + width_, size - width_), stamp);
+  const PackedDate date = DateOf(stamp);
+  const char* const end = line + size;
+  const AreaLineFields f = ReadAreaLine(std::string_view(line + width_, size - width_));
+  stats_.AddAreaLine(f.name, {f.values[0], f.values[1], f.values[2], f.values[3], f.values[4]},
+                     date);
   // The lines after it are read here as long as each is an area line of
   // the usual shape with the same prefix, ending well before the bytes of
   // the fill do (which the walk knows best: the last line, a CR at the
   // end): its line end found by its reader, not by the walk.
   const char* const buffer_end = buffer_->end();
   const auto room = [&](const char* p) { return buffer_end - p >= kAreaLinesSlack; };
-  const char* next = line + size;
-  if (size >= kMaxText || !room(next)) return false;
-  next += next[0] == '\r' && next[1] == '\n' ? 2 : 1;
+  if (size >= kMaxText || !room(end) || stamps_.width() != width_) return false;
+  const char* next = AfterLineEnd(end);
   const char* const first = next;
-  const PackedDate date = DateOf(stamp);
-  while (room(next) && stamps_.HasLastPrefix(next, width_) && next[width_] == ' ') {
-    AreaLineFields f;
-    const char* const end = ReadUsualAreaLineToItsEnd(next + width_, next + kMaxText, f);
-    if (end == nullptr) break;
-    ++lines_seen_;
-    ++count_;
-    stats_.AddAreaLine(f.name, {f.values[0], f.values[1], f.values[2], f.values[3], f.values[4]},
-                       date);
-    next = end + (end[0] == '\r' && end[1] == '\n' ? 2 : 1);
+  // What the loop reads again and again, held apart from the records it
+  // writes, which might otherwise be taken to overlap it.
+  const LineStamps::BlockPrefix prefix = stamps_.BlockPrefixOf();
+  const NameHasher hasher = stats_.area_hasher();
+  std::int64_t lines = 0;
+  const auto add = [&](std::string_view name, std::int32_t in, std::int32_t out, std::int32_t dupes,
+                       std::int32_t bad, std::int32_t bytes) {
+    const NameHead head = NameHead::OfPadded(name);
+    stats_.AddAreaLine(head, hasher.Hash(head), {in, out, dupes, bad, bytes}, date);
+  };
+  while (room(next) && prefix.Begins(next)) {
+    const char* const line_end = ReadUsualAreaLine(next + width_, next + kMaxText, add);
+    if (line_end == nullptr) break;
+    ++lines;
+    next = AfterLineEnd(line_end);
   }
+  lines_seen_ += lines;
+  count_ += lines;
   if (next == first) return false;
   resume_ = next;
   return true;
@@ -188,30 +193,14 @@ void Scanner::ExportLine(std::string_view line, PackedDateTime stamp) {
   bool passes = true;
   if (!masks_.exclude_areas.empty()) {
     // Mostly an area of the table, which knows what it passes (the day
-    // masks are these masks).
-    if (const AreaStat* area = stats_.FindArea(name)) {
-      passes = area->passes_masks;
-    } else {
-      passes = KnownVerdict(name);
-    }
+    // masks are these masks); the few others are matched each time.
+    const AreaStat* const area = stats_.FindArea(name);
+    passes = area != nullptr ? area->passes_masks : AreaPasses(masks_, name);
   }
   if (passes) {
     AddTo(totals_.exported, 1);
     AddTo(stats_.days().At(DateOf(stamp)).exported, 1);
   }
-}
-
-bool Scanner::KnownVerdict(std::string_view name) {
-  const std::uint64_t hash = export_index_.Hash(name);
-  if (const ExportVerdict* known = export_index_.Find(name, hash)) return known->passes;
-  const bool passes = AreaPasses(masks_, name);
-  if (export_verdicts_.size() >= kExportCacheLimit) {
-    export_index_.Clear();
-    export_verdicts_.clear();
-  }
-  export_verdicts_.push_back({std::string(name), passes});
-  export_index_.Add(hash, &export_verdicts_.back());
-  return passes;
 }
 
 }  // namespace tolvex

@@ -22,8 +22,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <deque>
-#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -33,7 +31,6 @@
 #include "input/line_buffer.h"
 #include "scan/line_fields.h"
 #include "scan/stamp.h"
-#include "stats/name_index.h"
 #include "stats/statistics.h"
 
 namespace tolvex {
@@ -48,8 +45,7 @@ class Scanner {
 
   /// Reads the text of `buffer` once from its start (a buffer not filled
   /// yet) and gives the number of lines counted. A scanner may scan one text
-  /// after another, each added into the statistics as if alone; what it
-  /// remembers of exported areas' verdicts stays.
+  /// after another, each added into the statistics as if alone.
   std::int64_t Scan(LineBuffer& buffer);
 
   /// Whether the scan ended at the first line after the period.
@@ -75,40 +71,27 @@ class Scanner {
   /// this one and this one together would be made of.
   const std::vector<SpeedRecord>& speed_records() const { return speed_records_; }
 
-  /// What the line buffer calls for each line.
-  struct Lines {
-    Scanner& scanner;
-    __attribute__((always_inline)) bool operator()(const char* line, std::size_t size) {
-      return scanner.Line(line, size);
-    }
-    // Where the walk goes on after area lines read on from the last one.
-    const char* Resume() { return std::exchange(scanner.resume_, nullptr); }
-  };
+  /// What the line buffer calls for each line (see line_ends.h): the line
+  /// `size` bytes at `line` (kPadding readable after it); true to stop the
+  /// scan, or to have the walk go on where Resume() says, after area lines
+  /// read on from the last one.
+  __attribute__((always_inline)) bool operator()(const char* line, std::size_t size);
+  const char* Resume() { return std::exchange(resume_, nullptr); }
 
  private:
   enum class State : std::uint8_t { kMain, kAreas, kLinks, kSummarySecond, kSummaryThird };
   // The heads a line in hand is tested for, in their order.
   enum class Test : std::uint8_t { kArea, kLink, kSummary, kExport };
 
-  // What an exported area's name passes.
-  struct ExportVerdict {
-    std::string name;
-    bool passes;
-  };
-
-  // The line `size` bytes at `line` (kPadding readable after it); true to
-  // stop the scan.
-  __attribute__((always_inline)) bool Line(const char* line, std::size_t size);
-  // A line of the period in the main state whose bytes after the prefix
-  // begin like a head.
-  void Head(const char* line, std::size_t size, PackedDateTime stamp);
+  // A line of the period in the main state whose bytes after its prefix of
+  // `width` begin like a head.
+  void Head(const char* line, std::size_t size, PackedDateTime stamp, std::size_t width);
   // A line inside a block or a summary, cut by the head's prefix width, or
   // at the end of the text the empty line.
   void InBlock(std::string_view line, PackedDateTime stamp);
   // Tests the line in hand for the heads from `from` on, and opens what it
   // heads; else the main state again.
   void Dispatch(std::string_view line, PackedDateTime stamp, Test from);
-  void AreaLine(std::string_view line, PackedDateTime stamp);
   // An area line of the block, `size` bytes at `line`, and the lines of the
   // usual shape and the same prefix after it, read on here; true when there
   // were any, with resume_ where the walk goes on.
@@ -117,8 +100,6 @@ class Scanner {
   void SummarySecond(std::string_view line);
   void SummaryThird(std::string_view line);
   void ExportLine(std::string_view line, PackedDateTime stamp);
-  // What the masks say of an exported area that has no record, remembered.
-  bool KnownVerdict(std::string_view name);
 
   const MaskLists& masks_;
   const PackedDateTime period_start_;
@@ -134,53 +115,49 @@ class Scanner {
   LinesEnd end_ = LinesEnd::kEnd;
   std::vector<SpeedRecord> speed_records_;
   State state_ = State::kMain;
-  std::size_t width_ = 20;         // Of the prefix of the line that began the block.
-  PackedDateTime line_stamp_ = 0;  // Of the last line read in the main state.
+  std::size_t width_ = 20;         // Of the prefix of the last head line,
+  PackedDateTime line_stamp_ = 0;  // and its stamp; of a stop, the line's.
 
   LineStamps stamps_;
 
   // The summary in hand: its head's messages tossed and day.
   std::int32_t summary_tossed_ = 0;
   PackedDate summary_date_ = 0;
-
-  std::deque<ExportVerdict> export_verdicts_;  // Where they stay while indexed.
-  NameIndex<ExportVerdict> export_index_;
 };
 
-__attribute__((always_inline)) inline bool Scanner::Line(const char* line, std::size_t size) {
+__attribute__((always_inline)) inline bool Scanner::operator()(const char* line,
+                                                               std::size_t size) {
   ++lines_seen_;
   if (size == 0) return false;
   // Readable: the buffer pads every line.
   if (!stamps_.Stamp(line, size)) return false;
   const PackedDateTime stamp = stamps_.stamp();
-  if (state_ == State::kAreas) {
-    // The commonest line of a log after chatter, read on the spot.
-    ++count_;
-    if (size > width_ && line[width_] == ' ') return AreaLines(line, size, stamp);
-  } else if (state_ != State::kMain) {
-    ++count_;
-  }
   if (state_ != State::kMain) {
+    ++count_;
+    // The commonest line of a log after chatter, read on the spot.
+    if (state_ == State::kAreas && size > width_ && line[width_] == ' ') {
+      return AreaLines(line, size, stamp);
+    }
     InBlock(size > width_ ? std::string_view(line + width_, size - width_) : std::string_view(),
             stamp);
     return false;
   }
-  line_stamp_ = stamp;
   if (stamp <= period_start_) return false;
   if (stamp > period_end_) {
+    line_stamp_ = stamp;
     stop_line_ = line;
     return true;
   }
   ++count_;
   if (totals_.first_stamp == 0) totals_.first_stamp = stamp;
-  width_ = stamps_.width();
+  const std::size_t width = stamps_.width();
   // "E-STAT: ", "L-STAT: ", "M-STAT: " or "Vostak: " after the prefix.
   std::uint64_t head;
-  std::memcpy(&head, line + width_, 8);
+  std::memcpy(&head, line + width, 8);
   constexpr std::uint64_t kStat = 0x203a544154532d00;    // "?-STAT: "
   constexpr std::uint64_t kVostak = 0x203a6b6174736f56;  // "Vostak: "
-  if (size >= width_ + 8 && ((head & ~std::uint64_t{0xFF}) == kStat || head == kVostak)) {
-    Head(line, size, stamp);
+  if (size >= width + 8 && ((head & ~std::uint64_t{0xFF}) == kStat || head == kVostak)) {
+    Head(line, size, stamp, width);
     return false;
   }
   totals_.last_stamp = stamp;

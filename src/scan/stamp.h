@@ -52,16 +52,26 @@ class LineStamps {
     return NewPrefix(line, size);
   }
 
-  /// Whether `line` (24 bytes readable) begins with the last dated line's
-  /// prefix of `width` bytes and its blank, as Stamp sees it: it then has
-  /// that line's stamp.
-  bool HasLastPrefix(const char* line, std::size_t width) const {
-    std::uint64_t a, b, c;
-    std::memcpy(&a, line, 8);
-    std::memcpy(&b, line + 8, 8);
-    std::memcpy(&c, line + 16, 8);
-    return width == prefix_width_ &&
-           ((a ^ words_[0]) | (b ^ words_[1]) | ((c ^ words_[2]) & prefix_mask_)) == 0;
+  /// The last dated line's prefix and the blank of a block's line after
+  /// it, as words to compare lines with: of a line with that prefix and a
+  /// blank after it, it has the line's stamp, where Stamp would read it.
+  struct BlockPrefix {
+    std::uint64_t words[3];
+    std::uint64_t mask;  // Of the third word.
+    /// Whether `line` (24 bytes readable) begins so.
+    bool Begins(const char* line) const {
+      std::uint64_t a, b, c;
+      std::memcpy(&a, line, 8);
+      std::memcpy(&b, line + 8, 8);
+      std::memcpy(&c, line + 16, 8);
+      return ((a ^ words[0]) | (b ^ words[1]) | ((c ^ words[2]) & mask)) == 0;
+    }
+  };
+  /// Of the last dated line, which had more than its prefix.
+  BlockPrefix BlockPrefixOf() const {
+    const std::size_t blank = 8 * (prefix_width_ - 16);  // Its place in the third word.
+    return {{words_[0], words_[1], words_[2] | std::uint64_t{' '} << blank},
+            prefix_mask_ | std::uint64_t{0xFF} << blank};
   }
 
   /// Of the last dated line.

@@ -125,30 +125,8 @@ struct NameKeys {
 
   std::uint64_t HashOfRecord(const Record& record) const { return hasher.Hash(record.name); }
 
-  // Names are short: compared eight bytes at a time in line, without a call.
-  static bool Matches(const Record& record, std::string_view b) {
-    const std::string_view a = record.name;
-    const std::size_t n = a.size();
-    if (n != b.size()) return false;
-    const char* p = a.data();
-    const char* q = b.data();
-    if (n < 8) {
-      for (std::size_t i = 0; i < n; ++i) {
-        if (p[i] != q[i]) return false;
-      }
-      return true;
-    }
-    std::uint64_t x;
-    std::uint64_t y;
-    for (std::size_t i = 0; i + 8 < n; i += 8) {
-      std::memcpy(&x, p + i, 8);
-      std::memcpy(&y, q + i, 8);
-      if (x != y) return false;
-    }
-    // The last eight bytes, overlapping the words before.
-    std::memcpy(&x, p + n - 8, 8);
-    std::memcpy(&y, q + n - 8, 8);
-    return x == y;
+  static bool Matches(const Record& record, std::string_view name) {
+    return std::string_view(record.name) == name;
   }
 
   NameHasher hasher;

@@ -31,10 +31,8 @@ class RecordIndex {
 
   /// The record of `key`, or nullptr. `hash` is the hash of the key.
   Record* Find(const Key& key, std::uint64_t hash) const {
-    if (slots_.empty()) return nullptr;
-    const std::size_t mask = slots_.size() - 1;
     const auto tag = static_cast<std::uint32_t>(hash >> 32);
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
       if (slot.record == nullptr) return nullptr;
       if (slot.tag == tag && Keys::Matches(*slot.record, key)) return slot.record;
@@ -61,21 +59,23 @@ class RecordIndex {
   };
 
   void Place(std::uint64_t hash, const Slot& slot) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = hash & mask;
-    while (slots_[i].record != nullptr) i = (i + 1) & mask;
+    std::size_t i = hash & mask_;
+    while (slots_[i].record != nullptr) i = (i + 1) & mask_;
     slots_[i] = slot;
   }
 
   void Grow() {
-    std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+    std::vector<Slot> old(slots_.size() * 2);
     old.swap(slots_);
+    mask_ = slots_.size() - 1;
     for (const Slot& slot : old) {
       if (slot.record != nullptr) Place(keys_.HashOfRecord(*slot.record), slot);
     }
   }
 
-  std::vector<Slot> slots_;
+  static constexpr std::size_t kFirstSlots = 64;
+  std::vector<Slot> slots_ = std::vector<Slot>(kFirstSlots);  // Never empty.
+  std::size_t mask_ = kFirstSlots - 1;                        // slots_.size() - 1.
   std::size_t count_ = 0;
   Keys keys_;
 };

@@ -105,12 +105,21 @@ class Statistics {
   /// buffer with at least 16 readable bytes after it, as in the line buffer.
   void AddAreaLine(std::string_view name, const AreaCounts& counts, PackedDate date) {
     const NameHead head = NameHead::OfPadded(name);
-    AreaStat& area = FindOrAddArea(head, area_hasher().Hash(head));
+    AddAreaLine(head, area_hasher().Hash(head), counts, date);
+  }
+  /// The same for a name's head and its hash under area_hasher().
+  __attribute__((always_inline)) void AddAreaLine(const NameHead& head, std::uint64_t hash,
+                                                  const AreaCounts& counts, PackedDate date) {
+    AreaStat& area = FindOrAddArea(head, hash);
     if (keep_line_sums_) {
       std::uint32_t& stretch = stretch_of_[area.arrival];
       if (stretch != stretch_) MoveOn(area, stretch);
     }
-    Count(area, counts.msgs_in, counts.msgs_out, counts.dupes, counts.bad, counts.bytes_in);
+    AddTo(area.msgs_in, counts.msgs_in);
+    AddTo(area.msgs_out, counts.msgs_out);
+    AddTo(area.dupes, counts.dupes);
+    AddTo(area.bad, counts.bad);
+    AddTo(area.bytes_in, counts.bytes_in);
     if (!area.passes_masks) return;
     DayTotals& day = days_.At(date);
     AddTo(day.area_msgs_in, counts.msgs_in);
@@ -224,16 +233,6 @@ class Statistics {
   Record* Place(Table& table, std::unique_ptr<Record> record) {
     return order_ == Order::kSorted ? table.Adopt(std::move(record))
                                     : table.AdoptAtEnd(std::move(record));
-  }
-
-  // Adds an area line's counts.
-  void Count(AreaStat& area, std::int32_t msgs_in, std::int32_t msgs_out, std::int32_t dupes,
-             std::int32_t bad, std::int32_t bytes_in) {
-    AddTo(area.msgs_in, msgs_in);
-    AddTo(area.msgs_out, msgs_out);
-    AddTo(area.dupes, dupes);
-    AddTo(area.bad, bad);
-    AddTo(area.bytes_in, bytes_in);
   }
 
   // Puts an area its first line of this stretch touches into it: what it
