@@ -57,7 +57,7 @@ LinkStat& Statistics::FindOrAddLink(const LinkAddress& address) {
 
 LinkStat& Statistics::FindOrAddLink(const LinkAddress& address, std::uint64_t hash) {
   if (LinkStat* found = link_index_.Find(address, hash)) return *found;
-  LinkStat* record = Place(links_, std::make_unique<LinkStat>(address));
+  LinkStat* record = Place(links_, address);
   record->passes_masks = day_masks_ == nullptr || LinkPasses(*day_masks_, address);
   link_index_.Add(hash, record);
   return *record;
@@ -77,10 +77,10 @@ AreaStat& Statistics::AddArea(std::string_view name, std::uint64_t hash) {
   }
   AreaStat* record;
   if (order_ == Order::kSorted && sort_mode_ == AreasSortMode::kName) {
-    record = areas_.AdoptAtEnd(std::make_unique<AreaStat>(name));
+    record = areas_.MakeAtEnd(name);
     areas_in_order_ = false;
   } else {
-    record = Place(areas_, std::make_unique<AreaStat>(name));
+    record = Place(areas_, name);
   }
   record->passes_masks = day_masks_ == nullptr || AreaPasses(*day_masks_, name);
   record->arrival = static_cast<std::uint32_t>(areas_.Count() - 1);

@@ -228,11 +228,10 @@ class Statistics {
   AreaStat& AddArea(std::string_view name, std::uint64_t hash);
   LinkStat& FindOrAddLink(const LinkAddress& address, std::uint64_t hash);
 
-  // Puts a new record in its table, by the table's order or at its end.
-  template <typename Table, typename Record>
-  Record* Place(Table& table, std::unique_ptr<Record> record) {
-    return order_ == Order::kSorted ? table.Adopt(std::move(record))
-                                    : table.AdoptAtEnd(std::move(record));
+  // Makes a record in its table, in the table's order or at its end.
+  template <typename Table, typename Key>
+  auto Place(Table& table, const Key& key) {
+    return order_ == Order::kSorted ? table.Make(key) : table.MakeAtEnd(key);
   }
 
   // Puts an area its first line of this stretch touches into it: what it

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/link_address.h"
@@ -66,6 +67,57 @@ struct AreaStat {
   std::int64_t bad = 0;
   bool passes_masks = true;   // Counted in the day series' area sums.
   std::uint32_t arrival = 0;  // Records made before it in its statistics.
+};
+
+/// Records kept in blocks, each allocated for many records: making a record
+/// allocates once in many times, and so does freeing them all. A record
+/// never moves once made.
+template <typename Record>
+class RecordBlocks {
+ public:
+  RecordBlocks() = default;
+  RecordBlocks(const RecordBlocks&) = delete;
+  RecordBlocks& operator=(const RecordBlocks&) = delete;
+  ~RecordBlocks() {
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+      const std::size_t made = b + 1 == blocks_.size() ? used_ : SizeOf(b);
+      std::destroy_n(blocks_[b], made);
+      std::allocator<Record>().deallocate(blocks_[b], SizeOf(b));
+    }
+  }
+
+  /// A new record, made of `args`.
+  template <typename... Args>
+  Record& Make(Args&&... args) {
+    if (blocks_.empty() || used_ == SizeOf(blocks_.size() - 1)) {
+      blocks_.push_back(std::allocator<Record>().allocate(SizeOf(blocks_.size())));
+      used_ = 0;
+    }
+    Record* record = std::construct_at(blocks_.back() + used_, std::forward<Args>(args)...);
+    ++used_;
+    return *record;
+  }
+
+  /// Forgets the record made last.
+  void DropLast() {
+    --used_;
+    std::destroy_at(blocks_.back() + used_);
+    if (used_ == 0) {
+      std::allocator<Record>().deallocate(blocks_.back(), SizeOf(blocks_.size() - 1));
+      blocks_.pop_back();
+      used_ = blocks_.empty() ? 0 : SizeOf(blocks_.size() - 1);
+    }
+  }
+
+ private:
+  // Blocks grow from 8 records to 1,024: a table of a few records takes
+  // little room, one of many allocates once in a thousand records.
+  static std::size_t SizeOf(std::size_t block) {
+    return block >= 7 ? 1024 : std::size_t{8} << block;
+  }
+
+  std::vector<Record*> blocks_;
+  std::size_t used_ = 0;  // Records made in the last block.
 };
 
 /// The sequence of record references shared by both kinds of table; Derived
@@ -118,21 +170,30 @@ class SortedTable {
     return true;
   }
 
-  /// Inserts a record that an owning table then owns. Gives the record, or
-  /// nullptr (and disposes of it) when an equal record was present.
-  Record* Adopt(std::unique_ptr<Record> record) {
-    if (!Insert(*record)) return nullptr;
-    owned_.push_back(std::move(record));
-    return owned_.back().get();
+  /// Inserts a record made of `args` that an owning table then owns. Gives
+  /// the record, or nullptr (and disposes of it) when an equal record was
+  /// present.
+  template <typename... Args>
+  Record* Make(Args&&... args) {
+    Record& record = owned_.Make(std::forward<Args>(args)...);
+    if (Insert(record)) return &record;
+    owned_.DropLast();
+    return nullptr;
   }
 
-  /// Appends a record that an owning table then owns, with no search: for
-  /// a table whose order nobody reads, and that never holds equal records.
-  Record* AdoptAtEnd(std::unique_ptr<Record> record) {
-    items_.push_back(record.get());
-    owned_.push_back(std::move(record));
-    return owned_.back().get();
+  /// Appends a record made of `args` that an owning table then owns, with
+  /// no search: for a table whose order nobody reads, and that never holds
+  /// equal records.
+  template <typename... Args>
+  Record* MakeAtEnd(Args&&... args) {
+    Record& record = owned_.Make(std::forward<Args>(args)...);
+    items_.push_back(&record);
+    return &record;
   }
+
+  /// The same for a record made elsewhere.
+  Record* Adopt(std::unique_ptr<Record> record) { return Make(std::move(*record)); }
+  Record* AdoptAtEnd(std::unique_ptr<Record> record) { return MakeAtEnd(std::move(*record)); }
 
   /// Puts the references in Compare's order at once: for a table whose
   /// Compare is a total order of its records (no two equal), where this is
@@ -160,7 +221,7 @@ class SortedTable {
   const Derived& derived() const { return static_cast<const Derived&>(*this); }
 
   std::vector<Record*> items_;                  // In table order.
-  std::vector<std::unique_ptr<Record>> owned_;  // Owning tables only.
+  RecordBlocks<Record> owned_;                  // Owning tables only.
 };
 
 /// Links in ascending address order: zone, net, node, point.

@@ -138,6 +138,30 @@ TEST(AreaTable, NameModeInsertOrdersByNameAndRefusesAnEqualName) {
   EXPECT_EQ(table.At(1).bytes_in, 0);
 }
 
+// Records are made in blocks: across several blocks, and with records
+// refused at a block's first place (which gives the block back), every
+// record stays where it was made, holding what it was made with.
+TEST(AreaTable, RecordsStayWhereTheyWereMadeAcrossBlocks) {
+  AreasSortMode mode = AreasSortMode::kName;
+  AreaTable table(mode);
+  std::vector<AreaStat*> made;
+  for (int i = 0; i < 3000; ++i) {
+    AreaStat* record = table.MakeAtEnd("area." + std::to_string(10000 + i));
+    record->bytes_in = i;
+    made.push_back(record);
+    // 8 + 16 + 32 + ... records fill the blocks: the next one opens a block.
+    if (i == 7 || i == 23 || i == 55 || i == 2039) {
+      ASSERT_EQ(table.Make("area.10000"), nullptr);
+    }
+  }
+  ASSERT_EQ(table.Count(), 3000);
+  for (int i = 0; i < 3000; ++i) {
+    ASSERT_EQ(&table.At(i), made[static_cast<std::size_t>(i)]);
+    ASSERT_EQ(made[static_cast<std::size_t>(i)]->name, "area." + std::to_string(10000 + i));
+    ASSERT_EQ(made[static_cast<std::size_t>(i)]->bytes_in, i);
+  }
+}
+
 TEST(AreaTable, SearchGivesTheHalvingIndexAndFoundFlag) {
   AreasSortMode mode = AreasSortMode::kName;
   AreaPool pool;
