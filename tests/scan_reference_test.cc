@@ -172,6 +172,77 @@ TEST(ScanReference, AreaBlocksReadOnGiveWhatTheReferenceGives) {
 }
 
 
+// Link blocks are read on as area blocks are: usual lines mixed with every
+// line that must send the reader back to the walk, in every line end, in
+// fills of every size around where it stops short of a fill's end, and
+// with 0x1A in a line or where one would begin.
+TEST(ScanReference, LinkBlocksReadOnGiveWhatTheReferenceGives) {
+  const std::string kPrefix = "01/12/1998 00:06:00 ";
+  const std::string kUsual[] = {" 2:5020/52, msgs 3/4, bytes 12345/678",
+                                " 2:5020/3.7, msgs 0/0, bytes 0/0",
+                                " 1:2/3, msgs 123/4567, bytes 1234567/89012345",
+                                " 2:5020/3.10, msgs 10/2, bytes 999999999/1"};
+  const std::string kOthers[] = {
+      " 2:5020/52, pkts 3/4, bytes 12345/678",          // Another word.
+      " 2:5020/52, msgs 3/4, bytes 12345/678, more",    // Words after the last number.
+      " 2:5020/52, msgs 3/4, bytes 12345/678 ",         // A blank after it.
+      " 2:5020/52, msgs 3/4, bytes 1234567890/678",     // Bytes past 32 bits.
+      " 2:5020/52, msgs 3/4, bytes 12345/",             // Cut short.
+      " 2:5020/52, msgs 3/4, bytes 12345",
+      " 2:5020, msgs 3/4, bytes 12345/678",             // No node.
+      " 2:5020/52., msgs 3/4, bytes 12345/678",         // A point with no number.
+      " 2:5020/52.1.2, msgs 3/4, bytes 12345/678",      // Two points.
+      " 2:5020/52\r, msgs 3/4, bytes 12345/678",        // A line end in it: two lines.
+      " 2:5020/52, msgs 3/4\n, bytes 12345/678",
+      " 2:5020/52, msgs 3/4, bytes 12345/678" + std::string(230, ' '),  // Cut at 255.
+      " 2:5020/52, msgs 3/4, bytes 12345/0678",        // Leading zeros.
+      "01/12/98 00:06:00  2:5020/52, msgs 3/4, bytes 5/6",      // Another prefix width.
+      "01/12/1998 00:06:01  2:5020/52, msgs 3/4, bytes 5/6",    // The next second.
+      "01/12/1998 00:06:00 x2:5020/52, msgs 3/4, bytes 5/6",    // No blank: the block's end.
+      "  wrapped text",                                         // Undated.
+      "",                                                       // Empty.
+      "01/12/1998 00:06:00 M-STAT: 2 pkt tossed, 5 msgs",       // The block's end.
+  };
+  std::mt19937 rng(19981202);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  static const char* const kEnds[] = {"\r\n", "\n", "\r"};
+  std::string log;
+  std::size_t middle = 0;  // Where a block begins.
+  for (int block = 0; block < 40; ++block) {
+    if (block == 20) middle = log.size();
+    const char* const end = kEnds[pick(3)];
+    log += kPrefix + "L-STAT: links" + end;
+    for (std::size_t n = 1 + pick(12); n > 0; --n) {
+      const bool other = pick(4) == 0;
+      const std::string& text = other ? kOthers[pick(std::size(kOthers))] : kUsual[pick(4)];
+      log += (text.empty() || text[0] == ' ' ? kPrefix : "") + text;
+      log += pick(8) == 0 ? kEnds[pick(3)] : end;
+    }
+  }
+  Settings settings;
+  settings.period_end = PackDateTime({2040, 1, 1, 0, 0, 0});
+  MaskLists masks;
+  masks.exclude_links = {"2:5020/3.*"};
+  const std::string want = ReferenceOutcome(log, settings, masks);
+  for (std::size_t buffer = 380; buffer < 1400; buffer += 7) {
+    SCOPED_TRACE("buffer " + std::to_string(buffer));
+    ASSERT_TRUE(SameBytes(ScanOutcome(log, settings, masks, buffer), want));
+  }
+  EXPECT_TRUE(SameBytes(ScanOutcome(log, settings, masks, 0), want));
+  // 0x1A ends the text in a line read on, after it or where the next would begin.
+  for (const std::string mark :
+       {" 2:5020/\x1a" "52, msgs 3/4, bytes 5/6", " 2:5020/52, msgs 3/4, bytes 5/6\x1a", "\x1a"}) {
+    const std::string marked = log.substr(0, middle) + kPrefix + "L-STAT: links\r\n" + kPrefix +
+                               kUsual[0] + "\r\n" + kPrefix + kUsual[1] + "\r\n" + kPrefix + mark +
+                               "\r\n" + log.substr(middle);
+    const std::string marked_want = ReferenceOutcome(marked, settings, masks);
+    for (const std::size_t buffer : {std::size_t{400}, std::size_t{1000}, std::size_t{0}}) {
+      EXPECT_TRUE(SameBytes(ScanOutcome(marked, settings, masks, buffer), marked_want));
+    }
+  }
+}
+
+
 // A line read on must have the block's blank after the prefix: a line of
 // the same prefix whose next byte is anything else, however like an area
 // line the rest of it is, ends the block, and the lines after it are not

@@ -45,40 +45,6 @@ inline bool ReadLiteral(const char*& p, const char* end, std::string_view text) 
   return true;
 }
 
-// A word of at least one byte up to a blank, comma or slash, moving `p`
-// past it.
-inline bool ReadWord(const char*& p, const char* end) {
-  const char* start = p;
-  while (p < end && *p != ' ' && *p != ',' && *p != '/') ++p;
-  return p > start;
-}
-
-// The usual link line, " zone:net/node[.point], WORD N/N, bytes IN/OUT" with
-// numbers of at most nine digits and any word in the middle (msgs, pkts),
-// read in one walk: on it the word rules give exactly these numbers. False
-// for any other shape, which is read by words.
-bool ReadUsualLinkLine(std::string_view line, LinkAddress& address, std::int32_t& bytes_in,
-                       std::int32_t& bytes_out) {
-  const char* p = line.data();
-  const char* const end = p + line.size();
-  if (line.empty() || IsDigit(*end)) return false;
-  std::int32_t msgs = 0;
-  address.point = 0;
-  if (!ReadLiteral(p, end, " ") || !ReadDigits(p, address.zone) || !ReadLiteral(p, end, ":") ||
-      !ReadDigits(p, address.net) || !ReadLiteral(p, end, "/") || !ReadDigits(p, address.node)) {
-    return false;
-  }
-  if (p < end && *p == '.' && (++p, !ReadDigits(p, address.point))) return false;
-  // The word is mostly "msgs": matched whole first.
-  if (!ReadLiteral(p, end, ", msgs ") &&
-      !(ReadLiteral(p, end, ", ") && ReadWord(p, end) && ReadLiteral(p, end, " "))) {
-    return false;
-  }
-  return ReadDigits(p, msgs) && ReadLiteral(p, end, "/") && ReadDigits(p, msgs) &&
-         ReadLiteral(p, end, ", bytes ") && ReadDigits(p, bytes_in) && ReadLiteral(p, end, "/") &&
-         ReadDigits(p, bytes_out) && p == end;
-}
-
 // The usual third line, "toss time: S.F sec KBKb SPEEDKb/s MSGSMsg/s" with
 // numbers of at most nine digits, read in one walk: on it the word rules give
 // exactly these numbers (the hundredths are the first two digits of F), and
@@ -158,7 +124,11 @@ AreaLineFields ReadAreaLineByWords(std::string_view line) {
 
 LinkLineFields ReadLinkLine(std::string_view line) {
   LinkLineFields f;
-  if (ReadUsualLinkLine(line, f.address, f.bytes_in, f.bytes_out)) return f;
+  const char* const end = line.data() + line.size();
+  const auto take = [&f](const LinkAddress& address, std::int32_t in, std::int32_t out) {
+    f = {address, in, out};
+  };
+  if (!line.empty() && ReadUsualLinkLine(line.data(), end, take) == end) return f;
   const std::string_view address_text = NthWord(1, line, kBlankComma);
   std::string_view parts[4];
   const int part_count = FirstWords(address_text, kAddressDelims, parts, 4);

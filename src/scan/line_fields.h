@@ -46,6 +46,9 @@ struct LinkLineFields {
   std::int32_t bytes_out = 0;
 };
 
+/// Any link line, after which kLineFieldsPadding bytes are readable: the
+/// usual one as ReadUsualLinkLine reads it, when it ends where the line
+/// does, else by the word rules.
 LinkLineFields ReadLinkLine(std::string_view line);
 
 /// What the second line of a summary holds: words 1, 3, 5, 7, 9 and 11 on
@@ -202,6 +205,41 @@ __attribute__((always_inline)) inline const char* ReadUsualAreaLine(const char* 
   if (!(p = line_fields::ReadWideNumber(p + 2, bytes))) return nullptr;
   if (p > limit || (*p != '\r' && *p != '\n')) return nullptr;
   take(std::string_view(name, name_size), in, out, dupes, bad, bytes);
+  return p;
+}
+
+/// The usual link line, " ZONE:NET/NODE[.POINT], msgs N/N, bytes IN/OUT"
+/// with numbers of at most nine digits, that begins at `line` (its blank)
+/// and ends right after its last number, at a CR or LF no later than
+/// `limit`, read in one walk that finds that end as ReadUsualAreaLine does:
+/// hands its address and bytes to take(address, in, out) and gives where
+/// it ends, or null for any other shape (any other word for "msgs" too).
+/// On such a line the word rules give exactly these fields. The 64 bytes
+/// past `limit` are readable.
+template <typename Take>
+__attribute__((always_inline)) inline const char* ReadUsualLinkLine(const char* line,
+                                                                    const char* limit,
+                                                                    Take&& take) {
+  using line_fields::ReadNumber;
+  using line_fields::ReadWideNumber;
+  LinkAddress a;
+  std::int32_t msgs;
+  std::int32_t in;
+  std::int32_t out;
+  const char* p = line;
+  if (*p != ' ' || !(p = ReadNumber(p + 1, a.zone)) || *p != ':' ||
+      !(p = ReadNumber(p + 1, a.net)) || *p != '/' || !(p = ReadNumber(p + 1, a.node))) {
+    return nullptr;
+  }
+  if (*p == '.' && !(p = ReadNumber(p + 1, a.point))) return nullptr;
+  // Each part no further than the readable bytes past `limit` reach.
+  if (p > limit || std::memcmp(p, ", msgs ", 7) != 0 || !(p = ReadNumber(p + 7, msgs)) || *p != '/' ||
+      !(p = ReadNumber(p + 1, msgs)) || p > limit || std::memcmp(p, ", bytes ", 8) != 0 ||
+      !(p = ReadWideNumber(p + 8, in)) || *p != '/' || !(p = ReadWideNumber(p + 1, out))) {
+    return nullptr;
+  }
+  if (p > limit || (*p != '\r' && *p != '\n')) return nullptr;
+  take(a, in, out);
   return p;
 }
 

@@ -14,15 +14,13 @@ constexpr CharSet kBlank(" ");
 // Lines come from the line buffer, which leaves readable bytes after each.
 static_assert(LineBuffer::kPadding >= kLineFieldsPadding && LineBuffer::kPadding >= 24 + 8);
 
-// Bytes of a fill past the start of a line that the area lines' own reader
-// takes: the longest line, its line end, and what the reader may load past.
-constexpr std::ptrdiff_t kAreaLinesSlack = kMaxText + 128;
+// Bytes of a fill past the start of a line that the block lines' own readers
+// take: the longest line, its line end, and what the reader may load past.
+constexpr std::ptrdiff_t kReadOnSlack = kMaxText + 128;
 
 inline bool StartsWith(std::string_view line, std::string_view head) {
   return line.size() >= head.size() && std::memcmp(line.data(), head.data(), head.size()) == 0;
 }
-
-inline bool IsContinuation(std::string_view line) { return !line.empty() && line[0] == ' '; }
 
 // Where the line after the line end at `p` (a CR, a CR LF or an LF) begins.
 inline const char* AfterLineEnd(const char* p) {
@@ -78,7 +76,7 @@ void Scanner::InBlock(std::string_view line, PackedDateTime stamp) {
       // Its continuations went to AreaLines.
       return Dispatch(line, stamp, Test::kLink);
     case State::kLinks:
-      if (IsContinuation(line)) return LinkLine(line, stamp);
+      // Its continuations went to LinkLines.
       return Dispatch(line, stamp, Test::kSummary);
     case State::kSummarySecond:
       SummarySecond(line);
@@ -116,31 +114,51 @@ void Scanner::Dispatch(std::string_view line, PackedDateTime stamp, Test from) {
 
 bool Scanner::AreaLines(const char* line, std::size_t size, PackedDateTime stamp) {
   const PackedDate date = DateOf(stamp);
-  const char* const end = line + size;
   const AreaLineFields f = ReadAreaLine(std::string_view(line + width_, size - width_));
   stats_.AddAreaLine(f.name, {f.values[0], f.values[1], f.values[2], f.values[3], f.values[4]},
                      date);
-  // The lines after it are read here as long as each is an area line of
-  // the usual shape with the same prefix, ending well before the bytes of
-  // the fill do (which the walk knows best: the last line, a CR at the
-  // end): its line end found by its reader, not by the walk.
-  const char* const buffer_end = buffer_->end();
-  const auto room = [&](const char* p) { return buffer_end - p >= kAreaLinesSlack; };
-  if (size >= kMaxText || !room(end) || stamps_.width() != width_) return false;
-  const char* next = AfterLineEnd(end);
-  const char* const first = next;
-  // What the loop reads again and again, held apart from the records it
-  // writes, which might otherwise be taken to overlap it.
-  const LineStamps::BlockPrefix prefix = stamps_.BlockPrefixOf();
+  // Held apart from the records the loop writes, which might otherwise be
+  // taken to overlap it.
   const NameHasher hasher = stats_.area_hasher();
-  std::int64_t lines = 0;
   const auto add = [&](std::string_view name, std::int32_t in, std::int32_t out, std::int32_t dupes,
                        std::int32_t bad, std::int32_t bytes) {
     const NameHead head = NameHead::OfPadded(name);
     stats_.AddAreaLine(head, hasher.Hash(head), {in, out, dupes, bad, bytes}, date);
   };
+  return ReadOn(line + size, size, [&](const char* next, const char* limit) {
+    return ReadUsualAreaLine(next, limit, add);
+  });
+}
+
+bool Scanner::LinkLines(const char* line, std::size_t size, PackedDateTime stamp) {
+  const PackedDate date = DateOf(stamp);
+  const LinkLineFields f = ReadLinkLine(std::string_view(line + width_, size - width_));
+  stats_.AddLinkLine(f.address, f.bytes_in, f.bytes_out, date);
+  const auto add = [&](const LinkAddress& address, std::int32_t in, std::int32_t out) {
+    stats_.AddLinkLine(address, in, out, date);
+  };
+  return ReadOn(line + size, size, [&](const char* next, const char* limit) {
+    return ReadUsualLinkLine(next, limit, add);
+  });
+}
+
+template <typename ReadUsual>
+bool Scanner::ReadOn(const char* end, std::size_t size, ReadUsual&& read_usual) {
+  // The lines after it are read here as long as each is a line of the
+  // usual shape with the same prefix, ending well before the bytes of the
+  // fill do (which the walk knows best: the last line, a CR at the end):
+  // its line end found by its reader, not by the walk.
+  const char* const buffer_end = buffer_->end();
+  const auto room = [&](const char* p) { return buffer_end - p >= kReadOnSlack; };
+  if (size >= kMaxText || !room(end) || stamps_.width() != width_) return false;
+  const char* next = AfterLineEnd(end);
+  const char* const first = next;
+  // What the loop reads again and again, held apart from the records it
+  // writes.
+  const LineStamps::BlockPrefix prefix = stamps_.BlockPrefixOf();
+  std::int64_t lines = 0;
   while (room(next) && prefix.Begins(next)) {
-    const char* const line_end = ReadUsualAreaLine(next + width_, next + kMaxText, add);
+    const char* const line_end = read_usual(next + width_, next + kMaxText);
     if (line_end == nullptr) break;
     ++lines;
     next = AfterLineEnd(line_end);
@@ -150,11 +168,6 @@ bool Scanner::AreaLines(const char* line, std::size_t size, PackedDateTime stamp
   if (next == first) return false;
   resume_ = next;
   return true;
-}
-
-void Scanner::LinkLine(std::string_view line, PackedDateTime stamp) {
-  const LinkLineFields f = ReadLinkLine(line);
-  stats_.AddLinkLine(f.address, f.bytes_in, f.bytes_out, DateOf(stamp));
 }
 
 void Scanner::SummarySecond(std::string_view line) {

@@ -92,11 +92,16 @@ class Scanner {
   // Tests the line in hand for the heads from `from` on, and opens what it
   // heads; else the main state again.
   void Dispatch(std::string_view line, PackedDateTime stamp, Test from);
-  // An area line of the block, `size` bytes at `line`, and the lines of the
-  // usual shape and the same prefix after it, read on here; true when there
-  // were any, with resume_ where the walk goes on.
+  // An area or link line of the block, `size` bytes at `line`, and the
+  // lines of the usual shape and the same prefix after it, read on here;
+  // true when there were any, with resume_ where the walk goes on.
   bool AreaLines(const char* line, std::size_t size, PackedDateTime stamp);
-  void LinkLine(std::string_view line, PackedDateTime stamp);
+  bool LinkLines(const char* line, std::size_t size, PackedDateTime stamp);
+  // The lines after the line (`size` bytes) that ends at `end`, each read by
+  // read_usual(line, limit) -> its end or null, as long as each is of the
+  // usual shape with the head's prefix.
+  template <typename ReadUsual>
+  bool ReadOn(const char* end, std::size_t size, ReadUsual&& read_usual);
   void SummarySecond(std::string_view line);
   void SummaryThird(std::string_view line);
   void ExportLine(std::string_view line, PackedDateTime stamp);
@@ -110,7 +115,7 @@ class Scanner {
   std::int64_t lines_seen_ = 0;  // Every line handed in, up to the one in hand.
   const char* stop_line_ = nullptr;
   const LineBuffer* buffer_ = nullptr;  // Of the scan in hand.
-  const char* resume_ = nullptr;        // Set by AreaLines.
+  const char* resume_ = nullptr;        // Set by ReadOn.
   std::uint64_t stop_offset_ = 0;
   LinesEnd end_ = LinesEnd::kEnd;
   std::vector<SpeedRecord> speed_records_;
@@ -134,9 +139,10 @@ __attribute__((always_inline)) inline bool Scanner::operator()(const char* line,
   const PackedDateTime stamp = stamps_.stamp();
   if (state_ != State::kMain) {
     ++count_;
-    // The commonest line of a log after chatter, read on the spot.
-    if (state_ == State::kAreas && size > width_ && line[width_] == ' ') {
-      return AreaLines(line, size, stamp);
+    // The commonest lines of a log after chatter, read on the spot.
+    if (size > width_ && line[width_] == ' ') {
+      if (state_ == State::kAreas) return AreaLines(line, size, stamp);
+      if (state_ == State::kLinks) return LinkLines(line, size, stamp);
     }
     InBlock(size > width_ ? std::string_view(line + width_, size - width_) : std::string_view(),
             stamp);

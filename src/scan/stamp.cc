@@ -1,6 +1,5 @@
 #include "scan/stamp.h"
 
-#include <algorithm>
 #include <optional>
 
 namespace tolvex {
@@ -30,16 +29,6 @@ bool LineStamps::NewPrefix(const char* line, std::size_t size) {
   const char* hour = line + date->width - 9;
   head_hour_bits_ = static_cast<std::uint32_t>((hour[0] - '0') * 10 + (hour[1] - '0')) * 2048u;
   return true;
-}
-
-LineStamp LineStamps::Of(std::string_view line) {
-  // The line with readable bytes after it that no line end could be.
-  char padded[kMaxLine + 24];
-  const std::size_t size = std::min(line.size(), kMaxLine);
-  std::memset(padded, 0, sizeof padded);
-  if (size > 0) std::memcpy(padded, line.data(), size);
-  if (!Stamp(padded, size)) return {};
-  return {stamp_, year_, width_};
 }
 
 }  // namespace tolvex

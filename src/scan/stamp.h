@@ -13,12 +13,6 @@
 
 namespace tolvex {
 
-struct LineStamp {
-  PackedDateTime stamp = 0;
-  std::int32_t year = 0;    // The full year.
-  std::uint32_t width = 0;  // Of the prefix, 18 or 20; 0 for an undated line.
-};
-
 /// The line without a prefix of `width` characters.
 inline std::string_view CutPrefixOf(std::string_view line, std::size_t width) {
   return line.size() > width ? line.substr(width) : std::string_view();
@@ -78,12 +72,6 @@ class LineStamps {
   PackedDateTime stamp() const { return stamp_; }
   std::int32_t year() const { return year_; }
   std::uint32_t width() const { return width_; }
-
-  /// The stamp of any line (its first kMaxLine bytes), as Stamp gives it,
-  /// for a line with no readable bytes after it; an undated one gives all
-  /// zeros.
-  LineStamp Of(std::string_view line);
-  static constexpr std::size_t kMaxLine = 255;
 
  private:
   // A line of the last one's date and hour whose "MM:SS " comes next: its

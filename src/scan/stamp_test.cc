@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <string>
@@ -14,7 +16,19 @@
 namespace tolvex {
 namespace {
 
+using testing::LineStamp;
 using testing::ReferenceStamp;
+
+// The stamp `stamps` give any line (its first 255 bytes), with no
+// readable bytes after it; an undated one gives all zeros.
+LineStamp StampOf(LineStamps& stamps, std::string_view line) {
+  // The line with readable bytes after it that no line end could be.
+  char padded[255 + 24] = {};
+  const std::size_t size = std::min<std::size_t>(line.size(), 255);
+  if (size > 0) std::memcpy(padded, line.data(), size);
+  if (!stamps.Stamp(padded, size)) return {};
+  return {stamps.stamp(), stamps.year(), stamps.width()};
+}
 
 DateTimeFields Fields(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t hour,
                       std::int32_t min, std::int32_t sec) {
@@ -77,7 +91,7 @@ TEST(ReferenceStampTest, PacksIntoTheDosLayout) {
 TEST(LineStampsTest, AgreesWithDateOfLine) {
   for (const std::string_view line : {"01/12/98 00:06:00 x", "01/12/2005 00:06:00", "x", ""}) {
     LineStamps cache;
-    const LineStamp got = cache.Of(line);
+    const LineStamp got = StampOf(cache, line);
     const std::optional<LineDate> date = DateOfLine(line);
     EXPECT_EQ(got.width, date ? date->width : 0) << line;
     EXPECT_EQ(got.stamp, date ? date->stamp : 0) << line;
@@ -135,7 +149,7 @@ TEST(LineStampsTest, AgreesWithTheReference) {
     for (int i = 0; i < 20000; ++i) {
       line = NextLine(rng, line, max_size);
       const LineStamp want = ReferenceStamp(line);
-      const LineStamp got = cache.Of(line);
+      const LineStamp got = StampOf(cache, line);
       ASSERT_EQ(got.stamp, want.stamp) << "line " << i << ": " << line;
       ASSERT_EQ(got.year, want.year) << "line " << i << ": " << line;
       ASSERT_EQ(got.width, want.width) << "line " << i << ": " << line;
@@ -157,10 +171,10 @@ TEST(LineStampsTest, OddYearsAgreeWithTheReference) {
   for (const char* line : lines) {
     LineStamps cache;
     // After a usual line of the same hour too, which the cache remembers.
-    cache.Of("01/02/2000 10:00:00 x");
+    StampOf(cache, "01/02/2000 10:00:00 x");
     for (int twice = 0; twice < 2; ++twice) {
       const LineStamp want = ReferenceStamp(line);
-      const LineStamp got = cache.Of(line);
+      const LineStamp got = StampOf(cache, line);
       EXPECT_EQ(got.stamp, want.stamp) << line;
       EXPECT_EQ(got.year, want.year) << line;
       EXPECT_EQ(got.width, want.width) << line;
@@ -191,7 +205,7 @@ TEST(LineStampsTest, AgreesWithTheReferenceAfterTheHour) {
       line.resize(line.size() - rng() % 9);
       if (rng() % 50 == 0) line[rng() % line.size()] = '1';
       const LineStamp want = ReferenceStamp(line);
-      const LineStamp got = cache.Of(line);
+      const LineStamp got = StampOf(cache, line);
       ASSERT_EQ(got.stamp, want.stamp) << "line " << i << ": " << line;
       ASSERT_EQ(got.year, want.year) << "line " << i << ": " << line;
       ASSERT_EQ(got.width, want.width) << "line " << i << ": " << line;
@@ -216,7 +230,7 @@ TEST(LineStampsTest, LinesAroundTheRememberedHead) {
   LineStamps cache;
   for (const std::string& line : lines) {
     const LineStamp want = ReferenceStamp(line);
-    const LineStamp got = cache.Of(line);
+    const LineStamp got = StampOf(cache, line);
     EXPECT_EQ(got.stamp, want.stamp) << "line: " << line;
     EXPECT_EQ(got.year, want.year) << "line: " << line;
     EXPECT_EQ(got.width, want.width) << "line: " << line;

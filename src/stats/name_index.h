@@ -1,19 +1,17 @@
 #ifndef TOLVEX_STATS_NAME_INDEX_H_
 #define TOLVEX_STATS_NAME_INDEX_H_
 
-// NameIndex finds a record by its exact name in constant time (see
-// record_index.h), beside a table that keeps the records in their report
-// order. Each index hashes under a key of its own (see keyed_hash.h); area
-// names of a log are short, so the hash reads them sixteen bytes a step.
-//
-// Record must have a `name` member convertible to std::string_view.
+// How the area index (see record_index.h and AreaKeys in statistics.h)
+// keys its records by name: a name's head, its first sixteen bytes as two
+// words, which settles most look-ups without a call or a loop, and the
+// hash of a name under a key drawn for each index (see keyed_hash.h),
+// which reads those words, most names of a log being no longer.
 
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "stats/keyed_hash.h"
-#include "stats/record_index.h"
 
 namespace tolvex {
 
@@ -114,31 +112,6 @@ class NameHasher {
   }
 
   HashKey key_;
-};
-
-template <typename Record>
-struct NameKeys {
-  using Key = std::string_view;
-
-  /// Hashes under a freshly drawn key.
-  NameKeys() : hasher(DrawHashKey()) {}
-
-  std::uint64_t HashOfRecord(const Record& record) const { return hasher.Hash(record.name); }
-
-  static bool Matches(const Record& record, std::string_view name) {
-    return std::string_view(record.name) == name;
-  }
-
-  NameHasher hasher;
-};
-
-template <typename Record>
-class NameIndex : public RecordIndex<Record, NameKeys<Record>> {
- public:
-  /// What the hashes handed to this index must come from.
-  const NameHasher& hasher() const { return this->keys().hasher; }
-
-  std::uint64_t Hash(std::string_view name) const { return hasher().Hash(name); }
 };
 
 }  // namespace tolvex

@@ -13,21 +13,26 @@
 #include <vector>
 
 #include "stats/keyed_hash.h"
+#include "stats/record_index.h"
+#include "stats/statistics.h"
 
 namespace tolvex {
 namespace {
 
-struct Named {
-  std::string name;
-};
+// The area index as the statistics keep it.
+using AreaIndex = RecordIndex<AreaStat, AreaKeys>;
+
+std::uint64_t HashOf(const AreaIndex& index, std::string_view name) {
+  return index.keys().hasher.Hash(NameHead::Of(name));
+}
 
 // The scan hashes names in place in the log's buffer, from their heads
 // loaded with the bytes after them masked off, the index its own copies:
 // both ways must give the same hash for every length, under every key.
 TEST(NameIndex, HashInPlaceEqualsHashOfACopy) {
   std::mt19937 rng(20000307);
-  const NameIndex<Named> drawn;
-  const NameHasher hashers[] = {drawn.hasher(), NameIndex<Named>().hasher(),
+  const AreaIndex drawn;
+  const NameHasher hashers[] = {drawn.keys().hasher, AreaIndex().keys().hasher,
                                 NameHasher(HashKey{{0, 0, 0, 0}}),
                                 NameHasher(HashKey{{~0ull, ~0ull, ~0ull, ~0ull}})};
   for (std::size_t k = 0; k < std::size(hashers); ++k) {
@@ -48,26 +53,25 @@ TEST(NameIndex, HashInPlaceEqualsHashOfACopy) {
 // Every index (and so every run) hashes under a key of its own; within one,
 // equal names hash equally wherever their bytes lie.
 TEST(NameIndex, EachIndexDrawsAKeyOfItsOwn) {
-  const NameIndex<Named> first;
-  const NameIndex<Named> second;
+  const AreaIndex first;
+  const AreaIndex second;
   for (const std::string_view name : {"", "A", "RU.OS2", "SU.GENERAL", "0123456789ABCDEF",
                                       "Z2.POINTS.DISCUSSION.OF.VERY.LONG.AREA.NAMES"}) {
-    EXPECT_NE(first.Hash(name), second.Hash(name)) << "'" << name << "'";
-    EXPECT_EQ(first.Hash(name), first.Hash(std::string(name))) << "'" << name << "'";
+    EXPECT_NE(HashOf(first, name), HashOf(second, name)) << "'" << name << "'";
+    EXPECT_EQ(HashOf(first, name), first.keys().hasher.Hash(std::string(name)))
+        << "'" << name << "'";
   }
 }
 
 TEST(NameIndex, FindsWhatWasAddedAcrossGrowth) {
-  std::vector<Named> records(1000);
-  NameIndex<Named> index;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    records[i].name = "AREA." + std::to_string(i * 7919);
-    index.Add(index.Hash(records[i].name), &records[i]);
+  std::vector<AreaStat> records;
+  for (std::size_t i = 0; i < 1000; ++i) records.emplace_back("AREA." + std::to_string(i * 7919));
+  AreaIndex index;
+  for (AreaStat& record : records) index.Add(HashOf(index, record.name), &record);
+  for (const AreaStat& record : records) {
+    EXPECT_EQ(index.Find(record.head(), HashOf(index, record.name)), &record);
   }
-  for (const Named& record : records) {
-    EXPECT_EQ(index.Find(record.name, index.Hash(record.name)), &record);
-  }
-  EXPECT_EQ(index.Find("AREA.", index.Hash("AREA.")), nullptr);
+  EXPECT_EQ(index.Find(NameHead::Of("AREA."), HashOf(index, "AREA.")), nullptr);
 }
 
 TEST(NameIndex, NamesDifferingInOneByteAreApart) {
@@ -75,13 +79,14 @@ TEST(NameIndex, NamesDifferingInOneByteAreApart) {
   // index is asked with one hash for all, so only the names tell them apart.
   for (std::size_t length = 1; length <= 26; ++length) {
     for (std::size_t at = 0; at < length; ++at) {
-      Named stored{std::string(length, 'a')};
+      AreaStat stored(std::string(length, 'a'));
       std::string asked = stored.name;
       asked[at] = 'b';
-      NameIndex<Named> index;
+      AreaIndex index;
       index.Add(42, &stored);
-      EXPECT_EQ(index.Find(asked, 42), nullptr) << "length " << length << ", at " << at;
-      EXPECT_EQ(index.Find(stored.name, 42), &stored) << "length " << length;
+      EXPECT_EQ(index.Find(NameHead::Of(asked), 42), nullptr)
+          << "length " << length << ", at " << at;
+      EXPECT_EQ(index.Find(NameHead::Of(stored.name), 42), &stored) << "length " << length;
     }
   }
 }
@@ -138,19 +143,14 @@ std::vector<std::string> NamesSharingOneFixedHash(std::size_t count) {
   return names;
 }
 
-// A name that counts how often the index reads it; a look-up reads a
-// stored name only to compare it with the name asked for.
-struct CountedName {
-  std::string text;
-  std::size_t* reads;
-  operator std::string_view() const {  // NOLINT: read as the name it stands for.
-    ++*reads;
-    return text;
+// The area index's keys, counting how often the index compares a stored
+// name with the name asked for.
+std::size_t compared = 0;
+struct CountingKeys : AreaKeys {
+  static bool Matches(const AreaStat& area, const NameHead& head) {
+    ++compared;
+    return AreaKeys::Matches(area, head);
   }
-};
-
-struct CountedNamed {
-  CountedName name;
 };
 
 // Under the fixed hash these names all took one slot and one tag: each
@@ -161,25 +161,24 @@ TEST(NameIndex, NamesCraftedAgainstAFixedHashSpreadUnderTheKey) {
   const std::vector<std::string> names = NamesSharingOneFixedHash(2000);
   for (const std::string& name : names) ASSERT_EQ(FixedHash(name), FixedHash(names[0]));
 
-  std::size_t reads = 0;
-  std::vector<CountedNamed> records;
+  std::vector<AreaStat> records;
   records.reserve(names.size());
-  NameIndex<CountedNamed> index;
-  std::size_t compares = 0;
+  RecordIndex<AreaStat, CountingKeys> index;
+  const auto hash_of = [&](std::string_view name) {
+    return index.keys().hasher.Hash(NameHead::Of(name));
+  };
+  compared = 0;
   // As the statistics add areas: a look-up, and the name added when new.
   for (const std::string& name : names) {
-    const std::uint64_t hash = index.Hash(name);
-    const std::size_t before = reads;
-    ASSERT_EQ(index.Find(name, hash), nullptr);
-    compares += reads - before;
-    records.push_back({{name, &reads}});
+    const std::uint64_t hash = hash_of(name);
+    ASSERT_EQ(index.Find(NameHead::Of(name), hash), nullptr);
+    records.emplace_back(name);
     index.Add(hash, &records.back());
   }
-  for (const CountedNamed& record : records) {
-    const std::size_t before = reads;
-    ASSERT_EQ(index.Find(record.name.text, index.Hash(record.name.text)), &record);
-    compares += reads - before;
+  for (const AreaStat& record : records) {
+    ASSERT_EQ(index.Find(record.head(), hash_of(record.name)), &record);
   }
+  const std::size_t compares = compared;
   // One comparison per found name; a miss, or a name passed on the way,
   // compares only where a 32-bit tag happens to agree.
   EXPECT_LE(compares, 2 * names.size());
@@ -190,7 +189,7 @@ TEST(NameIndex, NamesCraftedAgainstAFixedHashSpreadUnderTheKey) {
   std::map<std::uint64_t, int> per_slot;
   int most = 0;
   for (const std::string& name : names) {
-    const std::uint64_t hash = index.Hash(name);
+    const std::uint64_t hash = hash_of(name);
     hashes.insert(hash);
     most = std::max(most, ++per_slot[hash & 4095]);
   }

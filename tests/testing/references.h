@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/calendar.h"
 #include "scan/line_fields.h"
-#include "scan/stamp.h"
 
 namespace tolvex::testing {
 
@@ -19,6 +19,13 @@ namespace tolvex::testing {
 /// 0x1A ends the text; each is cut to `max_length` bytes (a log's lines to
 /// 255, a configuration's not at all).
 std::vector<std::string_view> ReferenceLines(std::string_view bytes, std::size_t max_length = 255);
+
+/// What a log line's date prefix gives.
+struct LineStamp {
+  PackedDateTime stamp = 0;
+  std::int32_t year = 0;    // The full year.
+  std::uint32_t width = 0;  // Of the prefix, 18 or 20; 0 for an undated line.
+};
 
 /// The stamp of a log line: a line that begins "DD/MM/YY HH:MM:SS" or
 /// "DD/MM/YYYY HH:MM:SS" (D a digit) and then a blank or its end gives its
