@@ -49,7 +49,8 @@ std::vector<Log> Logs() {
     const fs::path log = entry.path() / "tosser.log";
     if (fs::exists(log)) logs.push_back({log.string(), ReadFileBytes(log.string())});
   }
-  logs.push_back({"examples/tosser.log", ReadFileBytes((root / "examples" / "tosser.log").string())});
+  logs.push_back(
+      {"examples/tosser.log", ReadFileBytes((root / "examples" / "tosser.log").string())});
   AddFiles(logs, root / "fuzz" / "seeds" / "fuzz_parts", 2);
   AddFiles(logs, root / "fuzz" / "seeds" / "fuzz_line_reader", 2);
   // A whole run's input: the log stands between the two 0x1E bytes.
@@ -63,7 +64,8 @@ std::vector<Log> Logs() {
     }
   }
   for (unsigned seed = 1; seed <= 40; ++seed) {
-    logs.push_back({"random " + std::to_string(seed), LogMaker(seed).Make(60 + 7 * static_cast<int>(seed))});
+    logs.push_back(
+        {"random " + std::to_string(seed), LogMaker(seed).Make(60 + 7 * static_cast<int>(seed))});
   }
   return logs;
 }
@@ -171,37 +173,39 @@ TEST(ScanReference, AreaBlocksReadOnGiveWhatTheReferenceGives) {
   }
 }
 
-
 // Link blocks are read on as area blocks are: usual lines mixed with every
 // line that must send the reader back to the walk, in every line end, in
 // fills of every size around where it stops short of a fill's end, and
 // with 0x1A in a line or where one would begin.
 TEST(ScanReference, LinkBlocksReadOnGiveWhatTheReferenceGives) {
   const std::string kPrefix = "01/12/1998 00:06:00 ";
-  const std::string kUsual[] = {" 2:5020/52, msgs 3/4, bytes 12345/678",
-                                " 2:5020/3.7, msgs 0/0, bytes 0/0",
-                                " 1:2/3, msgs 123/4567, bytes 1234567/89012345",
-                                " 2:5020/3.10, msgs 10/2, bytes 999999999/1"};
+  const std::string kUsual[] = {
+      " 2:5020/52, msgs 3/4, bytes 12345/678", " 2:5020/3.7, msgs 0/0, bytes 0/0",
+      " 1:2/3, msgs 123/4567, bytes 1234567/89012345", " 2:5020/3.10, msgs 10/2, bytes 999999999/1",
+      " 2:5020/52, pkts 3/4, bytes 12345/678"};
   const std::string kOthers[] = {
-      " 2:5020/52, pkts 3/4, bytes 12345/678",          // Another word.
-      " 2:5020/52, msgs 3/4, bytes 12345/678, more",    // Words after the last number.
-      " 2:5020/52, msgs 3/4, bytes 12345/678 ",         // A blank after it.
-      " 2:5020/52, msgs 3/4, bytes 1234567890/678",     // Bytes past 32 bits.
-      " 2:5020/52, msgs 3/4, bytes 12345/",             // Cut short.
+      " 2:5020/52, p\x01kts 3/4, bytes 12345/678",    // A control byte in the word.
+      " 2:5020/52,  3/4, bytes 12345/678",            // No word.
+      " 2:5020/52, pk/ts 3/4, bytes 12345/678",       // A slash in it.
+      " 2:5020/52, pkts\r3/4, bytes 12345/678",       // A line end after it.
+      " 2:5020/52, msgs 3/4, bytes 12345/678, more",  // Words after the last number.
+      " 2:5020/52, msgs 3/4, bytes 12345/678 ",       // A blank after it.
+      " 2:5020/52, msgs 3/4, bytes 1234567890/678",   // Bytes past 32 bits.
+      " 2:5020/52, msgs 3/4, bytes 12345/",           // Cut short.
       " 2:5020/52, msgs 3/4, bytes 12345",
-      " 2:5020, msgs 3/4, bytes 12345/678",             // No node.
-      " 2:5020/52., msgs 3/4, bytes 12345/678",         // A point with no number.
-      " 2:5020/52.1.2, msgs 3/4, bytes 12345/678",      // Two points.
-      " 2:5020/52\r, msgs 3/4, bytes 12345/678",        // A line end in it: two lines.
+      " 2:5020, msgs 3/4, bytes 12345/678",         // No node.
+      " 2:5020/52., msgs 3/4, bytes 12345/678",     // A point with no number.
+      " 2:5020/52.1.2, msgs 3/4, bytes 12345/678",  // Two points.
+      " 2:5020/52\r, msgs 3/4, bytes 12345/678",    // A line end in it: two lines.
       " 2:5020/52, msgs 3/4\n, bytes 12345/678",
       " 2:5020/52, msgs 3/4, bytes 12345/678" + std::string(230, ' '),  // Cut at 255.
-      " 2:5020/52, msgs 3/4, bytes 12345/0678",        // Leading zeros.
-      "01/12/98 00:06:00  2:5020/52, msgs 3/4, bytes 5/6",      // Another prefix width.
-      "01/12/1998 00:06:01  2:5020/52, msgs 3/4, bytes 5/6",    // The next second.
-      "01/12/1998 00:06:00 x2:5020/52, msgs 3/4, bytes 5/6",    // No blank: the block's end.
-      "  wrapped text",                                         // Undated.
-      "",                                                       // Empty.
-      "01/12/1998 00:06:00 M-STAT: 2 pkt tossed, 5 msgs",       // The block's end.
+      " 2:5020/52, msgs 3/4, bytes 12345/0678",                         // Leading zeros.
+      "01/12/98 00:06:00  2:5020/52, msgs 3/4, bytes 5/6",              // Another prefix width.
+      "01/12/1998 00:06:01  2:5020/52, msgs 3/4, bytes 5/6",            // The next second.
+      "01/12/1998 00:06:00 x2:5020/52, msgs 3/4, bytes 5/6",  // No blank: the block's end.
+      "  wrapped text",                                       // Undated.
+      "",                                                     // Empty.
+      "01/12/1998 00:06:00 M-STAT: 2 pkt tossed, 5 msgs",     // The block's end.
   };
   std::mt19937 rng(19981202);
   const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
@@ -214,7 +218,8 @@ TEST(ScanReference, LinkBlocksReadOnGiveWhatTheReferenceGives) {
     log += kPrefix + "L-STAT: links" + end;
     for (std::size_t n = 1 + pick(12); n > 0; --n) {
       const bool other = pick(4) == 0;
-      const std::string& text = other ? kOthers[pick(std::size(kOthers))] : kUsual[pick(4)];
+      const std::string& text =
+          other ? kOthers[pick(std::size(kOthers))] : kUsual[pick(std::size(kUsual))];
       log += (text.empty() || text[0] == ' ' ? kPrefix : "") + text;
       log += pick(8) == 0 ? kEnds[pick(3)] : end;
     }
@@ -230,8 +235,9 @@ TEST(ScanReference, LinkBlocksReadOnGiveWhatTheReferenceGives) {
   }
   EXPECT_TRUE(SameBytes(ScanOutcome(log, settings, masks, 0), want));
   // 0x1A ends the text in a line read on, after it or where the next would begin.
-  for (const std::string mark :
-       {" 2:5020/\x1a" "52, msgs 3/4, bytes 5/6", " 2:5020/52, msgs 3/4, bytes 5/6\x1a", "\x1a"}) {
+  for (const std::string mark : {" 2:5020/\x1a"
+                                 "52, msgs 3/4, bytes 5/6",
+                                 " 2:5020/52, msgs 3/4, bytes 5/6\x1a", "\x1a"}) {
     const std::string marked = log.substr(0, middle) + kPrefix + "L-STAT: links\r\n" + kPrefix +
                                kUsual[0] + "\r\n" + kPrefix + kUsual[1] + "\r\n" + kPrefix + mark +
                                "\r\n" + log.substr(middle);
@@ -241,7 +247,6 @@ TEST(ScanReference, LinkBlocksReadOnGiveWhatTheReferenceGives) {
     }
   }
 }
-
 
 // A line read on must have the block's blank after the prefix: a line of
 // the same prefix whose next byte is anything else, however like an area
@@ -271,7 +276,6 @@ TEST(ScanReference, ALineWithoutTheBlankEndsABlockReadOn) {
     }
   }
 }
-
 
 // A name holding a blank or a slash is no name of the usual line: the word
 // rules cut such a line at it, and the reader must leave the line to them,

@@ -75,6 +75,19 @@ TossTime ReadTossTime(std::string_view line);
 
 namespace line_fields {
 
+// ", WORD " at `p`, the word of at least one byte and none that is a blank,
+// comma, slash or below 0x20 (no line end nor 0x1A hides in it), no later
+// than `limit`: gives where the number after it begins, or null.
+inline const char* MiddleWord(const char* p, const char* limit) {
+  if (p[0] != ',' || p[1] != ' ') return nullptr;
+  const char* q = p + 2;
+  while (q < limit && *q != ' ' && *q != ',' && *q != '/' &&
+         static_cast<unsigned char>(*q) >= 0x20) {
+    ++q;
+  }
+  return q > p + 2 && q < limit && *q == ' ' ? q + 1 : nullptr;
+}
+
 inline unsigned DigitOf(char c) { return static_cast<unsigned char>(c) - unsigned{'0'}; }
 
 // A run of 8 or 9 digits at `p`, as ReadNumber reads it.
@@ -208,12 +221,14 @@ __attribute__((always_inline)) inline const char* ReadUsualAreaLine(const char* 
   return p;
 }
 
-/// The usual link line, " ZONE:NET/NODE[.POINT], msgs N/N, bytes IN/OUT"
-/// with numbers of at most nine digits, that begins at `line` (its blank)
+/// The usual link line, " ZONE:NET/NODE[.POINT], WORD N/N, bytes IN/OUT"
+/// with numbers of at most nine digits and any word in the middle (msgs,
+/// pkts: no blank, comma, slash or byte below 0x20 in it), that begins at
+/// `line` (its blank)
 /// and ends right after its last number, at a CR or LF no later than
 /// `limit`, read in one walk that finds that end as ReadUsualAreaLine does:
 /// hands its address and bytes to take(address, in, out) and gives where
-/// it ends, or null for any other shape (any other word for "msgs" too).
+/// it ends, or null for any other shape.
 /// On such a line the word rules give exactly these fields. The 64 bytes
 /// past `limit` are readable.
 template <typename Take>
@@ -233,9 +248,15 @@ __attribute__((always_inline)) inline const char* ReadUsualLinkLine(const char* 
   }
   if (*p == '.' && !(p = ReadNumber(p + 1, a.point))) return nullptr;
   // Each part no further than the readable bytes past `limit` reach.
-  if (p > limit || std::memcmp(p, ", msgs ", 7) != 0 || !(p = ReadNumber(p + 7, msgs)) || *p != '/' ||
-      !(p = ReadNumber(p + 1, msgs)) || p > limit || std::memcmp(p, ", bytes ", 8) != 0 ||
-      !(p = ReadWideNumber(p + 8, in)) || *p != '/' || !(p = ReadWideNumber(p + 1, out))) {
+  if (p > limit) return nullptr;
+  if (std::memcmp(p, ", msgs ", 7) == 0) {  // Mostly.
+    p += 7;
+  } else if (!(p = line_fields::MiddleWord(p, limit))) {
+    return nullptr;
+  }
+  if (!(p = ReadNumber(p, msgs)) || *p != '/' || !(p = ReadNumber(p + 1, msgs)) || p > limit ||
+      std::memcmp(p, ", bytes ", 8) != 0 || !(p = ReadWideNumber(p + 8, in)) || *p != '/' ||
+      !(p = ReadWideNumber(p + 1, out))) {
     return nullptr;
   }
   if (p > limit || (*p != '\r' && *p != '\n')) return nullptr;
