@@ -17,14 +17,15 @@
 namespace tolvex {
 namespace {
 
-// Records in a thread's first slot from which on it keeps no second one.
+// Records in a thread's statistics from which on it keeps no second set
+// of counts.
 constexpr int kManyRecords = 16384;
 
-// Statistics a thread scans one part after another into, each added up
-// before the next part goes in; a thread has two, so that it scans on while
-// the last part waits for its turn.
-struct Slot {
-  Slot(const Settings& settings, const MaskLists& masks, const Statistics::AreaLookout& log_areas)
+// The statistics a thread scans one part after another into, each part's
+// counts taken out when it is done: the records are made once a thread.
+struct ThreadStats {
+  ThreadStats(const Settings& settings, const MaskLists& masks,
+              const Statistics::AreaLookout& log_areas)
       : stats(settings.areas_sort, Statistics::Order::kArrival), scanner(settings, masks, stats) {
     // In a counter order the places of the areas new to the log's
     // statistics depend on when each came.
@@ -33,7 +34,14 @@ struct Slot {
   Statistics stats;
   Scanner scanner;  // Into `stats`; keeps the verdicts on exported areas from part to part.
   Statistics::RecordMap map;  // Where its records stand in the log's statistics.
-  bool busy = false;          // Holds a part not yet added up.
+};
+
+// The counts of a part, waiting to be added up; a thread has two, so that
+// it scans on while the last part waits for its turn.
+struct Slot {
+  Statistics::TextCounts counts;
+  Statistics::RecordMap* map = nullptr;  // Of the thread's statistics.
+  bool busy = false;                     // Holds a part not yet added up.
 };
 
 // What the scan of one part left.
@@ -124,12 +132,12 @@ class PartedScan {
         part = std::move(results_[i]);
       }
       if (part->slot != nullptr) {
-        Statistics& later = part->slot->stats;
-        AddTotals(stats.totals(), later.totals(), part->speed_records);
-        stats.days().Add(later.days());
+        const Statistics::TextCounts& later = part->slot->counts;
+        AddTotals(stats.totals(), later.totals, part->speed_records);
+        stats.days().Add(later.days);
         {
           std::lock_guard<std::shared_mutex> lock(log_areas.mutex());
-          stats.AddTablesOf(later, part->slot->map);
+          stats.AddTablesOf(later, *part->slot->map);
         }
         {
           std::lock_guard<std::mutex> lock(mutex_);
@@ -181,10 +189,13 @@ class PartedScan {
   void Work() {
     FileRange range(log_, &tail_);
     LineBuffer buffer(range, tuning_.block_bytes);
-    Slot slots[2] = {Slot(settings_, masks_, *log_areas_), Slot(settings_, masks_, *log_areas_)};
-    // A log of very many areas would have them twice over in a thread's
-    // two slots for little gain: once the first holds that many records,
-    // the thread takes each next part into it, after the last was added up.
+    ThreadStats thread(settings_, masks_, *log_areas_);
+    Slot slots[2];
+    for (Slot& slot : slots) slot.map = &thread.map;
+    // A log of very many areas would have a second set of counts of every
+    // one for little gain: once the statistics hold that many records, the
+    // thread takes each next part's counts into the first slot, after the
+    // last was added up.
     bool many_records = false;
     for (int turn = 0;; turn = many_records ? 0 : turn ^ 1) {
       Slot& slot = slots[turn];
@@ -197,8 +208,8 @@ class PartedScan {
         i = next_++;
         slot.busy = true;
       }
-      std::unique_ptr<PartResult> part = ScanPart(i, range, buffer, slot);
-      if (turn == 0 && slot.stats.areas().Count() + slot.stats.links().Count() >= kManyRecords) {
+      std::unique_ptr<PartResult> part = ScanPart(i, range, buffer, thread, slot);
+      if (turn == 0 && thread.stats.areas().Count() + thread.stats.links().Count() >= kManyRecords) {
         many_records = true;
       }
       {
@@ -208,14 +219,14 @@ class PartedScan {
       }
       ready_.notify_all();
     }
-    // The slots go with this thread: none may be left to add up, unless
-    // the adding up is over.
+    // The slots and the records their counts name go with this thread: none
+    // may be left to add up, unless the adding up is over.
     std::unique_lock<std::mutex> lock(mutex_);
     more_.wait(lock, [&] { return done_ || (!slots[0].busy && !slots[1].busy); });
   }
 
   std::unique_ptr<PartResult> ScanPart(std::size_t i, FileRange& range, LineBuffer& buffer,
-                                       Slot& slot) {
+                                       ThreadStats& thread, Slot& slot) {
     auto part = std::make_unique<PartResult>();
     const std::uint64_t begin = Start(i);
     std::uint64_t end = Start(i + 1);
@@ -228,9 +239,8 @@ class PartedScan {
     if (begin >= end) return part;
     range.Reset(begin, end);
     buffer.Restart();
-    slot.stats.ClearCounts();
     part->slot = &slot;
-    Scanner& scanner = slot.scanner;
+    Scanner& scanner = thread.scanner;
     part->lines = scanner.Scan(buffer);
     part->stopped = scanner.Stopped();
     part->lines_seen = scanner.LinesSeen();
@@ -240,6 +250,7 @@ class PartedScan {
       part->ended = scanner.EndedAtMark() || end == size_;
     }
     part->speed_records = scanner.speed_records();
+    thread.stats.TakeCounts(slot.counts);
     return part;
   }
 
