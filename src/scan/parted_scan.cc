@@ -40,13 +40,16 @@ struct ThreadStats {
 // it scans on while the last part waits for its turn.
 struct Slot {
   Statistics::TextCounts counts;
-  Statistics::RecordMap* map = nullptr;  // Of the thread's statistics.
-  bool busy = false;                     // Holds a part not yet added up.
+  ThreadStats* thread = nullptr;  // Whose part it holds.
+  bool busy = false;              // Holds a part not yet added up.
 };
 
 // What the scan of one part left.
 struct PartResult {
   Slot* slot = nullptr;  // None for an empty part.
+  // Whether the slot holds the part's counts; else they are in the thread's
+  // statistics, which wait for the adding up to take them.
+  bool counts_taken = true;
   std::vector<Scanner::SpeedRecord> speed_records;
   std::int64_t lines = 0;
   std::int64_t lines_seen = 0;  // Every line of the part, up to a stop.
@@ -123,6 +126,7 @@ class PartedScan {
     for (int i = 0; i < std::max(tuning_.threads, 1); ++i) workers.emplace_back([this] { Work(); });
     PartedScanResult result;
     std::int64_t lines_before = 0;  // Of the parts added up.
+    Statistics::TextCounts taken;   // Of a part whose counts the adding up takes.
     for (std::size_t i = 0;; ++i) {
       std::unique_ptr<PartResult> part;
       {
@@ -132,12 +136,13 @@ class PartedScan {
         part = std::move(results_[i]);
       }
       if (part->slot != nullptr) {
-        const Statistics::TextCounts& later = part->slot->counts;
+        if (!part->counts_taken) part->slot->thread->stats.TakeCounts(taken);
+        const Statistics::TextCounts& later = part->counts_taken ? part->slot->counts : taken;
         AddTotals(stats.totals(), later.totals, part->speed_records);
         stats.days().Add(later.days);
         {
           std::lock_guard<std::shared_mutex> lock(log_areas.mutex());
-          stats.AddTablesOf(later, *part->slot->map);
+          stats.AddTablesOf(later, part->slot->thread->map);
         }
         {
           std::lock_guard<std::mutex> lock(mutex_);
@@ -191,13 +196,13 @@ class PartedScan {
     LineBuffer buffer(range, tuning_.block_bytes);
     ThreadStats thread(settings_, masks_, *log_areas_);
     Slot slots[2];
-    for (Slot& slot : slots) slot.map = &thread.map;
-    // A log of very many areas would have a second set of counts of every
-    // one for little gain: once the statistics hold that many records, the
-    // thread takes each next part's counts into the first slot, after the
-    // last was added up.
+    for (Slot& slot : slots) slot.thread = &thread;
+    // A log of very many areas would have a set of counts of every one a
+    // thread, besides its records, for little gain: once the statistics hold
+    // that many records, the adding up takes the counts itself, and the
+    // thread scans each next part after the last was added up.
     bool many_records = false;
-    for (int turn = 0;; turn = many_records ? 0 : turn ^ 1) {
+    for (int turn = 0;; turn = many_records ? turn : turn ^ 1) {
       Slot& slot = slots[turn];
       std::size_t i;
       {
@@ -208,10 +213,7 @@ class PartedScan {
         i = next_++;
         slot.busy = true;
       }
-      std::unique_ptr<PartResult> part = ScanPart(i, range, buffer, thread, slot);
-      if (turn == 0 && thread.stats.areas().Count() + thread.stats.links().Count() >= kManyRecords) {
-        many_records = true;
-      }
+      std::unique_ptr<PartResult> part = ScanPart(i, range, buffer, thread, slot, many_records);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (part->slot == nullptr) slot.busy = false;
@@ -226,7 +228,7 @@ class PartedScan {
   }
 
   std::unique_ptr<PartResult> ScanPart(std::size_t i, FileRange& range, LineBuffer& buffer,
-                                       ThreadStats& thread, Slot& slot) {
+                                       ThreadStats& thread, Slot& slot, bool& many_records) {
     auto part = std::make_unique<PartResult>();
     const std::uint64_t begin = Start(i);
     std::uint64_t end = Start(i + 1);
@@ -250,7 +252,11 @@ class PartedScan {
       part->ended = scanner.EndedAtMark() || end == size_;
     }
     part->speed_records = scanner.speed_records();
-    thread.stats.TakeCounts(slot.counts);
+    if (thread.stats.areas().Count() + thread.stats.links().Count() >= kManyRecords) {
+      many_records = true;
+    }
+    part->counts_taken = !many_records;
+    if (part->counts_taken) thread.stats.TakeCounts(slot.counts);
     return part;
   }
 
