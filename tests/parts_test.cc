@@ -131,6 +131,34 @@ TEST(PartsTest, RandomLogsDaysAddUpToTheTotals) {
 
 // Cases where adding up parts could go wrong, each with parts small enough
 // to put every line in one of its own.
+// A log of more areas than a thread keeps a second set of counts for: each
+// area block brings new areas and lists the earlier ones again, with counts
+// that change their order, so that a thread's later parts are added up from
+// the counts of statistics that already hold very many records.
+TEST(PartsTest, VeryManyAreasGiveTheOnePassOutputs) {
+  std::string log =
+      "01/12/98 00:06:00 M-STAT: 1 pkt tossed, 10 msgs\r\n"
+      "01/12/98 00:06:00 0 personal, 0 dupes, 0 bad, 0 sent, 0 netmail, 0 areafix\r\n"
+      "01/12/98 00:06:00 toss time: 1.00 sec 10Kb 100Kb/s 5Msg/s\r\n";
+  for (int block = 0; block < 5; ++block) {
+    const std::string prefix = "0" + std::to_string(block + 2) + "/12/98 00:06:00 ";
+    log += prefix + "E-STAT: areas\r\n";
+    const int areas = 6000 * (block + 1);
+    for (int a = 0; a < areas; ++a) {
+      // A prime step lists them in another order in every block.
+      const int area = a * 7919 % areas;
+      log += prefix + " a." + std::to_string(area) + ", " + std::to_string((area + block) % 5) +
+             "/" + std::to_string(area % 3) + ", 0, 0, " + std::to_string((area * block) % 97) +
+             "\r\n";
+    }
+  }
+  for (const char* sort : {"name", "size", "min-out"}) {
+    SCOPED_TRACE(sort);
+    ExpectPartsMatchOnePass(log, std::string("areas-sort ") + sort + "\r\n", {}, std::nullopt,
+                            100000);
+  }
+}
+
 TEST(PartsTest, StateAcrossPartsIsKept) {
   const std::string summary_fast =
       "01/12/98 00:06:00 M-STAT: 1 pkt tossed, 10 msgs\r\n"

@@ -17,14 +17,15 @@
 namespace tolvex {
 namespace {
 
-// Records in a thread's first slot from which on it keeps no second one.
+// Records in a thread's statistics from which on it keeps no second set
+// of counts.
 constexpr int kManyRecords = 16384;
 
-// Statistics a thread scans one part after another into, each added up
-// before the next part goes in; a thread has two, so that it scans on while
-// the last part waits for its turn.
-struct Slot {
-  Slot(const Settings& settings, const MaskLists& masks, const Statistics::AreaLookout& log_areas)
+// The statistics a thread scans one part after another into, each part's
+// counts taken out when it is done: the records are made once a thread.
+struct ThreadStats {
+  ThreadStats(const Settings& settings, const MaskLists& masks,
+              const Statistics::AreaLookout& log_areas)
       : stats(settings.areas_sort, Statistics::Order::kArrival), scanner(settings, masks, stats) {
     // In a counter order the places of the areas new to the log's
     // statistics depend on when each came.
@@ -33,12 +34,22 @@ struct Slot {
   Statistics stats;
   Scanner scanner;  // Into `stats`; keeps the verdicts on exported areas from part to part.
   Statistics::RecordMap map;  // Where its records stand in the log's statistics.
-  bool busy = false;          // Holds a part not yet added up.
+};
+
+// The counts of a part, waiting to be added up; a thread has two, so that
+// it scans on while the last part waits for its turn.
+struct Slot {
+  Statistics::TextCounts counts;
+  ThreadStats* thread = nullptr;  // Whose part it holds.
+  bool busy = false;              // Holds a part not yet added up.
 };
 
 // What the scan of one part left.
 struct PartResult {
   Slot* slot = nullptr;  // None for an empty part.
+  // Whether the slot holds the part's counts; else they are in the thread's
+  // statistics, which wait for the adding up to take them.
+  bool counts_taken = true;
   std::vector<Scanner::SpeedRecord> speed_records;
   std::int64_t lines = 0;
   std::int64_t lines_seen = 0;  // Every line of the part, up to a stop.
@@ -115,6 +126,7 @@ class PartedScan {
     for (int i = 0; i < std::max(tuning_.threads, 1); ++i) workers.emplace_back([this] { Work(); });
     PartedScanResult result;
     std::int64_t lines_before = 0;  // Of the parts added up.
+    Statistics::TextCounts taken;   // Of a part whose counts the adding up takes.
     for (std::size_t i = 0;; ++i) {
       std::unique_ptr<PartResult> part;
       {
@@ -124,12 +136,13 @@ class PartedScan {
         part = std::move(results_[i]);
       }
       if (part->slot != nullptr) {
-        Statistics& later = part->slot->stats;
-        AddTotals(stats.totals(), later.totals(), part->speed_records);
-        stats.days().Add(later.days());
+        if (!part->counts_taken) part->slot->thread->stats.TakeCounts(taken);
+        const Statistics::TextCounts& later = part->counts_taken ? part->slot->counts : taken;
+        AddTotals(stats.totals(), later.totals, part->speed_records);
+        stats.days().Add(later.days);
         {
           std::lock_guard<std::shared_mutex> lock(log_areas.mutex());
-          stats.AddTablesOf(later, part->slot->map);
+          stats.AddTablesOf(later, part->slot->thread->map);
         }
         {
           std::lock_guard<std::mutex> lock(mutex_);
@@ -181,12 +194,15 @@ class PartedScan {
   void Work() {
     FileRange range(log_, &tail_);
     LineBuffer buffer(range, tuning_.block_bytes);
-    Slot slots[2] = {Slot(settings_, masks_, *log_areas_), Slot(settings_, masks_, *log_areas_)};
-    // A log of very many areas would have them twice over in a thread's
-    // two slots for little gain: once the first holds that many records,
-    // the thread takes each next part into it, after the last was added up.
+    ThreadStats thread(settings_, masks_, *log_areas_);
+    Slot slots[2];
+    for (Slot& slot : slots) slot.thread = &thread;
+    // A log of very many areas would have a set of counts of every one a
+    // thread, besides its records, for little gain: once the statistics hold
+    // that many records, the adding up takes the counts itself, and the
+    // thread scans each next part after the last was added up.
     bool many_records = false;
-    for (int turn = 0;; turn = many_records ? 0 : turn ^ 1) {
+    for (int turn = 0;; turn = many_records ? turn : turn ^ 1) {
       Slot& slot = slots[turn];
       std::size_t i;
       {
@@ -197,10 +213,7 @@ class PartedScan {
         i = next_++;
         slot.busy = true;
       }
-      std::unique_ptr<PartResult> part = ScanPart(i, range, buffer, slot);
-      if (turn == 0 && slot.stats.areas().Count() + slot.stats.links().Count() >= kManyRecords) {
-        many_records = true;
-      }
+      std::unique_ptr<PartResult> part = ScanPart(i, range, buffer, thread, slot, many_records);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (part->slot == nullptr) slot.busy = false;
@@ -208,14 +221,14 @@ class PartedScan {
       }
       ready_.notify_all();
     }
-    // The slots go with this thread: none may be left to add up, unless
-    // the adding up is over.
+    // The slots and the records their counts name go with this thread: none
+    // may be left to add up, unless the adding up is over.
     std::unique_lock<std::mutex> lock(mutex_);
     more_.wait(lock, [&] { return done_ || (!slots[0].busy && !slots[1].busy); });
   }
 
   std::unique_ptr<PartResult> ScanPart(std::size_t i, FileRange& range, LineBuffer& buffer,
-                                       Slot& slot) {
+                                       ThreadStats& thread, Slot& slot, bool& many_records) {
     auto part = std::make_unique<PartResult>();
     const std::uint64_t begin = Start(i);
     std::uint64_t end = Start(i + 1);
@@ -228,9 +241,8 @@ class PartedScan {
     if (begin >= end) return part;
     range.Reset(begin, end);
     buffer.Restart();
-    slot.stats.ClearCounts();
     part->slot = &slot;
-    Scanner& scanner = slot.scanner;
+    Scanner& scanner = thread.scanner;
     part->lines = scanner.Scan(buffer);
     part->stopped = scanner.Stopped();
     part->lines_seen = scanner.LinesSeen();
@@ -240,6 +252,11 @@ class PartedScan {
       part->ended = scanner.EndedAtMark() || end == size_;
     }
     part->speed_records = scanner.speed_records();
+    if (thread.stats.areas().Count() + thread.stats.links().Count() >= kManyRecords) {
+      many_records = true;
+    }
+    part->counts_taken = !many_records;
+    if (part->counts_taken) thread.stats.TakeCounts(slot.counts);
     return part;
   }
 

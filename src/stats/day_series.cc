@@ -1,6 +1,7 @@
 #include "stats/day_series.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "stats/tables.h"
 
@@ -36,6 +37,12 @@ DayTotals& DaySeries::Find(PackedDate date) {
 
 void DaySeries::Add(const DaySeries& later) {
   for (const Day& day : later.days_) At(day.date).Add(day.totals);
+}
+
+void DaySeries::Swap(DaySeries& other) {
+  days_.swap(other.days_);
+  std::swap(last_date_, other.last_date_);
+  std::swap(last_, other.last_);
 }
 
 void DaySeries::Clear() {

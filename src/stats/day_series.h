@@ -76,6 +76,9 @@ class DaySeries {
   /// Forgets every day.
   void Clear();
 
+  /// Trades days with `other`.
+  void Swap(DaySeries& other);
+
   /// The days that were used, in date order (as 16-bit numbers).
   const std::vector<Day>& days() const { return days_; }
 

@@ -30,7 +30,8 @@ int OrderCounters(AreasSortMode mode, std::uint32_t (&counters)[2]) {
   }
 }
 
-// The counters OrderCounters numbers, in a record.
+// The counters OrderCounters numbers, in a record (and in the same order
+// in TextCounts::AreaSums).
 constexpr std::int64_t AreaStat::*kRecordCounters[3] = {&AreaStat::msgs_in, &AreaStat::msgs_out,
                                                         &AreaStat::bytes_in};
 
@@ -103,30 +104,29 @@ void Statistics::MoveOn(AreaStat& area, std::uint32_t& stretch) {
   stretch = stretch_;
 }
 
-void Statistics::AddTablesOf(const Statistics& later, RecordMap& map) {
+void Statistics::AddTablesOf(const TextCounts& later, RecordMap& map) {
   // Links stand in address order whenever they were added.
-  for (int i = 0; i < later.links_.Count(); ++i) {
-    const LinkStat& link = later.links_.At(i);
-    if (static_cast<std::size_t>(i) == map.links.size()) {
-      map.links.push_back(&FindOrAddLink(link.address()));
-    }
-    LinkStat& sum = *map.links[static_cast<std::size_t>(i)];
-    AddTo(sum.bytes_in, link.bytes_in);
-    AddTo(sum.bytes_out, link.bytes_out);
+  for (const LinkStat* link : later.new_links) map.links.push_back(&FindOrAddLink(link->address()));
+  for (std::size_t i = 0; i < later.links.size(); ++i) {
+    LinkStat& sum = *map.links[i];
+    AddTo(sum.bytes_in, later.links[i].bytes_in);
+    AddTo(sum.bytes_out, later.links[i].bytes_out);
   }
   // So do areas in name order; and in a counter mode too when every area of
   // `later` is here already: none is added, only counted up. Records of
   // `later` come in arrival order: one not yet in `map` is found by its
   // name the first time.
-  const int count = later.areas_.Count();
+  const int count = static_cast<int>(later.areas.size());
+  // The records listed before these texts' are in `map` already.
+  const std::size_t first_new = later.areas.size() - later.new_areas.size();
   const auto sum_of = [&](std::size_t i) -> AreaStat& {
     if (i == map.areas.size()) {
-      map.areas.push_back(&FindOrAddArea(later.areas_.At(static_cast<int>(i)).name));
+      map.areas.push_back(&FindOrAddArea(later.new_areas[i - first_new]->name));
     }
     return *map.areas[i];
   };
   const auto known = [&](int i) {
-    const NameHead head = later.areas_.At(i).head();
+    const NameHead head = later.new_areas[static_cast<std::size_t>(i) - first_new]->head();
     return area_index_.Find(head, area_hasher().Hash(head)) != nullptr;
   };
   int last_new = -1;  // The last area of `later` that is new here.
@@ -137,7 +137,7 @@ void Statistics::AddTablesOf(const Statistics& later, RecordMap& map) {
   }
   std::uint32_t counters[2] = {0, 0};
   const int n = OrderCounters(sort_mode_, counters);
-  const std::vector<StretchSum>& aside = later.set_aside_;
+  const std::vector<StretchSum>& aside = later.set_aside;
   const std::size_t aside_count = aside.size();
   // Adds the sums of one stretch: set aside (below aside_count) or in the
   // record of the area (aside_count on).
@@ -145,12 +145,12 @@ void Statistics::AddTablesOf(const Statistics& later, RecordMap& map) {
     if (sum < aside_count) {
       AreaStat& record = *map.areas[aside[sum].area];
       AddTo(record.*kRecordCounters[counters[0]], aside[sum].sum);
-      if (n > 1) AddTo(record.*kRecordCounters[counters[1]], later.second_set_aside_[sum]);
+      if (n > 1) AddTo(record.*kRecordCounters[counters[1]], later.second_set_aside[sum]);
     } else {
       const std::size_t a = sum - aside_count;
-      const AreaStat& area = later.areas_.At(static_cast<int>(a));
+      const TextCounts::AreaSums& area = later.areas[a];
       for (int k = 0; k < n; ++k) {
-        AddTo((*map.areas[a]).*kRecordCounters[counters[k]], area.*kRecordCounters[counters[k]]);
+        AddTo((*map.areas[a]).*kRecordCounters[counters[k]], area.counters[counters[k]]);
       }
     }
   };
@@ -163,15 +163,15 @@ void Statistics::AddTablesOf(const Statistics& later, RecordMap& map) {
     // it comes: the sums of the stretches before it bring them there. The
     // records hold those of the stretch each area was last touched in. The
     // sums go in stretch order (a counting sort), each stretch's in any.
-    const std::uint32_t text = later.text_stretch_;
-    const std::size_t stretches = later.stretch_ - text + 1;
+    const std::uint32_t text = later.text_stretch;
+    const std::size_t stretches = later.stretch - text + 1;
     const auto touched = [&](int a) {
-      return later.stretch_of_[static_cast<std::size_t>(a)] >= text;
+      return later.stretch_of[static_cast<std::size_t>(a)] >= text;
     };
     std::vector<std::uint32_t> first(stretches + 1, 0);
     for (const StretchSum& sum : aside) ++first[sum.stretch - text + 1];
     for (int a = 0; a < count; ++a) {
-      if (touched(a)) ++first[later.stretch_of_[static_cast<std::size_t>(a)] - text + 1];
+      if (touched(a)) ++first[later.stretch_of[static_cast<std::size_t>(a)] - text + 1];
     }
     for (std::size_t t = 1; t <= stretches; ++t) first[t] += first[t - 1];
     std::vector<std::uint32_t> in_order(first[stretches]);
@@ -180,13 +180,13 @@ void Statistics::AddTablesOf(const Statistics& later, RecordMap& map) {
     }
     for (int a = 0; a < count; ++a) {
       if (!touched(a)) continue;
-      in_order[first[later.stretch_of_[static_cast<std::size_t>(a)] - text]++] =
+      in_order[first[later.stretch_of[static_cast<std::size_t>(a)] - text]++] =
           static_cast<std::uint32_t>(aside_count + static_cast<std::size_t>(a));
     }
     // first[t] is now where the sums of stretch t + 1 begin.
     std::size_t j = 0;
-    for (std::size_t t = 0; t < later.stretch_begins_.size(); ++t) {
-      const std::uint32_t begins = later.stretch_begins_[t];
+    for (std::size_t t = 0; t < later.stretch_begins.size(); ++t) {
+      const std::uint32_t begins = later.stretch_begins[t];
       if (begins > static_cast<std::uint32_t>(last_new)) break;
       // The areas that came before it are here by now (none of them new
       // but those that began stretches, made in their turn).
@@ -206,33 +206,56 @@ void Statistics::AddTablesOf(const Statistics& later, RecordMap& map) {
     for (int k = 0; k < n; ++k) from_sums[counters[k]] = true;
   }
   for (int a = 0; a < count; ++a) {
-    const AreaStat& area = later.areas_.At(a);
+    const std::int64_t* area = later.areas[static_cast<std::size_t>(a)].counters;
     AreaStat& sum = *map.areas[static_cast<std::size_t>(a)];
-    if (!from_sums[0]) AddTo(sum.msgs_in, area.msgs_in);
-    if (!from_sums[1]) AddTo(sum.msgs_out, area.msgs_out);
-    if (!from_sums[2]) AddTo(sum.bytes_in, area.bytes_in);
-    AddTo(sum.dupes, area.dupes);
-    AddTo(sum.bad, area.bad);
+    if (!from_sums[0]) AddTo(sum.msgs_in, area[0]);
+    if (!from_sums[1]) AddTo(sum.msgs_out, area[1]);
+    if (!from_sums[2]) AddTo(sum.bytes_in, area[2]);
+    AddTo(sum.dupes, area[3]);
+    AddTo(sum.bad, area[4]);
   }
 }
 
-void Statistics::ClearCounts() {
+void Statistics::TakeCounts(TextCounts& counts) {
+  counts.totals = totals_;
   totals_ = Totals();
-  days_.Clear();
-  links_.ForEach([](LinkStat& link) {
-    link.bytes_in = 0;
-    link.bytes_out = 0;
+  counts.days.Clear();
+  counts.days.Swap(days_);
+  counts.links.resize(static_cast<std::size_t>(links_.Count()));
+  std::size_t i = 0;
+  links_.ForEach([&](LinkStat& record) {
+    counts.links[i++] = {record.bytes_in, record.bytes_out};
+    record.bytes_in = 0;
+    record.bytes_out = 0;
   });
-  areas_.ForEach([](AreaStat& area) {
-    area.bytes_in = 0;
-    area.msgs_in = 0;
-    area.msgs_out = 0;
-    area.dupes = 0;
-    area.bad = 0;
+  counts.areas.resize(static_cast<std::size_t>(areas_.Count()));
+  i = 0;
+  areas_.ForEach([&](AreaStat& record) {
+    counts.areas[i++] = {
+        {record.msgs_in, record.msgs_out, record.bytes_in, record.dupes, record.bad}};
+    record.msgs_in = 0;
+    record.msgs_out = 0;
+    record.bytes_in = 0;
+    record.dupes = 0;
+    record.bad = 0;
   });
+  counts.new_links.clear();
+  for (; links_taken_ < links_.Count(); ++links_taken_) {
+    counts.new_links.push_back(&links_.At(links_taken_));
+  }
+  counts.new_areas.clear();
+  for (; areas_taken_ < areas_.Count(); ++areas_taken_) {
+    counts.new_areas.push_back(&areas_.At(areas_taken_));
+  }
+  counts.set_aside.swap(set_aside_);
   set_aside_.clear();
+  counts.second_set_aside.swap(second_set_aside_);
   second_set_aside_.clear();
+  counts.stretch_begins.swap(stretch_begins_);
   stretch_begins_.clear();
+  counts.stretch_of = stretch_of_;
+  counts.text_stretch = text_stretch_;
+  counts.stretch = stretch_;
   text_stretch_ = ++stretch_;
 }
 

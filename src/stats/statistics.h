@@ -180,24 +180,69 @@ class Statistics {
 
   /// Where the records of other statistics, listed in arrival order, stand
   /// in these: filled by AddTablesOf as it goes, so that statistics used
-  /// again and again (see ClearCounts) are looked up here once a record.
+  /// again and again (see TakeCounts) are looked up here once a record.
   struct RecordMap {
     std::vector<LinkStat*> links;
     std::vector<AreaStat*> areas;
   };
 
-  /// Adds the links and areas of `later`, the statistics of the log's text
-  /// that follows the text these cover: the tables come out as one scan of
-  /// both texts would leave them. `later` lists its records in arrival
-  /// order, and `map` says where those it listed before stand here. In a
-  /// counter sort mode `later` must have kept its area line sums. The totals
-  /// are the caller's.
-  void AddTablesOf(const Statistics& later, RecordMap& map);
+  /// A sum a counter order set aside (see KeepAreaLineSums): of the stretch
+  /// it names, and of the first counter the order reads.
+  struct StretchSum {
+    std::uint32_t area;  // The record's arrival.
+    std::uint32_t stretch;
+    std::int64_t sum;
+  };
 
-  /// Sets the totals, the days and every counter to 0 and forgets the kept area line sums,
-  /// keeping the records, their order and their index: for statistics of one
-  /// text after another, each added into others when done.
-  void ClearCounts();
+  /// What one text added to statistics that list their records as they
+  /// came, taken out of them (see TakeCounts): the counters by arrival, the
+  /// records first listed in it, and what a counter order kept. They are
+  /// added into others while the statistics they came from take the next
+  /// text, so that a thread's records are made once, not once for each text
+  /// that waits.
+  struct TextCounts {
+    struct LinkSums {
+      std::int64_t bytes_in;
+      std::int64_t bytes_out;
+    };
+    // Messages in, messages out, bytes in (the counters an order reads, as
+    // OrderCounters numbers them), dupes, bad.
+    struct AreaSums {
+      std::int64_t counters[5];
+    };
+    Totals totals;
+    DaySeries days;
+    std::vector<LinkSums> links;  // By arrival.
+    std::vector<AreaSums> areas;  // By arrival.
+    // The records listed after those of the texts taken before, in arrival
+    // order: they end the lists above.
+    std::vector<const LinkStat*> new_links;
+    std::vector<const AreaStat*> new_areas;
+    // As the statistics kept them (see the members of the same names).
+    std::vector<StretchSum> set_aside;
+    std::vector<std::int64_t> second_set_aside;
+    std::vector<std::uint32_t> stretch_begins;
+    std::vector<std::uint32_t> stretch_of;
+    std::uint32_t text_stretch = 1;
+    std::uint32_t stretch = 1;
+  };
+
+  /// Moves what these added since the last take (their totals, days,
+  /// counters and kept sums) into `counts` and sets them to 0, keeping the
+  /// records, their order and their index: for statistics listed in arrival
+  /// order that take one text after another. The records stay where they
+  /// are, and their names and addresses never change, so that `counts` may
+  /// be read while these take on lines.
+  void TakeCounts(TextCounts& counts);
+
+  /// Adds the links and areas of `later`, what was taken from statistics of
+  /// the log's text that follows the text these cover: the tables come out
+  /// as one scan of both texts would leave them. `map` says where the
+  /// records listed in the texts taken before stand here; every one of
+  /// those texts was added here with it, in their order. In a counter sort
+  /// mode the statistics taken from must have kept their area line sums.
+  /// The totals and days are the caller's.
+  void AddTablesOf(const TextCounts& later, RecordMap& map);
 
   /// How the area index hashes names: under a key these statistics drew
   /// when they were made.
@@ -253,14 +298,9 @@ class Statistics {
   RecordIndex<LinkStat, AddressKeys> link_index_;
   // What a counter order keeps: stretches are numbered on from text to
   // text, those of this text from text_stretch_; stretch_of_, by arrival,
-  // holds the stretch each area was last touched in. A sum set aside is of
-  // the stretch it names, and of the first counter the order reads; that of
-  // a second one stands in second_set_aside_, at the same index.
-  struct StretchSum {
-    std::uint32_t area;  // The record's arrival.
-    std::uint32_t stretch;
-    std::int64_t sum;
-  };
+  // holds the stretch each area was last touched in. The sum of a second
+  // counter the order reads stands in second_set_aside_, at the index of
+  // the first one's in set_aside_.
   bool keep_line_sums_ = false;
   const AreaLookout* lookout_ = nullptr;
   std::uint32_t counters_[2] = {0, 0};  // The counters the order reads,
@@ -272,6 +312,9 @@ class Statistics {
   std::vector<std::uint32_t> stretch_of_;
   std::uint32_t stretch_ = 1;
   std::uint32_t text_stretch_ = 1;
+  // Records listed in the texts taken before (see TakeCounts).
+  int links_taken_ = 0;
+  int areas_taken_ = 0;
 };
 
 }  // namespace tolvex

@@ -286,8 +286,8 @@ TEST(Statistics, LinkTableOrderMatchesSortedDistinctAddresses) {
   }
 }
 
-// Statistics of one text after another, each kept in one of two that take
-// turns as a parted scan's do, added up into the log's: the areas come out
+// Statistics of one text after another, two texts in each of two that take
+// turns, added up into the log's as a parted scan's are: the areas come out
 // in the order and with the counts of statistics that took every line
 // themselves, in every sort mode. Values of either sign and at the ends of
 // their range make counters that return to 0, or pass 2^31 between two new
@@ -314,11 +314,14 @@ TEST(Statistics, AddTablesOfGivesWhatOneStatisticsGives) {
     for (Statistics& slot : slot_stats) {
       if (mode != AreasSortMode::kName) slot.KeepAreaLineSums(trial / 5 % 2 ? &lookout : nullptr);
     }
-    // Few names at first, more later: later texts bring new areas too.
+    // Few names at first, more later: later texts bring new areas too. The
+    // counts of a text are added up after the next text went into the same
+    // statistics, as a thread scans on while its last part waits.
     const int texts = 1 + pick(6);
+    Statistics::TextCounts taken[2];
+    const auto add_up = [&](int text) { parts.AddTablesOf(taken[text % 2], maps[text % 4 / 2]); };
     for (int text = 0; text < texts; ++text) {
-      Statistics& slot = slot_stats[text % 2];
-      slot.ClearCounts();
+      Statistics& slot = slot_stats[text % 4 / 2];
       const int names = 2 + text * pick(4);
       for (int line = pick(40); line > 0; --line) {
         // The name lies in a buffer with bytes after it, as in the scan's.
@@ -328,8 +331,10 @@ TEST(Statistics, AddTablesOfGivesWhatOneStatisticsGives) {
         whole.AddAreaLine(name, counts, 1);
         slot.AddAreaLine(name, counts, 1);
       }
-      parts.AddTablesOf(slot, maps[text % 2]);
+      slot.TakeCounts(taken[text % 2]);
+      if (text > 0) add_up(text - 1);
     }
+    add_up(texts - 1);
     const auto describe = [](const AreaStat& area) {
       return area.name + " " + std::to_string(area.msgs_in) + "/" + std::to_string(area.msgs_out) +
              " " + std::to_string(area.dupes) + " " + std::to_string(area.bad) + " " +
