@@ -6,8 +6,10 @@
 // sizes that put line ends, CR LF pairs and 0x1A at every edge.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,43 @@ TEST(ScanReference, EveryLogGivesWhatTheReferenceGives) {
   EXPECT_GT(variant, 80);
 }
 
+// A log of 40 blocks, each `head` and 1 to 12 lines of its prefix: mostly
+// one of `usual`, a quarter of them one of `others`, in the block's line
+// end or now and then another. `middle` is where the 21st block begins.
+std::string BlocksLog(std::uint32_t seed, const std::string& prefix, const std::string& head,
+                      std::span<const std::string> usual, std::span<const std::string> others,
+                      std::size_t* middle = nullptr) {
+  std::mt19937 rng(seed);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  static const char* const kEnds[] = {"\r\n", "\n", "\r"};
+  std::string log;
+  for (int block = 0; block < 40; ++block) {
+    if (block == 20 && middle != nullptr) *middle = log.size();
+    const char* const end = kEnds[pick(3)];
+    log += prefix + head + end;
+    for (std::size_t n = 1 + pick(12); n > 0; --n) {
+      const bool other = pick(4) == 0;
+      const std::string& text = other ? others[pick(others.size())] : usual[pick(usual.size())];
+      log += (text.empty() || text[0] == ' ' ? prefix : "") + text;
+      log += pick(8) == 0 ? kEnds[pick(3)] : end;
+    }
+  }
+  return log;
+}
+
+// The scan of `log` gives the reference's outcome in fills of every size
+// from 380 to 1,400 bytes, around where a reader that reads on stops short
+// of a fill's end, and in the program's own.
+void ExpectTheReferenceInEveryFill(const std::string& log, const Settings& settings,
+                                   const MaskLists& masks) {
+  const std::string want = ReferenceOutcome(log, settings, masks);
+  for (std::size_t buffer = 380; buffer < 1400; buffer += 7) {
+    SCOPED_TRACE("buffer " + std::to_string(buffer));
+    ASSERT_TRUE(SameBytes(ScanOutcome(log, settings, masks, buffer), want));
+  }
+  EXPECT_TRUE(SameBytes(ScanOutcome(log, settings, masks, 0), want));
+}
+
 // Area blocks whose lines share the head's prefix are read on by the area
 // reader, which finds each line's end itself, up to a line of any other
 // shape or the last bytes of a fill, where the walk goes on. Blocks of the
@@ -138,30 +177,13 @@ TEST(ScanReference, AreaBlocksReadOnGiveWhatTheReferenceGives) {
       "",                                               // Empty.
       "01/12/1998 00:06:00 L-STAT: links",              // The block's end.
   };
-  std::mt19937 rng(19981201);
-  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
-  static const char* const kEnds[] = {"\r\n", "\n", "\r"};
-  std::string log;
-  for (int block = 0; block < 40; ++block) {
-    const char* const end = kEnds[pick(3)];
-    log += kPrefix + "E-STAT: areas" + end;
-    for (std::size_t n = 1 + pick(12); n > 0; --n) {
-      const bool other = pick(4) == 0;
-      const std::string& text = other ? kOthers[pick(std::size(kOthers))] : kUsual[pick(4)];
-      log += (text.empty() || text[0] == ' ' ? kPrefix : "") + text;
-      log += pick(8) == 0 ? kEnds[pick(3)] : end;
-    }
-  }
+  const std::string log = BlocksLog(19981201, kPrefix, "E-STAT: areas", kUsual, kOthers);
   Settings settings;
   settings.period_end = PackDateTime({2040, 1, 1, 0, 0, 0});
   settings.areas_sort = AreasSortMode::kSize;
   const MaskLists masks;
-  const std::string want = ReferenceOutcome(log, settings, masks);
-  for (std::size_t buffer = 380; buffer < 1400; buffer += 7) {
-    SCOPED_TRACE("buffer " + std::to_string(buffer));
-    ASSERT_TRUE(SameBytes(ScanOutcome(log, settings, masks, buffer), want));
-  }
-  EXPECT_TRUE(SameBytes(ScanOutcome(log, settings, masks, 0), want));
+  ExpectTheReferenceInEveryFill(log, settings, masks);
+  if (HasFatalFailure()) return;
   // 0x1A ends the text, in a name or where a line would begin.
   for (const std::string mark : {" ru.\x1aos2, 1/2, 0, 0, 5", "\x1a"}) {
     const std::string marked =
@@ -207,33 +229,15 @@ TEST(ScanReference, LinkBlocksReadOnGiveWhatTheReferenceGives) {
       "",                                                     // Empty.
       "01/12/1998 00:06:00 M-STAT: 2 pkt tossed, 5 msgs",     // The block's end.
   };
-  std::mt19937 rng(19981202);
-  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
-  static const char* const kEnds[] = {"\r\n", "\n", "\r"};
-  std::string log;
   std::size_t middle = 0;  // Where a block begins.
-  for (int block = 0; block < 40; ++block) {
-    if (block == 20) middle = log.size();
-    const char* const end = kEnds[pick(3)];
-    log += kPrefix + "L-STAT: links" + end;
-    for (std::size_t n = 1 + pick(12); n > 0; --n) {
-      const bool other = pick(4) == 0;
-      const std::string& text =
-          other ? kOthers[pick(std::size(kOthers))] : kUsual[pick(std::size(kUsual))];
-      log += (text.empty() || text[0] == ' ' ? kPrefix : "") + text;
-      log += pick(8) == 0 ? kEnds[pick(3)] : end;
-    }
-  }
+  const std::string log =
+      BlocksLog(19981202, kPrefix, "L-STAT: links", kUsual, kOthers, &middle);
   Settings settings;
   settings.period_end = PackDateTime({2040, 1, 1, 0, 0, 0});
   MaskLists masks;
   masks.exclude_links = {"2:5020/3.*"};
-  const std::string want = ReferenceOutcome(log, settings, masks);
-  for (std::size_t buffer = 380; buffer < 1400; buffer += 7) {
-    SCOPED_TRACE("buffer " + std::to_string(buffer));
-    ASSERT_TRUE(SameBytes(ScanOutcome(log, settings, masks, buffer), want));
-  }
-  EXPECT_TRUE(SameBytes(ScanOutcome(log, settings, masks, 0), want));
+  ExpectTheReferenceInEveryFill(log, settings, masks);
+  if (HasFatalFailure()) return;
   // 0x1A ends the text in a line read on, after it or where the next would begin.
   for (const std::string mark : {" 2:5020/\x1a"
                                  "52, msgs 3/4, bytes 5/6",
