@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -191,10 +190,6 @@ class SortedTable {
     return &record;
   }
 
-  /// The same for a record made elsewhere.
-  Record* Adopt(std::unique_ptr<Record> record) { return Make(std::move(*record)); }
-  Record* AdoptAtEnd(std::unique_ptr<Record> record) { return MakeAtEnd(std::move(*record)); }
-
   /// Puts the references in Compare's order at once: for a table whose
   /// Compare is a total order of its records (no two equal), where this is
   /// the order the inserts one by one would give.
@@ -220,8 +215,8 @@ class SortedTable {
  private:
   const Derived& derived() const { return static_cast<const Derived&>(*this); }
 
-  std::vector<Record*> items_;                  // In table order.
-  RecordBlocks<Record> owned_;                  // Owning tables only.
+  std::vector<Record*> items_;  // In table order.
+  RecordBlocks<Record> owned_;  // Owning tables only.
 };
 
 /// Links in ascending address order: zone, net, node, point.

@@ -82,8 +82,8 @@ TEST(LinkTable, InsertKeepsAscendingAddressOrderAndRefusesAnEqualAddress) {
   const LinkAddress inserted[] = {{2, 50, 1, 1}, {2, 1, 1, 0},  {1, 2, 3, 0},
                                   {2, 50, 1, 0}, {-2, 5, 5, 5}, {2, 50, 1, -1}};
   for (const LinkAddress& a : inserted)
-    ASSERT_NE(table.Adopt(std::make_unique<LinkStat>(a)), nullptr);
-  EXPECT_EQ(table.Adopt(std::make_unique<LinkStat>(LinkAddress{2, 50, 1, 0})), nullptr);
+    ASSERT_NE(table.Make(a), nullptr);
+  EXPECT_EQ(table.Make(LinkAddress{2, 50, 1, 0}), nullptr);
 
   std::string order;
   table.ForEach([&](const LinkStat& s) { order += AddressText(s) + " "; });
@@ -126,14 +126,14 @@ TEST(AreaTable, NameModeInsertOrdersByNameAndRefusesAnEqualName) {
   AreasSortMode mode = AreasSortMode::kName;
   AreaTable table(mode);
   for (std::string_view name : {"su.general", "ABC", "a", "", "SU.GENERAL", "AB", "Z"}) {
-    ASSERT_NE(table.Adopt(std::make_unique<AreaStat>(name)), nullptr) << name;
+    ASSERT_NE(table.Make(name), nullptr) << name;
   }
   EXPECT_EQ(Names(table), ",AB,ABC,SU.GENERAL,Z,a,su.general");
 
   AreaStat again("AB");
   again.bytes_in = 5;
   EXPECT_FALSE(table.Insert(again));
-  EXPECT_EQ(table.Adopt(std::make_unique<AreaStat>("")), nullptr);
+  EXPECT_EQ(table.Make(""), nullptr);
   EXPECT_EQ(table.Count(), 7);
   EXPECT_EQ(table.At(1).bytes_in, 0);
 }
@@ -338,7 +338,7 @@ TEST(AreaTable, ResortedAreasEqualInsertingOneByOne) {
     AreaTable table(by_name);
     const int count = 1 + static_cast<int>(random() % 200);
     for (int i = 0; i < count; ++i) {
-      AreaStat* s = table.Adopt(std::make_unique<AreaStat>("a" + std::to_string(random())));
+      AreaStat* s = table.Make("a" + std::to_string(random()));
       if (s == nullptr) continue;
       s->bytes_in = pick();
       s->msgs_in = pick();
@@ -393,7 +393,7 @@ TEST(SortedTable, ForEachAndFirstMatchGoInIndexOrder) {
   AreasSortMode mode = AreasSortMode::kName;
   AreaTable table(mode);
   for (std::string_view name : {"c", "a", "b"}) {
-    AreaStat* s = table.Adopt(std::make_unique<AreaStat>(name));
+    AreaStat* s = table.Make(name);
     s->bad = name == "a" ? 0 : 1;
   }
   EXPECT_EQ(Names(table), "a,b,c");
