@@ -32,7 +32,7 @@ struct ThreadStats {
     if (settings.areas_sort != AreasSortMode::kName) stats.KeepAreaLineSums(&log_areas);
   }
   Statistics stats;
-  Scanner scanner;  // Into `stats`; keeps the verdicts on exported areas from part to part.
+  Scanner scanner;  // Into `stats`, part after part.
   Statistics::RecordMap map;  // Where its records stand in the log's statistics.
 };
 
