@@ -47,50 +47,70 @@ std::int64_t Scanner::Scan(LineBuffer& buffer) {
   lines_seen_ = 0;
   speed_records_.clear();
   state_ = State::kMain;
+  if (totals_.first_stamp == 0) state_ = State::kFirst;
   width_ = 20;
-  line_stamp_ = 0;
-  stamps_ = LineStamps();
+  stop_stamp_ = 0;
+  stamps_ = LineStamps(period_start_, period_end_);
   buffer_ = &buffer;
   end_ = ReadLines(buffer, *this);
   if (end_ == LinesEnd::kStopped) stop_offset_ = buffer.SourceOffsetOf(stop_line_);
   if (end_ != LinesEnd::kStopped) {
     // At the end of the text a block or a summary takes the empty line,
     // counted, for each line it still waits for.
-    while (state_ != State::kMain) {
+    while (state_ != State::kMain && state_ != State::kFirst) {
       ++count_;
       InBlock({}, 0);
     }
   }
+  // The last line of the period is the last one counted in the main state
+  // (a block's lines go with their head).
+  if (count_ > 0) totals_.last_stamp = stamps_.Kept();
   return count_;
 }
 
-void Scanner::Head(const char* line, std::size_t size, PackedDateTime stamp, std::size_t width) {
-  width_ = width;
-  line_stamp_ = stamp;
-  Dispatch(std::string_view(line + width_, size - width_), stamp, Test::kArea);
+bool Scanner::FirstLine(const char* line, std::size_t size) {
+  const PackedDateTime stamp = stamps_.stamp();
+  if (stamp <= period_start_) return false;
+  if (stamp > period_end_) return Stop(line, stamp);
+  // A stamp of 0 stands for none yet, as in the statistics.
+  totals_.first_stamp = stamp;
+  if (stamp != 0) state_ = State::kMain;
+  return MainLine(line, size);
 }
 
-void Scanner::InBlock(std::string_view line, PackedDateTime stamp) {
+bool Scanner::Stop(const char* line, PackedDateTime stamp) {
+  stop_stamp_ = stamp;
+  stop_line_ = line;
+  return true;
+}
+
+void Scanner::Head(const char* line, std::size_t size, std::size_t width) {
+  width_ = width;
+  Dispatch(std::string_view(line + width_, size - width_), stamps_.date(), Test::kArea);
+}
+
+void Scanner::InBlock(std::string_view line, PackedDate date) {
   switch (state_) {
     case State::kAreas:
       // Its continuations went to AreaLines.
-      return Dispatch(line, stamp, Test::kLink);
+      return Dispatch(line, date, Test::kLink);
     case State::kLinks:
       // Its continuations went to LinkLines.
-      return Dispatch(line, stamp, Test::kSummary);
+      return Dispatch(line, date, Test::kSummary);
     case State::kSummarySecond:
       SummarySecond(line);
       state_ = State::kSummaryThird;
       return;
     case State::kSummaryThird:
       SummaryThird(line);
-      return Dispatch(line, stamp, Test::kExport);
+      return Dispatch(line, date, Test::kExport);
     case State::kMain:
+    case State::kFirst:
       return;
   }
 }
 
-void Scanner::Dispatch(std::string_view line, PackedDateTime stamp, Test from) {
+void Scanner::Dispatch(std::string_view line, PackedDate date, Test from) {
   // Each test sees the line that the tests before it left in hand.
   if (from <= Test::kArea && StartsWith(line, kAreaHead)) {
     state_ = State::kAreas;
@@ -103,17 +123,15 @@ void Scanner::Dispatch(std::string_view line, PackedDateTime stamp, Test from) {
   if (from <= Test::kSummary && StartsWith(line, kSummaryHead)) {
     // The summary counts on the day of its head line.
     summary_tossed_ = TextToInt(NthWord(5, line, kBlank));
-    summary_date_ = DateOf(stamp);
+    summary_date_ = date;
     state_ = State::kSummarySecond;
     return;
   }
-  if (StartsWith(line, kExportHead)) ExportLine(line, stamp);
-  state_ = State::kMain;
-  totals_.last_stamp = line_stamp_;
+  if (StartsWith(line, kExportHead)) ExportLine(line, date);
+  state_ = totals_.first_stamp != 0 ? State::kMain : State::kFirst;
 }
 
-bool Scanner::AreaLines(const char* line, std::size_t size, PackedDateTime stamp) {
-  const PackedDate date = DateOf(stamp);
+bool Scanner::AreaLines(const char* line, std::size_t size, PackedDate date) {
   const AreaLineFields f = ReadAreaLine(std::string_view(line + width_, size - width_));
   stats_.AddAreaLine(f.name, {f.values[0], f.values[1], f.values[2], f.values[3], f.values[4]},
                      date);
@@ -130,8 +148,7 @@ bool Scanner::AreaLines(const char* line, std::size_t size, PackedDateTime stamp
   });
 }
 
-bool Scanner::LinkLines(const char* line, std::size_t size, PackedDateTime stamp) {
-  const PackedDate date = DateOf(stamp);
+bool Scanner::LinkLines(const char* line, std::size_t size, PackedDate date) {
   const LinkLineFields f = ReadLinkLine(std::string_view(line + width_, size - width_));
   stats_.AddLinkLine(f.address, f.bytes_in, f.bytes_out, date);
   const auto add = [&](const LinkAddress& address, std::int32_t in, std::int32_t out) {
@@ -155,7 +172,7 @@ bool Scanner::ReadOn(const char* end, std::size_t size, ReadUsual&& read_usual) 
   const char* const first = next;
   // What the loop reads again and again, held apart from the records it
   // writes.
-  const LineStamps::BlockPrefix prefix = stamps_.BlockPrefixOf();
+  const LineStamps::BlockPrefix prefix = stamps_.BlockPrefixOf(end - size);
   std::int64_t lines = 0;
   while (room(next) && prefix.Begins(next)) {
     const char* const line_end = read_usual(next + width_, next + kMaxText);
@@ -198,7 +215,7 @@ void Scanner::SummaryThird(std::string_view line) {
   }
 }
 
-void Scanner::ExportLine(std::string_view line, PackedDateTime stamp) {
+void Scanner::ExportLine(std::string_view line, PackedDate date) {
   const std::string_view rest = line.substr(kExportHead.size());
   const std::size_t point = rest.rfind('.');
   // A view into the line even when empty, as FindArea wants it.
@@ -212,7 +229,7 @@ void Scanner::ExportLine(std::string_view line, PackedDateTime stamp) {
   }
   if (passes) {
     AddTo(totals_.exported, 1);
-    AddTo(stats_.days().At(DateOf(stamp)).exported, 1);
+    AddTo(stats_.days().At(date).exported, 1);
   }
 }
 

@@ -5,10 +5,12 @@
 // the period into the statistics. The line buffer hands it each line where
 // it stands; it knows nothing of files or of the report.
 //
-// Each line is stamped by its date prefix: a prefix equal to the line
-// before's (compared as words) keeps that line's stamp, and only a new one
-// is read digit by digit. Undated and empty lines are passed over wherever
-// they stand. A dated line is then what the state says it is:
+// Each line is dated by its date prefix: a prefix of the line before's
+// date and hour (compared as words) has only its minutes and seconds
+// checked, and only a new one is read digit by digit; in an hour that lies
+// wholly in the period no line's stamp is made at all. Undated and empty
+// lines are passed over wherever they stand. A dated line is then what the
+// state says it is:
 //   main     a line of the period is counted; the few bytes after its
 //            prefix say whether it heads an area block, a link block or a
 //            summary, or tells of an export; the first line after the
@@ -57,7 +59,7 @@ class Scanner {
   /// Of a scan that stopped: the stamp of the line it stopped at, and where
   /// that line begins in the source's bytes. A line dated after the run's
   /// clock there is worth a word to whoever reads the run.
-  PackedDateTime StopStamp() const { return line_stamp_; }
+  PackedDateTime StopStamp() const { return stop_stamp_; }
   std::uint64_t StopOffset() const { return stop_offset_; }
   /// Whether the text ended at 0x1A, before its bytes did.
   bool EndedAtMark() const { return end_ == LinesEnd::kMark; }
@@ -79,24 +81,39 @@ class Scanner {
   const char* Resume() { return std::exchange(resume_, nullptr); }
 
  private:
-  enum class State : std::uint8_t { kMain, kAreas, kLinks, kSummarySecond, kSummaryThird };
+  // kFirst is the main state before the first line counted into the
+  // statistics, whose stamp they keep.
+  enum class State : std::uint8_t {
+    kMain,
+    kFirst,
+    kAreas,
+    kLinks,
+    kSummarySecond,
+    kSummaryThird
+  };
   // The heads a line in hand is tested for, in their order.
   enum class Test : std::uint8_t { kArea, kLink, kSummary, kExport };
 
+  // A line of the period in the main state.
+  __attribute__((always_inline)) bool MainLine(const char* line, std::size_t size);
+  // A line in the main state before the first line counted.
+  bool FirstLine(const char* line, std::size_t size);
+  // The first line after the period.
+  bool Stop(const char* line, PackedDateTime stamp);
   // A line of the period in the main state whose bytes after its prefix of
   // `width` begin like a head.
-  void Head(const char* line, std::size_t size, PackedDateTime stamp, std::size_t width);
+  void Head(const char* line, std::size_t size, std::size_t width);
   // A line inside a block or a summary, cut by the head's prefix width, or
-  // at the end of the text the empty line.
-  void InBlock(std::string_view line, PackedDateTime stamp);
+  // at the end of the text the empty line; its day is `date`.
+  void InBlock(std::string_view line, PackedDate date);
   // Tests the line in hand for the heads from `from` on, and opens what it
   // heads; else the main state again.
-  void Dispatch(std::string_view line, PackedDateTime stamp, Test from);
+  void Dispatch(std::string_view line, PackedDate date, Test from);
   // An area or link line of the block, `size` bytes at `line`, and the
   // lines of the usual shape and the same prefix after it, read on here;
   // true when there were any, with resume_ where the walk goes on.
-  bool AreaLines(const char* line, std::size_t size, PackedDateTime stamp);
-  bool LinkLines(const char* line, std::size_t size, PackedDateTime stamp);
+  bool AreaLines(const char* line, std::size_t size, PackedDate date);
+  bool LinkLines(const char* line, std::size_t size, PackedDate date);
   // The lines after the line (`size` bytes) that ends at `end`, each read by
   // read_usual(line, limit) -> its end or null, as long as each is of the
   // usual shape with the head's prefix.
@@ -104,7 +121,7 @@ class Scanner {
   bool ReadOn(const char* end, std::size_t size, ReadUsual&& read_usual);
   void SummarySecond(std::string_view line);
   void SummaryThird(std::string_view line);
-  void ExportLine(std::string_view line, PackedDateTime stamp);
+  void ExportLine(std::string_view line, PackedDate date);
 
   const MaskLists& masks_;
   const PackedDateTime period_start_;
@@ -120,8 +137,8 @@ class Scanner {
   LinesEnd end_ = LinesEnd::kEnd;
   std::vector<SpeedRecord> speed_records_;
   State state_ = State::kMain;
-  std::size_t width_ = 20;         // Of the prefix of the last head line,
-  PackedDateTime line_stamp_ = 0;  // and its stamp; of a stop, the line's.
+  std::size_t width_ = 20;         // Of the prefix of the last head line.
+  PackedDateTime stop_stamp_ = 0;
 
   LineStamps stamps_;
 
@@ -136,26 +153,30 @@ __attribute__((always_inline)) inline bool Scanner::operator()(const char* line,
   if (size == 0) return false;
   // Readable: the buffer pads every line.
   if (!stamps_.Stamp(line, size)) return false;
-  const PackedDateTime stamp = stamps_.stamp();
   if (state_ != State::kMain) {
+    if (state_ == State::kFirst) return FirstLine(line, size);
     ++count_;
+    const PackedDate date = stamps_.date();
     // The commonest lines of a log after chatter, read on the spot.
     if (size > width_ && line[width_] == ' ') {
-      if (state_ == State::kAreas) return AreaLines(line, size, stamp);
-      if (state_ == State::kLinks) return LinkLines(line, size, stamp);
+      if (state_ == State::kAreas) return AreaLines(line, size, date);
+      if (state_ == State::kLinks) return LinkLines(line, size, date);
     }
     InBlock(size > width_ ? std::string_view(line + width_, size - width_) : std::string_view(),
-            stamp);
+            date);
     return false;
   }
-  if (stamp <= period_start_) return false;
-  if (stamp > period_end_) {
-    line_stamp_ = stamp;
-    stop_line_ = line;
-    return true;
+  if (!stamps_.hour_in_period()) [[unlikely]] {
+    const PackedDateTime stamp = stamps_.stamp();
+    if (stamp <= period_start_) return false;
+    if (stamp > period_end_) return Stop(line, stamp);
   }
+  return MainLine(line, size);
+}
+
+__attribute__((always_inline)) inline bool Scanner::MainLine(const char* line, std::size_t size) {
   ++count_;
-  if (totals_.first_stamp == 0) totals_.first_stamp = stamp;
+  stamps_.Keep();
   const std::size_t width = stamps_.width();
   // "E-STAT: ", "L-STAT: ", "M-STAT: " or "Vostak: " after the prefix.
   std::uint64_t head;
@@ -163,10 +184,8 @@ __attribute__((always_inline)) inline bool Scanner::operator()(const char* line,
   constexpr std::uint64_t kStat = 0x203a544154532d00;    // "?-STAT: "
   constexpr std::uint64_t kVostak = 0x203a6b6174736f56;  // "Vostak: "
   if (size >= width + 8 && ((head & ~std::uint64_t{0xFF}) == kStat || head == kVostak)) {
-    Head(line, size, stamp, width);
-    return false;
+    Head(line, size, width);
   }
-  totals_.last_stamp = stamp;
   return false;
 }
 

@@ -143,6 +143,24 @@ TEST(ScannerTest, PeriodTakesLinesAfterTheStartUpToTheEnd) {
       {"undated line before the start",
        LogText({banner_line, "01/12/99 00:00:00 " + exporting}), Stamp(1999, 11, 1),
        Stamp(1999, 12, 31), 1, Stamp(1999, 12, 1), Stamp(1999, 12, 1)},
+      // An hour lies wholly in the period only with its minutes and seconds
+      // up to 99 ("11:99:99" is 12:36:34).
+      {"minutes past the hour",
+       LogText({"01/12/98 11:00:00 " + exporting, "01/12/98 11:99:99 " + exporting,
+                "01/12/98 11:30:00 " + exporting}),
+       Stamp(1998, 12, 1, 10, 0, 0), Stamp(1998, 12, 1, 12, 0, 0), 1, Stamp(1998, 12, 1, 11, 0, 0),
+       Stamp(1998, 12, 1, 11, 0, 0)},
+      {"minutes past the hour up to the end",
+       LogText({"01/12/98 11:00:00 " + exporting, "01/12/98 11:99:99 " + exporting,
+                "01/12/98 13:00:00 " + exporting}),
+       Stamp(1998, 12, 1, 10, 0, 0), Stamp(1998, 12, 1, 12, 36, 34), 2,
+       Stamp(1998, 12, 1, 11, 0, 0), Stamp(1998, 12, 1, 12, 36, 34)},
+      // The last line counted, in an hour before the line that stops the scan.
+      {"last line an hour before the stop",
+       LogText({"01/12/98 10:10:10 " + exporting, "01/12/98 11:20:20 " + exporting,
+                "01/12/98 14:00:00 " + exporting}),
+       kLowest, Stamp(1998, 12, 1, 12, 0, 0), 2, Stamp(1998, 12, 1, 10, 10, 10),
+       Stamp(1998, 12, 1, 11, 20, 20)},
   };
   for (const Case& c : cases) {
     ScanSetup setup;
@@ -154,6 +172,10 @@ TEST(ScannerTest, PeriodTakesLinesAfterTheStartUpToTheEnd) {
     EXPECT_EQ(scan.totals().first_stamp, c.first) << "case: " << c.name;
     EXPECT_EQ(scan.totals().last_stamp, c.last) << "case: " << c.name;
   }
+  // A stamp of 0 stands for none: the first line is the next one's.
+  ScannedLog zero(LogText({"00/00/1980 00:00:00 chatter", "01/01/2000 00:00:00 chatter"}));
+  EXPECT_EQ(zero.LineCount(), 2);
+  EXPECT_EQ(zero.totals().first_stamp, Stamp(2000, 1, 1));
 }
 
 TEST(ScannerTest, StampsComeFromTheMainLoopOnly) {
