@@ -150,8 +150,7 @@ class Scanner {
 __attribute__((always_inline)) inline bool Scanner::operator()(const char* line,
                                                                std::size_t size) {
   ++lines_seen_;
-  if (size == 0) return false;
-  // Readable: the buffer pads every line.
+  // Readable: the buffer pads every line. An empty one is undated.
   if (!stamps_.Stamp(line, size)) return false;
   if (state_ != State::kMain) {
     if (state_ == State::kFirst) return FirstLine(line, size);

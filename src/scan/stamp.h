@@ -95,12 +95,15 @@ class LineStamps {
  private:
   // Whether the eight bytes before a prefix's end ("H:MM:SS ") hold minutes
   // and seconds and the blank after them, each digit and delimiter checked
-  // at once; the hour's bytes (the first two) are the head's.
+  // at once; the hour's bytes (the first two) are the head's, a digit and
+  // the colon.
   static bool IsTimeWord(std::uint64_t time) {
-    const std::uint64_t d = (time ^ 0x2030303A30300000u) & 0xFFFFFFFFFFFF0000u;
-    // Adding 0x76 to a byte below 0x80 sets its top bit from 10 on, adding
-    // 0x7F from 1 on.
-    return ((((d & 0x7F7F7F7F7F7F0000u) + 0x7F76767F76760000u) | d) & 0x8080808080800000u) == 0;
+    // The digits to 0 to 9 and the delimiters to 0, if they are.
+    const std::uint64_t d = time ^ 0x2030303A30303A30u;
+    // Adding 0x76 to a byte sets its top bit from 10 on, adding 0x7F from
+    // 1 on; a byte that carries into the next has its own top bit set, and
+    // the hour's bytes carry nothing.
+    return (((d + 0x7F76767F76760000u) | d) & 0x8080808080800000u) == 0;
   }
 
   // The stamp of a line of the head's date and hour whose time word (see

@@ -185,8 +185,9 @@ TEST(LineStampsTest, OddYearsAgreeWithTheReference) {
 TEST(LineStampsTest, AgreesWithTheReferenceAfterTheHour) {
   // Lines of the usual format that share the date and hour and differ from
   // the minute on: digits, delimiters and other bytes where "MM:SS" and the
-  // delimiter after it stand, and lines cut short there.
-  static constexpr std::string_view kBytes = "0123456789:: /x";
+  // delimiter after it stand (high ones too, which carry when added to),
+  // and lines cut short there.
+  static constexpr std::string_view kBytes = "0123456789:: /x\x80\x89\xb9\xca\xff";
   std::mt19937 rng(20000307);
   for (const std::string_view head : {"17/12/2023 21:", "17/12/98 21:", "17/12/2023 2:"}) {
     LineStamps cache;
