@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/cpu.h"
+#include "input/line_ends.h"
 #include "testing/all_lines.h"
 #include "testing/references.h"
 
@@ -135,6 +136,28 @@ TEST(LineBuffer, GeneratedTextsMatchTheReference) {
     LineBuffer buffer(source, capacity);
     EXPECT_EQ(AllLines(buffer), Reference(text))
         << "trial " << trial << ", capacity " << capacity << ", " << CpuLevelName(level);
+  }
+}
+
+// The walk's own promise: where the line after the last one begins lies in
+// the text, also after a CR that ends it with an LF past the end.
+TEST(LineWalk, ACrAtTheEndEndsTheText) {
+  for (const CpuLevel level : RunnableCpuLevels()) {
+    const ScopedCpuLevel scoped(level);
+    for (const std::size_t at : {std::size_t{2}, std::size_t{63}, std::size_t{64}, std::size_t{100}}) {
+      std::string bytes(at, 'a');
+      bytes += "\r\n";
+      bytes.resize(bytes.size() + kLineWalkOverread, '\n');
+      std::vector<std::string> lines;
+      auto collect = [&lines](const char* line, std::size_t size) {
+        lines.emplace_back(line, size);
+        return false;
+      };
+      const char* const end = bytes.data() + at + 1;
+      const LineWalk walk = WalkLines(bytes.data(), end, collect);
+      EXPECT_EQ(lines, std::vector<std::string>{std::string(at, 'a')}) << at;
+      EXPECT_EQ(walk.rest, end) << at << ", " << CpuLevelName(level);
+    }
   }
 }
 

@@ -57,17 +57,18 @@ struct PlainCompare {
 
 #if defined(__x86_64__)
 struct Avx2Compare {
-  __attribute__((target("avx2"))) static std::uint64_t MaskOf(__m256i lo, __m256i hi,
-                                                                             char c) {
-    const __m256i bytes = _mm256_set1_epi8(c);
-    const auto l = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, bytes)));
-    const auto h = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, bytes)));
-    return static_cast<std::uint64_t>(h) << 32 | l;
-  }
+  // Loaded by lddqu, which g++ keeps in registers where its plain
+  // unaligned load of a 32-byte value went through the stack.
   __attribute__((target("avx2"))) static ChunkMasks Of(const char* p) {
-    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    return {MaskOf(lo, hi, '\r'), MaskOf(lo, hi, '\n')};
+    const __m256i lo = _mm256_lddqu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i hi = _mm256_lddqu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const auto cr_lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, cr)));
+    const auto cr_hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, cr)));
+    const auto lf_lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, lf)));
+    const auto lf_hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, lf)));
+    return {std::uint64_t{cr_hi} << 32 | cr_lo, std::uint64_t{lf_hi} << 32 | lf_lo};
   }
 };
 
@@ -90,9 +91,19 @@ __attribute__((always_inline)) inline const char* ResumeOf(Handler& handler) {
   }
 }
 
+// Where the line after the line end at `p` (a CR, a CR LF or an LF)
+// begins; the byte after `p` is readable.
+__attribute__((always_inline)) inline const char* AfterLineEnd(const char* p) {
+  std::uint16_t two;
+  std::memcpy(&two, p, 2);
+  return p + 1 + (two == ('\n' << 8 | '\r'));
+}
+
 // The walk, for one way of comparing; inlined whole into each variant. The
 // text ends at its first 0x1A, found first (the C library's search is as
 // fast as any here), so that the chunks need no test of their own for it.
+// A chunk's state is its masks alone: what a line end is followed by is
+// read from the bytes, so that little lives across the handler's calls.
 template <typename Compare, typename Handler>
 __attribute__((always_inline)) inline LineWalk Walk(const char* begin, const char* end,
                                                     Handler& handler) {
@@ -100,7 +111,6 @@ __attribute__((always_inline)) inline LineWalk Walk(const char* begin, const cha
       std::memchr(begin, kEndOfText, static_cast<std::size_t>(end - begin)));
   if (mark != nullptr) end = mark;
   const char* line = begin;
-  std::uint64_t cr_before = 0;  // Bit 0: the byte before the chunk is a CR.
   for (const char* p = begin; p < end;) {
     ChunkMasks m = Compare::Of(p);
     const auto left = static_cast<std::size_t>(end - p);
@@ -110,12 +120,11 @@ __attribute__((always_inline)) inline LineWalk Walk(const char* begin, const cha
       m.cr &= valid;
       m.lf &= valid;
     }
-    // The LF of a CR LF whose CR ended the chunk before (and its line, so
-    // that the next begins here).
-    line += cr_before & m.lf & 1;
-    std::uint64_t ends = m.cr | (m.lf & ~(m.cr << 1 | cr_before));
-    const std::uint64_t cr_lf = m.cr & (m.lf >> 1);
-    cr_before = m.cr >> 63;
+    // Each CR ends a line, and each LF but that of a CR LF; a CR that ended
+    // the chunk before took the LF at its start with it when the line after
+    // begins past it.
+    std::uint64_t ends = m.cr | (m.lf & ~(m.cr << 1));
+    ends &= ~std::uint64_t{line > p};
     while (ends != 0) {
       const int k = __builtin_ctzll(ends);
       ends &= ends - 1;
@@ -126,15 +135,15 @@ __attribute__((always_inline)) inline LineWalk Walk(const char* begin, const cha
         if (resume == nullptr) return {line, nullptr, true};
         // A chunk afresh from there; the handler took any CR LF whole.
         line = p = resume;
-        cr_before = 0;
         goto next_chunk;
       }
-      line = line_end + 1 + ((cr_lf >> k) & 1);
+      line = AfterLineEnd(line_end);
     }
     p += 64;
   next_chunk:;
   }
-  return {line, mark, false};
+  // A CR at the very end may have seen an LF past it, which is no text.
+  return {line < end ? line : end, mark, false};
 }
 
 template <typename Handler>

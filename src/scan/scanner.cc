@@ -22,12 +22,7 @@ inline bool StartsWith(std::string_view line, std::string_view head) {
   return line.size() >= head.size() && std::memcmp(line.data(), head.data(), head.size()) == 0;
 }
 
-// Where the line after the line end at `p` (a CR, a CR LF or an LF) begins.
-inline const char* AfterLineEnd(const char* p) {
-  std::uint16_t two;
-  std::memcpy(&two, p, 2);
-  return p + 1 + (two == ('\n' << 8 | '\r'));
-}
+using line_ends::AfterLineEnd;
 
 
 }  // namespace
