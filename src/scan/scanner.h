@@ -123,6 +123,8 @@ class Scanner {
   void SummaryThird(std::string_view line);
   void ExportLine(std::string_view line, PackedDate date);
 
+  // First: at the scanner's own address, which the walk holds anyway.
+  LineStamps stamps_;
   const MaskLists& masks_;
   const PackedDateTime period_start_;
   const PackedDateTime period_end_;
@@ -139,8 +141,6 @@ class Scanner {
   State state_ = State::kMain;
   std::size_t width_ = 20;         // Of the prefix of the last head line.
   PackedDateTime stop_stamp_ = 0;
-
-  LineStamps stamps_;
 
   // The summary in hand: its head's messages tossed and day.
   std::int32_t summary_tossed_ = 0;
