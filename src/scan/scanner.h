@@ -165,7 +165,7 @@ __attribute__((always_inline)) inline bool Scanner::operator()(const char* line,
             date);
     return false;
   }
-  if (!stamps_.hour_in_period()) [[unlikely]] {
+  if (stamps_.hour_span() != LineStamps::HourSpan::kInside) [[unlikely]] {
     const PackedDateTime stamp = stamps_.stamp();
     if (stamp <= period_start_) return false;
     if (stamp > period_end_) return Stop(line, stamp);

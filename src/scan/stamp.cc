@@ -28,11 +28,12 @@ bool LineStamps::NewPrefix(const char* line, std::size_t size) {
   // The hour's stamps run from its minute 0 to its minute and second 99,
   // and keep to its date as long as they do not wrap.
   constexpr std::uint32_t kHourSpan = 99 * 32 + 99 / 2;
-  hour_in_period_ = false;
+  hour_span_ = HourSpan::kUnknown;
   if (head_hour_bits_ + kHourSpan <= 0xFFFFu) {
     const auto first = static_cast<PackedDateTime>(head_date_bits_ | head_hour_bits_);
     const auto last = static_cast<PackedDateTime>(head_date_bits_ | (head_hour_bits_ + kHourSpan));
-    hour_in_period_ = first > after_ && last <= up_to_;
+    if (first > after_ && last <= up_to_) hour_span_ = HourSpan::kInside;
+    if (last <= after_) hour_span_ = HourSpan::kBefore;
   }
   if (size < date->width) {
     // A line of the prefix alone, without the blank: nothing to compare with.

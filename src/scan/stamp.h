@@ -31,8 +31,8 @@ inline std::string_view CutPrefixOf(std::string_view line, std::size_t width) {
 class LineStamps {
  public:
   LineStamps() = default;
-  /// Stamps of a scan of the period (after, up_to], which hour_in_period
-  /// tells of.
+  /// Stamps of a scan of the period (after, up_to], which hour_span tells
+  /// of.
   LineStamps(PackedDateTime after, PackedDateTime up_to) : after_(after), up_to_(up_to) {}
 
   /// Stamps a line; false for an undated one, which leaves what the last
@@ -58,9 +58,11 @@ class LineStamps {
   PackedDate date() const { return static_cast<PackedDate>(head_date_bits_ >> 16); }
   std::int32_t year() const { return year_; }
   std::uint32_t width() const { return width_; }
-  /// Whether every line of the last dated line's date and hour lies in the
-  /// period, whatever its minutes and seconds.
-  bool hour_in_period() const { return hour_in_period_; }
+  /// Where the lines of the last dated line's date and hour lie, whatever
+  /// their minutes and seconds: all in the period, all before it, or not
+  /// known without their stamps.
+  enum class HourSpan : std::uint8_t { kInside, kBefore, kUnknown };
+  HourSpan hour_span() const { return hour_span_; }
 
   /// Keeps the last dated line as the one whose stamp Kept gives.
   void Keep() { kept_time_ = time_; }
@@ -133,7 +135,7 @@ class LineStamps {
   std::uint64_t time_ = 0;          // Of the last dated line (see IsTimeWord).
   std::uint32_t head_date_bits_ = 0;  // The packed date, in the high half.
   std::uint32_t head_hour_bits_ = 0;  // The hour as the time word weighs it.
-  bool hour_in_period_ = false;
+  HourSpan hour_span_ = HourSpan::kUnknown;
   PackedDateTime after_ = std::numeric_limits<PackedDateTime>::max();
   PackedDateTime up_to_ = std::numeric_limits<PackedDateTime>::min();
   std::uint64_t kept_time_ = 0;  // Of a line kept in the head's hour; else 0,
