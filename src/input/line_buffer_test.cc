@@ -76,6 +76,8 @@ std::vector<LinesCase> LinesCases() {
       {"a lone LF", "\n", {""}},
       {"a lone CR", "\r", {""}},
       {"NUL is an ordinary byte", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+      // Their low seven bits are CR's and LF's, and 0x1A's.
+      {"high bytes are ordinary", "a\x8d\x8a\x9a" "b\r\n", {"a\x8d\x8a\x9a" "b"}},
       {"0x1A at the start", eot + "abc\r\n", {}},
       {"0x1A mid-line", "ab" + eot + "cd\r\nef\r\n", {"ab"}},
       {"0x1A after a line end", "ab\r\n" + eot + "\r\nmore\r\n", {"ab"}},

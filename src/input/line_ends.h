@@ -13,6 +13,7 @@
 // past lines of the usual shape: when it says true, Resume() gives where
 // the walk goes on (a line begins there, before the end), or null to stop.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -46,13 +47,32 @@ struct ChunkMasks {
   std::uint64_t lf;
 };
 
+// Eight bytes at a time in a word, for any machine.
 struct PlainCompare {
-  static std::uint64_t MaskOf(const char* p, char c) {
-    std::uint64_t m = 0;
-    for (int i = 0; i < 64; ++i) m |= p[i] == c ? std::uint64_t{1} << i : 0;
+  static constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+  static constexpr std::uint64_t kTop = 0x8080808080808080u;
+  // The top bit of each byte of `x` that is 0; exact, as no byte carries
+  // into the next.
+  static std::uint64_t ZeroBytes(std::uint64_t x) { return ~(((x & kLow7) + kLow7) | x) & kTop; }
+  // Those top bits as the low eight bits, the first byte's lowest: the
+  // multiply puts each in its own place of the top byte.
+  static std::uint64_t Gathered(std::uint64_t top) {
+    return ((top >> 7) * 0x0102040810204080u) >> 56;
+  }
+  static ChunkMasks Of(const char* p) {
+    ChunkMasks m = {0, 0};
+    for (int i = 0; i < 8; ++i) {
+      std::uint64_t w;
+      std::memcpy(&w, p + 8 * i, 8);
+      if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+      const std::uint64_t cr = ZeroBytes(w ^ 0x0D0D0D0D0D0D0D0Du);
+      const std::uint64_t lf = ZeroBytes(w ^ 0x0A0A0A0A0A0A0A0Au);
+      if ((cr | lf) == 0) continue;  // Most words of a line.
+      m.cr |= Gathered(cr) << (8 * i);
+      m.lf |= Gathered(lf) << (8 * i);
+    }
     return m;
   }
-  static ChunkMasks Of(const char* p) { return {MaskOf(p, '\r'), MaskOf(p, '\n')}; }
 };
 
 #if defined(__x86_64__)
