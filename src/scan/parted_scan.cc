@@ -135,6 +135,7 @@ class PartedScan {
         ready_.wait(lock, [&] { return results_[i] != nullptr; });
         part = std::move(results_[i]);
       }
+      if (tuning_.before_adding_up) tuning_.before_adding_up(i);
       if (part->slot != nullptr) {
         if (!part->counts_taken) part->slot->thread->stats.TakeCounts(taken);
         const Statistics::TextCounts& later = part->counts_taken ? part->slot->counts : taken;

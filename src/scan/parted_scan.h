@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "base/file_system.h"
 #include "base/settings.h"
@@ -24,6 +25,9 @@ struct PartedScanTuning {
   // Of each thread's line buffer: small enough to stay in the cache from
   // the read to the scan.
   std::size_t block_bytes = (std::size_t{512} << 10) - 384;
+  // For tests: called with a part's number before that part is added up, on
+  // the thread that adds up, so that a test can hold the adding up back.
+  std::function<void(std::size_t part)> before_adding_up = nullptr;
 };
 
 struct PartedScanResult {
