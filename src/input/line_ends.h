@@ -94,7 +94,8 @@ struct Avx2Compare {
 
 struct Avx512Compare {
   __attribute__((target("avx512f,avx512bw"))) static ChunkMasks Of(const char* p) {
-    const __m512i v = _mm512_loadu_si512(p);
+    // As bytes: g++ reloads a plain load of the 64 bytes from the stack.
+    const __m512i v = _mm512_loadu_epi8(p);
     return {_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r')),
             _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n'))};
   }
