@@ -64,8 +64,6 @@ std::int64_t Scanner::Scan(LineBuffer& buffer) {
 }
 
 bool Scanner::FirstLine(const char* line, std::size_t size) {
-  // Mostly the lines of the log before the period.
-  if (stamps_.hour_span() == LineStamps::HourSpan::kBefore) return false;
   const PackedDateTime stamp = stamps_.stamp();
   if (stamp <= period_start_) return false;
   if (stamp > period_end_) return Stop(line, stamp);
