@@ -136,7 +136,8 @@ class LineStamps {
   std::uint32_t head_date_bits_ = 0;  // The packed date, in the high half.
   std::uint32_t head_hour_bits_ = 0;  // The hour as the time word weighs it.
   HourSpan hour_span_ = HourSpan::kUnknown;
-  PackedDateTime after_ = std::numeric_limits<PackedDateTime>::max();
+  // Without a period, no hour is known to lie inside or before it.
+  PackedDateTime after_ = std::numeric_limits<PackedDateTime>::min();
   PackedDateTime up_to_ = std::numeric_limits<PackedDateTime>::min();
   std::uint64_t kept_time_ = 0;  // Of a line kept in the head's hour; else 0,
   PackedDateTime kept_stamp_ = 0;  // and this is the kept line's stamp.

@@ -214,6 +214,34 @@ TEST(LineStampsTest, AgreesWithTheReferenceAfterTheHour) {
   }
 }
 
+TEST(LineStampsTest, HourSpansOfAPeriod) {
+  using Span = LineStamps::HourSpan;
+  // The minutes and seconds of an hour reach 99: "09:99:99" is 10:36:34.
+  const PackedDateTime after = PackDateTime({1998, 12, 1, 10, 0, 0});
+  const PackedDateTime up_to = PackDateTime({1998, 12, 1, 12, 36, 34});
+  const struct {
+    const char* line;
+    Span span;
+  } cases[] = {
+      {"01/12/98 08:30:00 x", Span::kBefore},   // Up to 09:36:34.
+      {"01/12/98 09:00:00 x", Span::kUnknown},  // Up to 10:36:34.
+      {"01/12/98 10:00:00 x", Span::kUnknown},  // From the period's start, which is not in it.
+      {"01/12/98 11:59:00 x", Span::kInside},   // Up to the period's end.
+      {"01/12/98 12:00:00 x", Span::kUnknown},
+      {"30/11/98 23:00:00 x", Span::kBefore},
+      {"02/12/98 00:00:00 x", Span::kUnknown},
+  };
+  for (const auto& c : cases) {
+    LineStamps stamps(after, up_to);
+    StampOf(stamps, c.line);
+    EXPECT_EQ(stamps.hour_span(), c.span) << c.line;
+    // Without a period nothing is known of any hour.
+    LineStamps no_period;
+    StampOf(no_period, c.line);
+    EXPECT_EQ(no_period.hour_span(), Span::kUnknown) << c.line;
+  }
+}
+
 TEST(LineStampsTest, LinesAroundTheRememberedHead) {
   const std::string lines[] = {
       "01/12/98 00:06:00 a",
