@@ -46,6 +46,9 @@ std::int64_t Scanner::Scan(LineBuffer& buffer) {
   width_ = 20;
   stop_stamp_ = 0;
   stamps_ = LineStamps(period_start_, period_end_);
+  // Before the first line counted, most lines of a log read for its last
+  // days lie before the period.
+  stamps_.PassOverHoursBefore(state_ == State::kFirst);
   buffer_ = &buffer;
   end_ = ReadLines(buffer, *this);
   if (end_ == LinesEnd::kStopped) stop_offset_ = buffer.SourceOffsetOf(stop_line_);
@@ -69,7 +72,10 @@ bool Scanner::FirstLine(const char* line, std::size_t size) {
   if (stamp > period_end_) return Stop(line, stamp);
   // A stamp of 0 stands for none yet, as in the statistics.
   totals_.first_stamp = stamp;
-  if (stamp != 0) state_ = State::kMain;
+  if (stamp != 0) {
+    state_ = State::kMain;
+    stamps_.PassOverHoursBefore(false);
+  }
   return MainLine(line, size);
 }
 
@@ -123,7 +129,12 @@ void Scanner::Dispatch(std::string_view line, PackedDate date, Test from) {
     return;
   }
   if (StartsWith(line, kExportHead)) ExportLine(line, date);
-  state_ = totals_.first_stamp != 0 ? State::kMain : State::kFirst;
+  if (totals_.first_stamp != 0) {
+    state_ = State::kMain;
+  } else {
+    state_ = State::kFirst;
+    stamps_.PassOverHoursBefore(true);
+  }
 }
 
 bool Scanner::AreaLines(const char* line, std::size_t size, PackedDate date) {

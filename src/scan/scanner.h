@@ -153,11 +153,8 @@ __attribute__((always_inline)) inline bool Scanner::operator()(const char* line,
   // Readable: the buffer pads every line. An empty one is undated.
   if (!stamps_.Stamp(line, size)) return false;
   if (state_ != State::kMain) {
-    if (state_ == State::kFirst) {
-      // Mostly the lines of the log before the period.
-      if (stamps_.hour_span() == LineStamps::HourSpan::kBefore) return false;
-      return FirstLine(line, size);
-    }
+    // The stamps pass over the lines of hours wholly before the period.
+    if (state_ == State::kFirst) return FirstLine(line, size);
     ++count_;
     const PackedDate date = stamps_.date();
     // The commonest lines of a log after chatter, read on the spot.

@@ -195,6 +195,19 @@ TEST(ScannerTest, StampsComeFromTheMainLoopOnly) {
   EXPECT_EQ(scan.totals().first_stamp, Stamp(1998, 12, 1, 10, 0, 0));
   EXPECT_EQ(scan.totals().last_stamp, Stamp(1998, 12, 1, 10, 0, 0));
 
+  // Nor before its start, where the lines before the first one counted
+  // are passed over on their hour.
+  ScanSetup late;
+  late.period_start = Stamp(1998, 12, 1, 10, 0, 0);
+  ScannedLog early_lines(LogText({
+                             "01/12/98 08:00:00 Vostak: Exporting x.y.",
+                             "01/12/98 11:00:00 E-STAT: ",
+                             "01/12/98 08:00:00  a, 1, 0, 0, 0, 10",
+                             "01/12/98 08:00:01 Vostak: Exporting x.y.",
+                         }),
+                         late);
+  EXPECT_EQ(Outcome(early_lines), "lines=3 exported=1\n[a] 1 0 0 0 10\n");
+
   // A block at the end of the log: the last stamp is still the head's.
   ScannedLog at_end(LogText({
       "01/12/98 09:00:00 Vostak: Exporting x.y.",

@@ -35,16 +35,17 @@ bool LineStamps::NewPrefix(const char* line, std::size_t size) {
     if (first > after_ && last <= up_to_) hour_span_ = HourSpan::kInside;
     if (last <= after_) hour_span_ = HourSpan::kBefore;
   }
+  passing_ = pass_before_ && hour_span_ == HourSpan::kBefore;
   if (size < date->width) {
     // A line of the prefix alone, without the blank: nothing to compare with.
     prefix_width_ = SIZE_MAX;
-    return true;
+    return !passing_;
   }
   prefix_width_ = date->width;
   head_mask_ = ~std::uint64_t{0} >> (64 - 8 * (date->width - 14));  // 12 or 14 bytes.
   head_[0] = w[0];
   head_[1] = w[1];
-  return true;
+  return !passing_;
 }
 
 }  // namespace tolvex

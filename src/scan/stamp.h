@@ -36,13 +36,14 @@ class LineStamps {
   LineStamps(PackedDateTime after, PackedDateTime up_to) : after_(after), up_to_(up_to) {}
 
   /// Stamps a line; false for an undated one, which leaves what the last
-  /// dated line gave.
+  /// dated line gave, and for one passed over (see PassOverHoursBefore).
   bool Stamp(const char* line, std::size_t size) {
     // Loads of their own: an array would go through the stack.
     std::uint64_t a, b;
     std::memcpy(&a, line, 8);
     std::memcpy(&b, line + 8, 8);
     if (size >= prefix_width_ && a == head_[0] && ((b ^ head_[1]) & head_mask_) == 0) {
+      if (passing_) return false;
       std::uint64_t time;
       std::memcpy(&time, line + prefix_width_ - 8, 8);
       if (IsTimeWord(time)) [[likely]] {
@@ -63,6 +64,15 @@ class LineStamps {
   /// known without their stamps.
   enum class HourSpan : std::uint8_t { kInside, kBefore, kUnknown };
   HourSpan hour_span() const { return hour_span_; }
+  /// While on, a line of an hour wholly before the period is passed over
+  /// on its date and hour, its minutes and seconds unread, and what is
+  /// known of the last dated line is then known of none: for a scan before
+  /// its first line counted, to which such a line and an undated one are
+  /// alike nothing.
+  void PassOverHoursBefore(bool on) {
+    pass_before_ = on;
+    passing_ = on && hour_span_ == HourSpan::kBefore;
+  }
 
   /// Keeps the last dated line as the one whose stamp Kept gives.
   void Keep() { kept_time_ = time_; }
@@ -136,6 +146,8 @@ class LineStamps {
   std::uint32_t head_date_bits_ = 0;  // The packed date, in the high half.
   std::uint32_t head_hour_bits_ = 0;  // The hour as the time word weighs it.
   HourSpan hour_span_ = HourSpan::kUnknown;
+  bool pass_before_ = false;  // See PassOverHoursBefore;
+  bool passing_ = false;      // and the head's hour is one to pass over.
   // Without a period, no hour is known to lie inside or before it.
   PackedDateTime after_ = std::numeric_limits<PackedDateTime>::min();
   PackedDateTime up_to_ = std::numeric_limits<PackedDateTime>::min();

@@ -242,6 +242,18 @@ TEST(LineStampsTest, HourSpansOfAPeriod) {
   }
 }
 
+TEST(LineStampsTest, PassesOverHoursBeforeThePeriodWhileAsked) {
+  LineStamps stamps(PackDateTime({1998, 12, 1, 10, 0, 0}), PackDateTime({1998, 12, 2, 0, 0, 0}));
+  stamps.PassOverHoursBefore(true);
+  EXPECT_EQ(StampOf(stamps, "01/12/98 08:30:00 x").width, 0u);
+  EXPECT_EQ(StampOf(stamps, "01/12/98 08:31:00 x").width, 0u);
+  EXPECT_EQ(StampOf(stamps, "01/12/98 08:3x:00 x").width, 0u);  // Unread.
+  EXPECT_EQ(StampOf(stamps, "01/12/98 09:00:00 x").stamp, PackDateTime({1998, 12, 1, 9, 0, 0}));
+  EXPECT_EQ(StampOf(stamps, "01/12/98 08:30:00 x").width, 0u);
+  stamps.PassOverHoursBefore(false);
+  EXPECT_EQ(StampOf(stamps, "01/12/98 08:30:02 x").stamp, PackDateTime({1998, 12, 1, 8, 30, 2}));
+}
+
 TEST(LineStampsTest, LinesAroundTheRememberedHead) {
   const std::string lines[] = {
       "01/12/98 00:06:00 a",
