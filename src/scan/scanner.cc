@@ -24,7 +24,6 @@ inline bool StartsWith(std::string_view line, std::string_view head) {
 
 using line_ends::AfterLineEnd;
 
-
 }  // namespace
 
 Scanner::Scanner(const Settings& settings, const MaskLists& masks, Statistics& stats)
@@ -41,8 +40,7 @@ std::int64_t Scanner::Scan(LineBuffer& buffer) {
   count_ = 0;
   lines_seen_ = 0;
   speed_records_.clear();
-  state_ = State::kMain;
-  if (totals_.first_stamp == 0) state_ = State::kFirst;
+  state_ = totals_.first_stamp == 0 ? State::kFirst : State::kMain;
   width_ = 20;
   stop_stamp_ = 0;
   stamps_ = LineStamps(period_start_, period_end_);
