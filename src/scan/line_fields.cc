@@ -22,8 +22,6 @@ inline std::int32_t WordValue(const std::string_view* words, int found, int n) {
   return n <= found ? TextToInt(words[n - 1]) : 0;
 }
 
-inline bool IsDigit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
-
 // A run of 1 to 9 digits at `p` (at most the end of its line, after which
 // the first byte is no digit), as TextToInt reads it, moving `p` past it;
 // false when there is none or a longer one. Each usual reader looks at the
@@ -53,7 +51,7 @@ inline bool ReadLiteral(const char*& p, const char* end, std::string_view text) 
 bool ReadUsualTossTime(std::string_view line, TossTime& t) {
   const char* p = line.data();
   const char* const end = p + line.size();
-  if (line.empty() || IsDigit(*end)) return false;
+  if (line.empty() || line_fields::DigitOf(*end) <= 9) return false;
   if (!ReadLiteral(p, end, "toss time: ") || !ReadDigits(p, t.seconds) ||
       !ReadLiteral(p, end, ".")) {
     return false;
@@ -87,7 +85,7 @@ TossTime TossTimeByWords(std::string_view line) {
 bool ReadUsualSummaryCounts(std::string_view line, SummaryCounts& c) {
   const char* p = line.data();
   const char* const end = p + line.size();
-  if (line.empty() || IsDigit(*end)) return false;
+  if (line.empty() || line_fields::DigitOf(*end) <= 9) return false;
   for (std::int32_t& value : c.values) {
     while (p < end && *p == ' ') ++p;
     if (p == end) return true;

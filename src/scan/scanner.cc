@@ -1,6 +1,5 @@
 #include "scan/scanner.h"
 
-#include <cstring>
 
 #include "filters/masks.h"
 #include "scan/heads.h"
@@ -17,10 +16,6 @@ static_assert(LineBuffer::kPadding >= kLineFieldsPadding && LineBuffer::kPadding
 // Bytes of a fill past the start of a line that the block lines' own readers
 // take: the longest line, its line end, and what the reader may load past.
 constexpr std::ptrdiff_t kReadOnSlack = kMaxText + 128;
-
-inline bool StartsWith(std::string_view line, std::string_view head) {
-  return line.size() >= head.size() && std::memcmp(line.data(), head.data(), head.size()) == 0;
-}
 
 using line_ends::AfterLineEnd;
 
@@ -111,22 +106,22 @@ void Scanner::InBlock(std::string_view line, PackedDate date) {
 
 void Scanner::Dispatch(std::string_view line, PackedDate date, Test from) {
   // Each test sees the line that the tests before it left in hand.
-  if (from <= Test::kArea && StartsWith(line, kAreaHead)) {
+  if (from <= Test::kArea && line.starts_with(kAreaHead)) {
     state_ = State::kAreas;
     return;
   }
-  if (from <= Test::kLink && StartsWith(line, kLinkHead)) {
+  if (from <= Test::kLink && line.starts_with(kLinkHead)) {
     state_ = State::kLinks;
     return;
   }
-  if (from <= Test::kSummary && StartsWith(line, kSummaryHead)) {
+  if (from <= Test::kSummary && line.starts_with(kSummaryHead)) {
     // The summary counts on the day of its head line.
     summary_tossed_ = TextToInt(NthWord(5, line, kBlank));
     summary_date_ = date;
     state_ = State::kSummarySecond;
     return;
   }
-  if (StartsWith(line, kExportHead)) ExportLine(line, date);
+  if (line.starts_with(kExportHead)) ExportLine(line, date);
   if (totals_.first_stamp != 0) {
     state_ = State::kMain;
   } else {
